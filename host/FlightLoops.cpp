@@ -1,0 +1,95 @@
+#include "FlightLoops.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zsim {
+
+FlightLoops::FlightLoops(int fps) : fps_(fps > 0 ? fps : 60) {}
+
+std::int64_t FlightLoops::frameAfter(double seconds) const
+{
+    // Delays arrive as 32-bit floats (0.05f is a hair above 0.05), so a
+    // frame boundary within a thousandth of a frame counts as reached.
+    double target = (now() + seconds) * fps_;
+    auto frame = static_cast<std::int64_t>(std::ceil(target - 1e-3));
+    return std::max(frame, frame_ + 1);
+}
+
+std::int64_t FlightLoops::scheduleFor(float delay) const
+{
+    if (delay > 0.0f)
+        return frameAfter(delay);
+    if (delay < 0.0f) {
+        auto frames = static_cast<std::int64_t>(std::llround(-double(delay)));
+        return frame_ + std::max<std::int64_t>(frames, 1);
+    }
+    return -1;
+}
+
+bool FlightLoops::add(int owner, XPLMFlightLoop_f fn, float interval, void* refcon)
+{
+    for (FlightLoop& loop : loops_) {
+        if (loop.fn == fn && loop.refcon == refcon && !loop.dead) {
+            loop.nextFrame = scheduleFor(interval);
+            loop.lastCallTime = now();
+            return false;
+        }
+    }
+    FlightLoop loop;
+    loop.fn = fn;
+    loop.refcon = refcon;
+    loop.owner = owner;
+    loop.nextFrame = scheduleFor(interval);
+    loop.lastCallTime = now();
+    loops_.push_back(loop);
+    return true;
+}
+
+bool FlightLoops::remove(XPLMFlightLoop_f fn, void* refcon)
+{
+    auto it = std::find_if(loops_.begin(), loops_.end(), [&](const FlightLoop& l) {
+        return l.fn == fn && l.refcon == refcon && !l.dead;
+    });
+    if (it == loops_.end())
+        return false;
+    // Indexes handed out for the current frame must stay valid, so the
+    // entry is only emptied here and swept at the next advance.
+    it->fn = nullptr;
+    it->nextFrame = -1;
+    return true;
+}
+
+std::vector<std::size_t> FlightLoops::advance()
+{
+    loops_.erase(std::remove_if(loops_.begin(), loops_.end(),
+                                [](const FlightLoop& l) { return l.fn == nullptr; }),
+                 loops_.end());
+    ++frame_;
+    ++counter_;
+    std::vector<std::size_t> due;
+    for (std::size_t i = 0; i < loops_.size(); ++i) {
+        const FlightLoop& l = loops_[i];
+        if (!l.dead && l.fn != nullptr && l.nextFrame >= 0 && l.nextFrame <= frame_)
+            due.push_back(i);
+    }
+    return due;
+}
+
+void FlightLoops::reschedule(std::size_t index, float result)
+{
+    FlightLoop& loop = loops_[index];
+    loop.lastCallTime = now();
+    ++loop.calls;
+    if (loop.fn != nullptr)
+        loop.nextFrame = scheduleFor(result);
+}
+
+void FlightLoops::markDead(int owner)
+{
+    for (FlightLoop& loop : loops_)
+        if (loop.owner == owner && loop.fn != nullptr)
+            loop.dead = true;
+}
+
+}  // namespace zsim

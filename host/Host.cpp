@@ -1,0 +1,359 @@
+#include "Host.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
+namespace zsim {
+
+const char* const kDataRefEditorSignature = "xplanesdk.examples.DataRefEditor";
+const char* const kDataRefToolSignature = "com.leecbaker.datareftool";
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Host* gCurrent = nullptr;
+
+// The simulator hands its paths over with a trailing separator.
+std::string withSeparator(fs::path path)
+{
+    std::string text = path.make_preferred().string();
+    const char sep = static_cast<char>(fs::path::preferred_separator);
+    if (text.empty() || text.back() != sep)
+        text += sep;
+    return text;
+}
+
+fs::path makeTemporaryRoot()
+{
+    fs::path base = fs::temp_directory_path();
+    for (unsigned n = 0;; ++n) {
+        fs::path candidate = base / ("zelvane-sim-" + std::to_string(
+#if defined(_WIN32)
+                                                          0
+#else
+                                                          ::getpid()
+#endif
+                                                          ) + "-" + std::to_string(n));
+        std::error_code ec;
+        if (fs::create_directory(candidate, ec))
+            return candidate;
+        if (ec)
+            throw fs::filesystem_error("cannot create a temporary root", candidate, ec);
+    }
+}
+
+}  // namespace
+
+Host::Host(HostOptions options) : options_(std::move(options)), loops_(options_.fps)
+{
+    if (options_.root.empty()) {
+        root_ = withSeparator(makeTemporaryRoot());
+        ownsRoot_ = true;
+    } else {
+        fs::create_directories(options_.root);
+        root_ = withSeparator(fs::absolute(options_.root));
+    }
+    log_.openFile(root_ + "Log.txt");
+    if (options_.dataRefEditor)
+        loadStandIn("DataRefEditor", kDataRefEditorSignature);
+    if (options_.dataRefTool)
+        loadStandIn("DataRefTool", kDataRefToolSignature);
+    gCurrent = this;
+}
+
+Host::~Host()
+{
+    for (PluginEntry* p : plugins_.all())
+        if (p->loaded && p->kind != PluginEntry::Kind::StandIn && p->id != XPLM_PLUGIN_XPLANE)
+            unload(p->id);
+    if (gCurrent == this)
+        gCurrent = nullptr;
+    log_.openFile("");
+    if (ownsRoot_) {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+}
+
+Host* Host::current()
+{
+    return gCurrent;
+}
+
+template <typename F>
+auto Host::as(XPLMPluginID id, F&& f)
+{
+    struct Restore {
+        XPLMPluginID& slot;
+        XPLMPluginID saved;
+        ~Restore() { slot = saved; }
+    } restore{calling_, calling_};
+    calling_ = id;
+    return f();
+}
+
+XPLMPluginID Host::callingPlugin() const
+{
+    // Code linked straight into a test calls the SDK outside any callback;
+    // it speaks for the plug-in loaded last.
+    return calling_ != XPLM_NO_PLUGIN_ID ? calling_ : lastLoaded_;
+}
+
+std::string Host::ownerName(XPLMPluginID id) const
+{
+    const PluginEntry* p = plugins_.find(id);
+    if (p == nullptr)
+        return "plug-in " + std::to_string(id);
+    return p->name.empty() ? p->label : p->name;
+}
+
+void Host::fault(const std::string& what)
+{
+    faults_.push_back(what);
+    log_.note("fault: " + what);
+}
+
+// --- lifecycle -----------------------------------------------------------
+
+XPLMPluginID Host::load(const std::string& path, std::string& error)
+{
+    auto library = PluginLibrary::open(path, error);
+    if (!library)
+        return XPLM_NO_PLUGIN_ID;
+    lastLoaded_ = plugins_.addLibrary(std::move(library), fs::path(path).filename().string());
+    return lastLoaded_;
+}
+
+XPLMPluginID Host::loadLinked(const PluginEntryPoints& entry, const std::string& label)
+{
+    lastLoaded_ = plugins_.addLinked(entry, label);
+    return lastLoaded_;
+}
+
+XPLMPluginID Host::loadStandIn(const std::string& label, const std::string& signature)
+{
+    return plugins_.addStandIn(label, signature);
+}
+
+int Host::start(XPLMPluginID id)
+{
+    PluginEntry* p = plugins_.find(id);
+    if (p == nullptr || !p->loaded || p->kind == PluginEntry::Kind::StandIn || p->started)
+        return 0;
+    // The simulator's buffers are 256 bytes each.
+    char name[256] = {}, signature[256] = {}, description[256] = {};
+    int result = as(id, [&] { return p->entry.start(name, signature, description); });
+    p->name.assign(name, strnlen(name, sizeof name));
+    p->signature.assign(signature, strnlen(signature, sizeof signature));
+    p->description.assign(description, strnlen(description, sizeof description));
+    p->started = true;
+    as(id, [&] { return p->entry.enable(); });
+    p->enabled = true;
+    return result;
+}
+
+void Host::stop(XPLMPluginID id)
+{
+    PluginEntry* p = plugins_.find(id);
+    if (p == nullptr || !p->started)
+        return;
+    if (p->enabled)
+        as(id, [&] { p->entry.disable(); });
+    p->enabled = false;
+    as(id, [&] { p->entry.stop(); });
+    p->started = false;
+}
+
+void Host::unload(XPLMPluginID id)
+{
+    PluginEntry* p = plugins_.find(id);
+    if (p == nullptr || !p->loaded)
+        return;
+    stop(id);
+    const std::string who = ownerName(id);
+    for (const FlightLoop& l : loops_.all())
+        if (l.owner == id && l.fn != nullptr && !l.dead)
+            fault("flight loop still registered after " + who + " was unloaded");
+    for (const Dataref* d : datarefs_.liveOf(id))
+        fault("dataref " + d->name + " still registered after " + who + " was unloaded");
+    for (const Hotkey* k : hotkeys_.liveOf(id))
+        fault("hotkey \"" + k->description + "\" still registered after " + who + " was unloaded");
+    loops_.markDead(id);
+    datarefs_.markDead(id);
+    hotkeys_.markDead(id);
+    p->loaded = false;
+    p->library.reset();
+    if (lastLoaded_ == id)
+        lastLoaded_ = XPLM_NO_PLUGIN_ID;
+}
+
+// --- driving -------------------------------------------------------------
+
+void Host::runFrames(std::int64_t frames)
+{
+    for (std::int64_t i = 0; i < frames; ++i) {
+        const std::vector<std::size_t> due = loops_.advance();
+        const float sinceLastLoop = static_cast<float>(loops_.framePeriod());
+        for (std::size_t index : due) {
+            FlightLoop& loop = loops_.at(index);
+            if (loop.fn == nullptr || loop.dead)
+                continue;  // removed by an earlier callback of this frame
+            const float sinceLastCall = static_cast<float>(loops_.now() - loop.lastCallTime);
+            XPLMFlightLoop_f fn = loop.fn;
+            void* refcon = loop.refcon;
+            float result = as(loop.owner, [&] {
+                return fn(sinceLastCall, sinceLastLoop, loops_.counter(), refcon);
+            });
+            loops_.reschedule(index, result);
+        }
+    }
+}
+
+void Host::runSeconds(double seconds)
+{
+    runFrames(static_cast<std::int64_t>(seconds * loops_.fps() + 0.5));
+}
+
+int Host::press(unsigned char key, XPLMKeyFlags flags)
+{
+    struct Call {
+        XPLMHotKey_f callback;
+        void* refcon;
+        int owner;
+    };
+    std::vector<Call> calls;
+    for (const Hotkey* k : hotkeys_.matching(key, flags))
+        calls.push_back({k->callback, k->refcon, k->owner});
+    for (const Call& c : calls)
+        as(c.owner, [&] { c.callback(c.refcon); });
+    return static_cast<int>(calls.size());
+}
+
+std::optional<int> Host::readInt(const std::string& name)
+{
+    const Dataref* d = datarefs_.find(name);
+    if (d == nullptr || d->readInt == nullptr)
+        return std::nullopt;
+    XPLMGetDatai_f read = d->readInt;
+    void* refcon = d->readRefcon;
+    return as(d->owner, [&] { return read(refcon); });
+}
+
+void Host::sendMessage(XPLMPluginID from, XPLMPluginID to, int message, void* param)
+{
+    PluginEntry* p = plugins_.find(to);
+    if (p == nullptr || !p->loaded)
+        return;
+    if (p->kind == PluginEntry::Kind::StandIn) {
+        ReceivedMessage m;
+        m.from = from;
+        m.message = message;
+        m.param = param;
+        // The stand-ins take dataref names; a name is far shorter than this.
+        if (param != nullptr)
+            m.text.assign(static_cast<const char*>(param),
+                          strnlen(static_cast<const char*>(param), 4096));
+        p->received.push_back(std::move(m));
+        return;
+    }
+    if (p->started)
+        as(to, [&] { p->entry.receiveMessage(from, message, param); });
+}
+
+// --- inspecting ----------------------------------------------------------
+
+Registrations Host::registrationsOf(XPLMPluginID id) const
+{
+    Registrations r;
+    for (const FlightLoop& l : const_cast<FlightLoops&>(loops_).all())
+        if (l.owner == id && l.fn != nullptr && !l.dead)
+            ++r.flightLoops;
+    r.datarefs = datarefs_.liveOf(id).size();
+    r.hotkeys = hotkeys_.liveOf(id).size();
+    return r;
+}
+
+// --- what the SDK entry points reach -------------------------------------
+
+void Host::getSystemPath(char* out) const
+{
+    // Callers provide 512 bytes; a longer root is cut there rather than
+    // written past their buffer.
+    std::snprintf(out, 512, "%s", root_.c_str());
+}
+
+XPLMDataRef Host::registerDataAccessor(Dataref ref)
+{
+    ref.owner = callingPlugin();
+    if (const Dataref* taken = datarefs_.find(ref.name))
+        log_.note("dataref " + ref.name + " registered by " + ownerName(ref.owner) +
+                  " is already registered by " + ownerName(taken->owner));
+    return datarefs_.add(std::move(ref));
+}
+
+void Host::unregisterDataAccessor(XPLMDataRef handle)
+{
+    if (!datarefs_.remove(handle))
+        log_.note(ownerName(callingPlugin()) + " unregistered a dataref that is not registered");
+}
+
+void Host::registerFlightLoop(XPLMFlightLoop_f fn, float interval, void* refcon)
+{
+    if (fn == nullptr)
+        return;
+    loops_.add(callingPlugin(), fn, interval, refcon);
+}
+
+void Host::unregisterFlightLoop(XPLMFlightLoop_f fn, void* refcon)
+{
+    if (!loops_.remove(fn, refcon))
+        log_.note(ownerName(callingPlugin()) +
+                  " unregistered a flight loop that is not registered");
+}
+
+XPLMHotKeyID Host::registerHotKey(unsigned char key, XPLMKeyFlags flags, const char* description,
+                                  XPLMHotKey_f callback, void* refcon)
+{
+    Hotkey k;
+    k.key = key;
+    k.flags = flags;
+    k.description = description != nullptr ? description : "";
+    k.callback = callback;
+    k.refcon = refcon;
+    k.owner = callingPlugin();
+    return hotkeys_.add(std::move(k));
+}
+
+void Host::unregisterHotKey(XPLMHotKeyID id)
+{
+    if (!hotkeys_.remove(id))
+        log_.note(ownerName(callingPlugin()) + " unregistered a hotkey that is not registered");
+}
+
+void Host::getHotKeyInfo(XPLMHotKeyID id, char* outKey, XPLMKeyFlags* outFlags,
+                         char* outDescription, XPLMPluginID* outPlugin)
+{
+    const Hotkey* k = hotkeys_.byId(id);
+    if (k == nullptr) {
+        log_.note(ownerName(callingPlugin()) + " asked about a hotkey that is not registered");
+        return;
+    }
+    if (outKey != nullptr)
+        *outKey = static_cast<char>(k->key);
+    if (outFlags != nullptr)
+        *outFlags = k->flags;
+    // The simulator asks for a 512-byte description buffer.
+    if (outDescription != nullptr)
+        std::snprintf(outDescription, 512, "%s", k->description.c_str());
+    if (outPlugin != nullptr)
+        *outPlugin = k->owner;
+}
+
+}  // namespace zsim

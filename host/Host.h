@@ -1,0 +1,114 @@
+// The simulated host: the clock, the registries and the log the SDK calls
+// reach, and the lifecycle the simulator gives a plug-in.
+//
+// One Host is current at a time; the SDK entry points the plug-in imports
+// forward to it. Every call into a plug-in runs "as" that plug-in, so each
+// registration knows its owner, and what a plug-in leaves registered when it
+// is unloaded is reported as a fault and never called again.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Datarefs.h"
+#include "FlightLoops.h"
+#include "Hotkeys.h"
+#include "Log.h"
+#include "Plugins.h"
+
+namespace zsim {
+
+// Names of the plug-ins whose stand-ins the host can load.
+extern const char* const kDataRefEditorSignature;
+extern const char* const kDataRefToolSignature;
+
+struct HostOptions {
+    std::string root;  // empty: a fresh temporary folder, removed at the end
+    int fps = 60;
+    bool dataRefEditor = true;
+    bool dataRefTool = true;
+};
+
+struct Registrations {
+    std::size_t flightLoops = 0, datarefs = 0, hotkeys = 0;
+    std::size_t total() const { return flightLoops + datarefs + hotkeys; }
+};
+
+class Host {
+public:
+    explicit Host(HostOptions options = {});
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    static Host* current();
+
+    // --- lifecycle ---------------------------------------------------
+    // XPLM_NO_PLUGIN_ID with the loader's reason when it cannot be loaded.
+    XPLMPluginID load(const std::string& path, std::string& error);
+    // A plug-in linked into this program, driven through its entry points.
+    XPLMPluginID loadLinked(const PluginEntryPoints& entry, const std::string& label);
+    XPLMPluginID loadStandIn(const std::string& label, const std::string& signature);
+    // XPluginStart then XPluginEnable; returns XPluginStart's result.
+    int start(XPLMPluginID id);
+    // XPluginDisable then XPluginStop.
+    void stop(XPLMPluginID id);
+    // Stops it if started, then reports whatever it left registered.
+    void unload(XPLMPluginID id);
+
+    // --- driving -----------------------------------------------------
+    void runFrames(std::int64_t frames);
+    void runSeconds(double seconds);
+    // Calls every binding of exactly that key and flags; returns how many.
+    int press(unsigned char key, XPLMKeyFlags flags);
+    std::optional<int> readInt(const std::string& name);
+    void sendMessage(XPLMPluginID from, XPLMPluginID to, int message, void* param);
+
+    // --- inspecting --------------------------------------------------
+    Registrations registrationsOf(XPLMPluginID id) const;
+    const std::vector<std::string>& faults() const { return faults_; }
+    const std::string& root() const { return root_; }
+    double now() const { return loops_.now(); }
+
+    Log& log() { return log_; }
+    FlightLoops& loops() { return loops_; }
+    Datarefs& datarefs() { return datarefs_; }
+    Hotkeys& hotkeys() { return hotkeys_; }
+    Plugins& plugins() { return plugins_; }
+
+    // --- what the SDK entry points reach -----------------------------
+    XPLMPluginID callingPlugin() const;
+    void getSystemPath(char* out) const;
+    XPLMDataRef registerDataAccessor(Dataref ref);
+    void unregisterDataAccessor(XPLMDataRef handle);
+    void registerFlightLoop(XPLMFlightLoop_f fn, float interval, void* refcon);
+    void unregisterFlightLoop(XPLMFlightLoop_f fn, void* refcon);
+    XPLMHotKeyID registerHotKey(unsigned char key, XPLMKeyFlags flags, const char* description,
+                                XPLMHotKey_f callback, void* refcon);
+    void unregisterHotKey(XPLMHotKeyID id);
+    void getHotKeyInfo(XPLMHotKeyID id, char* outKey, XPLMKeyFlags* outFlags, char* outDescription,
+                       XPLMPluginID* outPlugin);
+
+private:
+    // Runs f with `id` as the plug-in making SDK calls.
+    template <typename F>
+    auto as(XPLMPluginID id, F&& f);
+    std::string ownerName(XPLMPluginID id) const;
+    void fault(const std::string& what);
+
+    HostOptions options_;
+    std::string root_;
+    bool ownsRoot_ = false;
+    Log log_;
+    FlightLoops loops_;
+    Datarefs datarefs_;
+    Hotkeys hotkeys_;
+    Plugins plugins_;
+    XPLMPluginID calling_ = XPLM_NO_PLUGIN_ID;
+    XPLMPluginID lastLoaded_ = XPLM_NO_PLUGIN_ID;
+    std::vector<std::string> faults_;
+};
+
+}  // namespace zsim

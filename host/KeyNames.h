@@ -1,0 +1,21 @@
+// The key and modifier names of the plug-in's setup file, read from the same
+// list the plug-in is built from, so scripts and reports speak its words.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "XPLMDefs.h"
+
+namespace zsim {
+
+// A key name ("F5", "numpad_ent") or a code 0..255.
+std::optional<unsigned char> parseKey(const std::string& text);
+// Modifier names joined by "+" ("SHIFT+CONTROL") or a number of flag bits.
+std::optional<XPLMKeyFlags> parseModifiers(const std::string& text);
+// "F5", or the code as a number when the list has no name for it.
+std::string keyName(unsigned char code);
+// "SHIFT+CONTROL"; "" for no flags; bits the list has no name for as "+N".
+std::string modifierText(XPLMKeyFlags flags);
+
+}  // namespace zsim

@@ -1,0 +1,198 @@
+#include "Script.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+#include "KeyNames.h"
+
+namespace zsim {
+
+namespace {
+
+std::vector<std::string> words(const std::string& line)
+{
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    std::string w;
+    while (in >> w)
+        out.push_back(w);
+    return out;
+}
+
+bool parseSeconds(const std::string& text, double& out)
+{
+    char* end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    return end != text.c_str() && *end == '\0' && out >= 0.0 && out < 1e7;
+}
+
+bool parseInt(const std::string& text, long& out)
+{
+    char* end = nullptr;
+    out = std::strtol(text.c_str(), &end, 0);
+    return end != text.c_str() && *end == '\0';
+}
+
+}  // namespace
+
+Script::Script(Host& host, XPLMPluginID plugin, std::ostream& out)
+    : host_(host), plugin_(plugin), out_(out)
+{
+}
+
+std::ostream& Script::stamp()
+{
+    char t[32];
+    std::snprintf(t, sizeof t, "%9.3f  ", host_.now());
+    return out_ << t;
+}
+
+void Script::started(int result)
+{
+    const PluginEntry* p = host_.plugins().find(plugin_);
+    stamp() << "start " << p->name << " \"" << p->signature << "\" -> " << result << "\n";
+    stamp() << "  " << p->description << "\n";
+}
+
+void Script::stopped()
+{
+    stamp() << "stop\n";
+}
+
+bool Script::run(std::istream& in, const std::string& name, std::string& error)
+{
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        std::string why;
+        if (!runLine(line, why)) {
+            error = name + ":" + std::to_string(number) + ": " + why;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Script::runLine(const std::string& rawLine, std::string& error)
+{
+    std::string line = rawLine;
+    if (std::size_t hash = line.find('#'); hash != std::string::npos)
+        line.erase(hash);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    const std::vector<std::string> w = words(line);
+    if (w.empty())
+        return true;
+    const std::string& cmd = w[0];
+    auto arity = [&](std::size_t least, std::size_t most) {
+        if (w.size() - 1 < least || w.size() - 1 > most) {
+            error = "\"" + cmd + "\" takes " +
+                    (least == most ? std::to_string(least)
+                                   : std::to_string(least) + " to " + std::to_string(most)) +
+                    " argument" + (most == 1 ? "" : "s");
+            return false;
+        }
+        return true;
+    };
+
+    if (cmd == "run") {
+        double seconds = 0;
+        if (!arity(1, 1))
+            return false;
+        if (!parseSeconds(w[1], seconds)) {
+            error = "bad number of seconds \"" + w[1] + "\"";
+            return false;
+        }
+        host_.runSeconds(seconds);
+        stamp() << "run " << w[1] << "\n";
+    } else if (cmd == "show") {
+        if (!arity(0, 0))
+            return false;
+        stamp() << "show\n";
+        for (const Dataref* d : host_.datarefs().liveOf(plugin_)) {
+            auto v = host_.readInt(d->name);
+            out_ << "           " << d->name << " = " << (v ? std::to_string(*v) : "?") << "\n";
+        }
+    } else if (cmd == "read") {
+        if (!arity(1, 1))
+            return false;
+        auto v = host_.readInt(w[1]);
+        if (!v) {
+            error = "no integer dataref \"" + w[1] + "\"";
+            return false;
+        }
+        stamp() << "read " << w[1] << " = " << *v << "\n";
+    } else if (cmd == "press") {
+        if (!arity(1, 2))
+            return false;
+        auto key = parseKey(w[1]);
+        if (!key) {
+            error = "unknown key name \"" + w[1] + "\"";
+            return false;
+        }
+        XPLMKeyFlags flags = 0;
+        if (w.size() == 3) {
+            auto f = parseModifiers(w[2]);
+            if (!f) {
+                error = "unknown modifiers \"" + w[2] + "\"";
+                return false;
+            }
+            flags = *f;
+        }
+        int n = host_.press(*key, flags);
+        std::string mods = modifierText(flags);
+        stamp() << "press " << keyName(*key) << (mods.empty() ? "" : " " + mods) << " -> " << n
+                << (n == 1 ? " binding" : " bindings") << "\n";
+    } else if (cmd == "bindings") {
+        if (!arity(0, 0))
+            return false;
+        stamp() << "bindings\n";
+        for (const Hotkey* k : host_.hotkeys().live()) {
+            std::string mods = modifierText(k->flags);
+            out_ << "           " << keyName(k->key) << (mods.empty() ? "" : " " + mods) << "  \""
+                 << k->description << "\"\n";
+        }
+    } else if (cmd == "log") {
+        if (!arity(0, 0))
+            return false;
+        stamp() << "log\n";
+        for (const std::string& l : host_.log().linesSince(logShown_))
+            out_ << "           | " << l << "\n";
+        logShown_ = host_.log().text().size();
+    } else if (cmd == "message") {
+        if (!arity(1, 2))
+            return false;
+        long number = 0, from = XPLM_PLUGIN_XPLANE;
+        if (!parseInt(w[1], number) || (w.size() == 3 && !parseInt(w[2], from))) {
+            error = "message takes a message number and an optional sender id";
+            return false;
+        }
+        host_.sendMessage(static_cast<XPLMPluginID>(from), plugin_, static_cast<int>(number),
+                          nullptr);
+        stamp() << "message " << number << " from " << from << "\n";
+    } else if (cmd == "stop") {
+        if (!arity(0, 0))
+            return false;
+        if (!host_.plugins().find(plugin_)->started) {
+            error = "the plug-in is not started";
+            return false;
+        }
+        host_.stop(plugin_);
+        stopped();
+    } else if (cmd == "start") {
+        if (!arity(0, 0))
+            return false;
+        if (host_.plugins().find(plugin_)->started) {
+            error = "the plug-in is already started";
+            return false;
+        }
+        started(host_.start(plugin_));
+    } else {
+        error = "unknown command \"" + cmd + "\"";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace zsim

@@ -1,0 +1,108 @@
+// The SDK functions a plug-in imports, each forwarding to the current host.
+// A call made while no host exists is a fault of the caller; it is ignored
+// rather than taking the process down.
+#include <cstdio>
+#include <cstring>
+
+#include "Host.h"
+#include "XPLMDataAccess.h"
+#include "XPLMDisplay.h"
+#include "XPLMPlugin.h"
+#include "XPLMProcessing.h"
+#include "XPLMUtilities.h"
+
+using zsim::Host;
+
+XPLM_API void XPLMGetSystemPath(char* outSystemPath)
+{
+    if (Host* h = Host::current())
+        h->getSystemPath(outSystemPath);
+    else if (outSystemPath != nullptr)
+        outSystemPath[0] = '\0';
+}
+
+XPLM_API void XPLMDebugString(const char* inString)
+{
+    if (Host* h = Host::current(); h != nullptr && inString != nullptr)
+        h->log().append(inString);
+}
+
+XPLM_API XPLMDataRef XPLMRegisterDataAccessor(const char* inDataName, XPLMDataTypeID inDataType,
+                                              int inIsWritable, XPLMGetDatai_f inReadInt,
+                                              XPLMSetDatai_f inWriteInt, XPLMGetDataf_f inReadFloat,
+                                              XPLMSetDataf_f, XPLMGetDatad_f, XPLMSetDatad_f,
+                                              XPLMGetDatavi_f, XPLMSetDatavi_f, XPLMGetDatavf_f,
+                                              XPLMSetDatavf_f, XPLMGetDatab_f, XPLMSetDatab_f,
+                                              void* inReadRefcon, void* inWriteRefcon)
+{
+    Host* h = Host::current();
+    if (h == nullptr || inDataName == nullptr)
+        return nullptr;
+    zsim::Dataref ref;
+    ref.name = inDataName;
+    ref.types = inDataType;
+    ref.writable = inIsWritable != 0;
+    ref.readInt = inReadInt;
+    ref.writeInt = inWriteInt;
+    ref.readFloat = inReadFloat;
+    ref.readRefcon = inReadRefcon;
+    ref.writeRefcon = inWriteRefcon;
+    return h->registerDataAccessor(std::move(ref));
+}
+
+XPLM_API void XPLMUnregisterDataAccessor(XPLMDataRef inDataRef)
+{
+    if (Host* h = Host::current())
+        h->unregisterDataAccessor(inDataRef);
+}
+
+XPLM_API void XPLMRegisterFlightLoopCallback(XPLMFlightLoop_f inFlightLoop, float inInterval,
+                                             void* inRefcon)
+{
+    if (Host* h = Host::current())
+        h->registerFlightLoop(inFlightLoop, inInterval, inRefcon);
+}
+
+XPLM_API void XPLMUnregisterFlightLoopCallback(XPLMFlightLoop_f inFlightLoop, void* inRefcon)
+{
+    if (Host* h = Host::current())
+        h->unregisterFlightLoop(inFlightLoop, inRefcon);
+}
+
+XPLM_API XPLMHotKeyID XPLMRegisterHotKey(char inVirtualKey, XPLMKeyFlags inFlags,
+                                         const char* inDescription, XPLMHotKey_f inCallback,
+                                         void* inRefcon)
+{
+    Host* h = Host::current();
+    if (h == nullptr || inCallback == nullptr)
+        return nullptr;
+    return h->registerHotKey(static_cast<unsigned char>(inVirtualKey), inFlags, inDescription,
+                             inCallback, inRefcon);
+}
+
+XPLM_API void XPLMUnregisterHotKey(XPLMHotKeyID inHotKey)
+{
+    if (Host* h = Host::current())
+        h->unregisterHotKey(inHotKey);
+}
+
+XPLM_API void XPLMGetHotKeyInfo(XPLMHotKeyID inHotKey, char* outVirtualKey, XPLMKeyFlags* outFlags,
+                                char* outDescription, XPLMPluginID* outPlugin)
+{
+    if (Host* h = Host::current())
+        h->getHotKeyInfo(inHotKey, outVirtualKey, outFlags, outDescription, outPlugin);
+}
+
+XPLM_API XPLMPluginID XPLMFindPluginBySignature(const char* inSignature)
+{
+    Host* h = Host::current();
+    if (h == nullptr || inSignature == nullptr)
+        return XPLM_NO_PLUGIN_ID;
+    return h->plugins().findBySignature(inSignature);
+}
+
+XPLM_API void XPLMSendMessageToPlugin(XPLMPluginID inPlugin, int inMessage, void* inParam)
+{
+    if (Host* h = Host::current())
+        h->sendMessage(h->callingPlugin(), inPlugin, inMessage, inParam);
+}

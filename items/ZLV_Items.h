@@ -1,0 +1,64 @@
+// The nine animated parts: their table, their state and their stepping.
+#ifndef ZLV_ITEMS_ZLV_ITEMS_H
+#define ZLV_ITEMS_ZLV_ITEMS_H
+
+#include "XPLMDataAccess.h"
+#include "XPLMProcessing.h"
+
+// Item index, used by every per-item table, registration loop, setup key
+// and hotkey reference.
+enum ZLV_ItemIndex {
+    kTailstairs,
+    kCargoBayDoor,
+    kBoardingDoor,
+    kCabinCargoBoardingDoor,
+    kEngineNacelle1,
+    kEngineNacelle2,
+    kSpareDoor1,
+    kSpareDoor2,
+    kSpareDoor3,
+    ZLV_ItemCount
+};
+
+// Published positions run from ZLV_PositionStart to ZLV_PositionEnd.
+const int ZLV_PositionStart = 0;
+const int ZLV_PositionEnd = 99;
+
+// Direction of travel kept in TransitItem::Mode.
+const int ZLV_ModeUp = 0;    // towards ZLV_PositionEnd
+const int ZLV_ModeDown = 1;  // towards ZLV_PositionStart
+
+struct TransitItem {
+    int TransitData;    // position, published as the item's dataref
+    float TransitTime;  // seconds between two steps; 0 ends the item's timer
+    int LoopEnabled;    // 1 while the item moves
+    int Mode;           // ZLV_ModeUp or ZLV_ModeDown
+    int TransitToggle;  // flips on every press of the item's hotkey
+};
+
+extern TransitItem ZLV_TransitItems[ZLV_ItemCount];
+
+// One row per animated part, in item order.
+struct ZLV_ItemInfo {
+    const char* stem;        // setup-key stem, e.g. "TAILSTAIRS"
+    const char* dataref;     // published name
+    XPLMGetDatai_f read;     // the item's read accessor
+    XPLMFlightLoop_f step;   // the item's stepping callback
+    XPLMDataRef* handle;     // where start-up keeps the host handle
+};
+
+extern const ZLV_ItemInfo ZLV_Items[ZLV_ItemCount];
+
+// One step of an item's travel; returns the delay to its next step.
+float ZLV_StepItem(int item);
+int ZLV_ReadItem(int item);
+
+void ZLV_RegisterItemAccessors();
+void ZLV_UnregisterItemAccessors();
+void ZLV_RegisterItemLoops();
+void ZLV_UnregisterItemLoops();
+
+// Every part at its start position, stopped, with its toggle clear.
+void ZLV_ResetItems();
+
+#endif

@@ -1,0 +1,21 @@
+// Flight-loop callbacks: the host's timers.
+#ifndef ZLV_SDK_XPLMPROCESSING_H
+#define ZLV_SDK_XPLMPROCESSING_H
+
+#include "XPLMDefs.h"
+
+// The result is the delay to the next call: seconds when positive, frames
+// when negative; 0 ends the calls.
+typedef float (*XPLMFlightLoop_f)(float inElapsedSinceLastCall,
+                                  float inElapsedTimeSinceLastFlightLoop,
+                                  int inCounter,
+                                  void* inRefcon);
+
+XPLM_API void XPLMRegisterFlightLoopCallback(XPLMFlightLoop_f inFlightLoop,
+                                             float inInterval,
+                                             void* inRefcon);
+
+XPLM_API void XPLMUnregisterFlightLoopCallback(XPLMFlightLoop_f inFlightLoop,
+                                               void* inRefcon);
+
+#endif

@@ -1,0 +1,15 @@
+// Reads one line of the setup file whatever convention ended it.
+#ifndef ZLV_LINEREADER_H
+#define ZLV_LINEREADER_H
+
+#include <cstdio>
+
+// Reads one line into dest (size bytes) and returns dest, or nullptr when no
+// line could be read. A line ends at LF, CR, CR LF or LF CR; the character
+// that ended it stays as the last character of the text (the parser strips
+// it), and the partner of a CR LF or LF CR pair is consumed. A line longer
+// than size - 1 characters comes back in pieces. At end of file, or on a read
+// error, nullptr is returned; at end of file dest is then left untouched.
+char* ZLV_fgets_multiplatform(char* dest, int size, FILE* file);
+
+#endif

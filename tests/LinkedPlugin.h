@@ -1,0 +1,68 @@
+// The plug-in's code linked into a test and driven by the simulated host
+// through its entry points, exactly as if the host had loaded it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "Host.h"
+#include "ZLV_Items.h"
+
+extern "C" {
+int XPluginStart(char*, char*, char*);
+void XPluginStop(void);
+int XPluginEnable(void);
+void XPluginDisable(void);
+void XPluginReceiveMessage(XPLMPluginID, int, void*);
+}
+
+class LinkedPlugin : public ::testing::Test {
+protected:
+    explicit LinkedPlugin(int fps = 60) : host(options(fps))
+    {
+        // Static state outlives a test; a fresh library load would start zeroed.
+        for (TransitItem& it : ZLV_TransitItems)
+            it = TransitItem{};
+        id = host.loadLinked({XPluginStart, XPluginStop, XPluginEnable, XPluginDisable,
+                              XPluginReceiveMessage},
+                             "Zelvane");
+    }
+
+    static zsim::HostOptions options(int fps)
+    {
+        zsim::HostOptions o;
+        o.fps = fps;
+        o.dataRefEditor = o.dataRefTool = false;
+        return o;
+    }
+
+    void start() { ASSERT_EQ(host.start(id), 1); }
+
+    int position(int item)
+    {
+        std::optional<int> v = host.readInt(ZLV_Items[item].dataref);
+        EXPECT_TRUE(v.has_value()) << ZLV_Items[item].dataref;
+        return v.value_or(-1000);
+    }
+
+    // Runs frame by frame until the item rests or the frame budget runs out;
+    // returns the frames at which its position changed.
+    std::vector<std::int64_t> runUntilRest(int item, std::int64_t budget)
+    {
+        std::vector<std::int64_t> changes;
+        int last = position(item);
+        for (std::int64_t f = 0; f < budget && ZLV_TransitItems[item].LoopEnabled; ++f) {
+            host.runFrames(1);
+            int now = position(item);
+            if (now != last)
+                changes.push_back(host.loops().frame());
+            last = now;
+        }
+        return changes;
+    }
+
+    zsim::Host host;
+    XPLMPluginID id;
+};

@@ -1,0 +1,200 @@
+// Line reader: every line-ending convention, lines longer than the buffer,
+// the edge sizes, and what the caller's buffer holds at end of file.
+#include "ZLV_LineReader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// A binary scratch file holding exactly the given bytes, positioned at the
+// start, so no text-mode translation hides a CR.
+File FileWith(const std::string& bytes)
+{
+    File file(std::tmpfile());
+    if (file) {
+        std::fwrite(bytes.data(), 1, bytes.size(), file.get());
+        std::rewind(file.get());
+    }
+    return file;
+}
+
+constexpr char kUntouched = '#';
+
+// Shows CR and LF so a failing case says which terminator went wrong.
+std::string Visible(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\r') {
+            out += "<CR>";
+        } else if (c == '\n') {
+            out += "<LF>";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+struct ReadCase {
+    const char* name;
+    std::string input;
+    int size;
+    std::vector<std::string> expected;  // the texts of the successive reads
+};
+
+std::ostream& operator<<(std::ostream& os, const ReadCase& c) { return os << c.name; }
+
+const std::string k300 = std::string(300, 'x');
+
+const ReadCase kReadCases[] = {
+    {"LfEnding", "abc\nnext", 256, {"abc\n", "next"}},
+    {"CrEnding", "abc\rnext", 256, {"abc\r", "next"}},
+    {"CrLfEnding", "abc\r\nnext", 256, {"abc\r", "next"}},
+    {"LfCrEnding", "abc\n\rnext", 256, {"abc\n", "next"}},
+    {"CrCrIsTwoLines", "\r\r", 256, {"\r", "\r"}},
+    {"LfLfIsTwoLines", "\n\n", 256, {"\n", "\n"}},
+    {"LfCrLfIsTwoLines", "\n\r\n", 256, {"\n", "\n"}},
+    {"CrLfCrLfIsTwoLines", "a\r\n\r\nb", 256, {"a\r", "\r", "b"}},
+    {"EmptyLineCrLf", "\r\nabc\r\n", 256, {"\r", "abc\r"}},
+    {"MixedEndingsInOneFile", "one\rtwo\nthree\r\nfour\n\rfive", 256,
+     {"one\r", "two\n", "three\r", "four\n", "five"}},
+    {"LastLineWithoutTerminator", "first\nlast", 256, {"first\n", "last"}},
+    {"TerminatorAtEndOfFile", "abc\r", 256, {"abc\r"}},
+    {"EmptyFile", "", 256, {}},
+    {"LongLineInPieces", k300 + "\r\n", 256, {std::string(255, 'x'), std::string(45, 'x') + "\r"}},
+    {"CrInLastPlaceStillConsumesLf", "ab\r\nxy", 4, {"ab\r", "xy"}},
+    {"LfInLastPlaceStillConsumesCr", "ab\n\rxy", 4, {"ab\n", "xy"}},
+    {"FullBufferLeavesTerminatorForNextRead", "abc\r\nxy", 4, {"abc", "\r", "xy"}},
+    {"SizeTwoReadsOneCharacterAtATime", "ab\r\nc", 2, {"a", "b", "\r", "c"}},
+    {"NulByteIsStoredLikeAnyCharacter", std::string("a\0b\n", 4), 256, {std::string("a\0b\n", 4)}},
+};
+
+class LineReaderRead : public ::testing::TestWithParam<ReadCase> {};
+
+// Each read returns the expected text; once the file is used up, a further
+// read returns nothing and leaves the caller's buffer exactly as it was.
+TEST_P(LineReaderRead, ReturnsExpectedLinesThenNothing)
+{
+    const ReadCase& c = GetParam();
+    File file = FileWith(c.input);
+    ASSERT_TRUE(file);
+
+    std::vector<char> buffer(c.size + 1, kUntouched);  // one spare byte to catch an overrun
+    for (size_t i = 0; i < c.expected.size(); ++i) {
+        SCOPED_TRACE("read " + std::to_string(i + 1));
+        std::fill(buffer.begin(), buffer.end(), kUntouched);
+        ASSERT_EQ(ZLV_fgets_multiplatform(buffer.data(), c.size, file.get()), buffer.data());
+        const std::string& want = c.expected[i];
+        ASSERT_LT(want.size(), static_cast<size_t>(c.size));
+        EXPECT_EQ(Visible(std::string(buffer.data(), want.size())), Visible(want));
+        EXPECT_EQ(buffer[want.size()], '\0');
+        EXPECT_EQ(buffer[c.size], kUntouched);
+    }
+
+    std::string before(buffer.begin(), buffer.end());
+    EXPECT_EQ(ZLV_fgets_multiplatform(buffer.data(), c.size, file.get()), nullptr);
+    EXPECT_EQ(std::string(buffer.begin(), buffer.end()), before);
+    EXPECT_TRUE(std::feof(file.get()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, LineReaderRead, ::testing::ValuesIn(kReadCases),
+                         [](const ::testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+
+struct EdgeSizeCase {
+    const char* name;
+    int size;
+    bool returnsBuffer;  // true: an empty text is stored; false: nothing is returned
+};
+
+std::ostream& operator<<(std::ostream& os, const EdgeSizeCase& c) { return os << c.name; }
+
+const EdgeSizeCase kEdgeSizeCases[] = {
+    {"Negative", -1, false},
+    {"Zero", 0, false},
+    {"One", 1, true},
+};
+
+class LineReaderEdgeSize : public ::testing::TestWithParam<EdgeSizeCase> {};
+
+// A buffer too small for any character reads nothing from the file, so the
+// line is still there for a proper read afterwards.
+TEST_P(LineReaderEdgeSize, ConsumesNothing)
+{
+    const EdgeSizeCase& c = GetParam();
+    for (const std::string input : {"abc\n", ""}) {
+        SCOPED_TRACE("input \"" + Visible(input) + "\"");
+        File file = FileWith(input);
+        ASSERT_TRUE(file);
+
+        char buffer[4] = {kUntouched, kUntouched, kUntouched, kUntouched};
+        char* result = ZLV_fgets_multiplatform(buffer, c.size, file.get());
+        if (c.returnsBuffer) {
+            EXPECT_EQ(result, buffer);
+            EXPECT_EQ(buffer[0], '\0');
+        } else {
+            EXPECT_EQ(result, nullptr);
+            EXPECT_EQ(buffer[0], kUntouched);
+        }
+        EXPECT_EQ(buffer[1], kUntouched);
+        EXPECT_EQ(std::ftell(file.get()), 0L);
+        EXPECT_FALSE(std::feof(file.get()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LineReaderEdgeSize, ::testing::ValuesIn(kEdgeSizeCases),
+                         [](const ::testing::TestParamInfo<EdgeSizeCase>& info) { return info.param.name; });
+
+// A stream whose device hands out some text and then fails: the failure is
+// not an end of file, so the characters read before it are not a line.
+struct FailingSource {
+    const char* text;
+    size_t left;
+};
+
+ssize_t ReadThenFail(void* cookie, char* out, size_t size)
+{
+    FailingSource* source = static_cast<FailingSource*>(cookie);
+    if (source->left == 0) {
+        errno = EIO;
+        return -1;
+    }
+    size_t n = std::min(size, source->left);
+    std::memcpy(out, source->text, n);
+    source->text += n;
+    source->left -= n;
+    return static_cast<ssize_t>(n);
+}
+
+TEST(LineReaderError, ReadErrorReturnsNothing)
+{
+    for (const char* text : {"", "ab"}) {
+        SCOPED_TRACE(std::string("text before the failure \"") + text + "\"");
+        FailingSource source{text, std::strlen(text)};
+        cookie_io_functions_t io{};
+        io.read = ReadThenFail;
+        File file(fopencookie(&source, "r", io));
+        ASSERT_TRUE(file);
+
+        char buffer[8] = {};
+        EXPECT_EQ(ZLV_fgets_multiplatform(buffer, sizeof buffer, file.get()), nullptr);
+        EXPECT_TRUE(std::ferror(file.get()));
+        EXPECT_FALSE(std::feof(file.get()));
+    }
+}
+
+}  // namespace

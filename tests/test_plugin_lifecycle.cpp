@@ -1,0 +1,167 @@
+// The built plug-in library loaded into the simulated host, as a user runs it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "Host.h"
+
+namespace {
+
+const char* const kDatarefs[] = {
+    "tamrock/doors/tailstairs_transit",
+    "tamrock/doors/cargo_bay_door_transit",
+    "tamrock/doors/boarding_door_transit",
+    "tamrock/doors/cabin_cargo_boarding_door_transit",
+    "tamrock/doors/engine_nacelle1_transit",
+    "tamrock/doors/engine_nacelle2_transit",
+    "tamrock/doors/sparedoor1_transit",
+    "tamrock/doors/sparedoor2_transit",
+    "tamrock/doors/sparedoor3_transit",
+};
+
+class Lifecycle : public ::testing::Test {
+protected:
+    void SetUp() override { load(60); }
+
+    void load(int fps)
+    {
+        zsim::HostOptions o;
+        o.fps = fps;
+        host = std::make_unique<zsim::Host>(o);
+        std::string error;
+        id = host->load(ZLV_PLUGIN_PATH, error);
+        ASSERT_NE(id, XPLM_NO_PLUGIN_ID) << error;
+    }
+
+    const zsim::PluginEntry& plugin() { return *host->plugins().find(id); }
+
+    std::unique_ptr<zsim::Host> host;
+    XPLMPluginID id = XPLM_NO_PLUGIN_ID;
+};
+
+TEST_F(Lifecycle, StartReportsIdentity)
+{
+    EXPECT_EQ(host->start(id), 1);
+    EXPECT_EQ(plugin().name, "Zelvane");
+    EXPECT_EQ(plugin().signature, "tamrock.projects.zelvane");
+    EXPECT_FALSE(plugin().description.empty());
+    EXPECT_TRUE(plugin().enabled);
+    EXPECT_EQ(host->plugins().findBySignature("tamrock.projects.zelvane"), id);
+}
+
+TEST_F(Lifecycle, PublishesNineReadOnlyIntegerDatarefsAtZero)
+{
+    host->start(id);
+    std::vector<const zsim::Dataref*> refs = host->datarefs().liveOf(id);
+    ASSERT_EQ(refs.size(), 9u);
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+        EXPECT_EQ(refs[i]->name, kDatarefs[i]);
+        EXPECT_EQ(refs[i]->types, 1);
+        EXPECT_FALSE(refs[i]->writable);
+        EXPECT_EQ(refs[i]->writeInt, nullptr);
+        EXPECT_EQ(host->readInt(kDatarefs[i]), 0);
+    }
+    host->runSeconds(5);
+    for (const char* name : kDatarefs)
+        EXPECT_EQ(host->readInt(name), 0) << name;
+}
+
+TEST_F(Lifecycle, ItemCallbacksAreFirstCalledAfterTenMilliseconds)
+{
+    load(1000);  // one frame a millisecond
+    host->start(id);
+    auto itemLoopCalls = [&] {
+        std::size_t called = 0;
+        for (const zsim::FlightLoop& l : host->loops().all())
+            called += (l.owner == id && l.calls > 0);
+        return called;
+    };
+    host->runFrames(9);
+    EXPECT_EQ(itemLoopCalls(), 0u);
+    host->runFrames(1);
+    EXPECT_GE(itemLoopCalls(), 9u);
+}
+
+TEST_F(Lifecycle, MessagesFromAnySenderChangeNothing)
+{
+    host->start(id);
+    const zsim::Registrations before = host->registrationsOf(id);
+    const std::string log = host->log().text();
+    const XPLMPluginID senders[] = {XPLM_PLUGIN_XPLANE, id, XPLM_NO_PLUGIN_ID,
+                                    host->plugins().findBySignature(zsim::kDataRefEditorSignature),
+                                    12345};
+    const int messages[] = {0, 101, 102, 103, 104, 105, 106, 0x01000000, 0x7fffffff, -1};
+    int param = 7;
+    for (XPLMPluginID from : senders)
+        for (int message : messages) {
+            host->sendMessage(from, id, message, &param);
+            host->sendMessage(from, id, message, nullptr);
+        }
+    host->runSeconds(2);
+    EXPECT_EQ(host->registrationsOf(id).total(), before.total());
+    EXPECT_EQ(host->log().text(), log);
+    for (const char* name : kDatarefs)
+        EXPECT_EQ(host->readInt(name), 0) << name;
+}
+
+TEST_F(Lifecycle, StopLeavesNothingRegisteredAndRestartWorks)
+{
+    host->start(id);
+    host->runSeconds(2);
+    host->stop(id);
+    EXPECT_EQ(host->registrationsOf(id).total(), 0u);
+    EXPECT_EQ(host->datarefs().find(kDatarefs[0]), nullptr);
+
+    ASSERT_EQ(host->start(id), 1);
+    EXPECT_EQ(host->datarefs().liveOf(id).size(), 9u);
+    EXPECT_EQ(host->readInt(kDatarefs[8]), 0);
+    host->runSeconds(1);
+    host->unload(id);
+    EXPECT_TRUE(host->faults().empty()) << host->faults().front();
+    // Neither a name registered twice nor a release of something unknown.
+    EXPECT_EQ(host->log().text().find("zelvane-sim:"), std::string::npos) << host->log().text();
+}
+
+TEST_F(Lifecycle, UnloadReportsWhatALeakyPluginLeavesAndNeverCallsIt)
+{
+    std::string error;
+    XPLMPluginID leaky = host->load(ZLV_LEAKY_PLUGIN_PATH, error);
+    ASSERT_NE(leaky, XPLM_NO_PLUGIN_ID) << error;
+    host->start(leaky);
+    host->runFrames(3);
+    host->unload(leaky);
+    EXPECT_EQ(host->faults().size(), 3u);
+    EXPECT_EQ(host->press('A', 0), 0);
+    EXPECT_FALSE(host->readInt("test/leaky").has_value());
+    host->runFrames(3);  // would crash if the unloaded loop were called
+}
+
+TEST(PluginLibrary, ExportsOnlyTheFiveEntryPoints)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> nm(
+        popen("nm -D --defined-only " ZLV_PLUGIN_PATH, "r"), pclose);
+    ASSERT_TRUE(nm);
+    std::set<std::string> names;
+    char line[512];
+    while (fgets(line, sizeof line, nm.get())) {
+        std::string l(line);
+        std::string name = l.substr(l.find_last_of(' ') + 1);
+        name.erase(name.find_last_not_of("\n\r") + 1);
+        names.insert(name);
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"XPluginStart", "XPluginStop", "XPluginEnable",
+                                            "XPluginDisable", "XPluginReceiveMessage"}));
+}
+
+TEST(PluginLibrary, CannotLoadReportsTheLoadersReason)
+{
+    zsim::Host host;
+    std::string error;
+    EXPECT_EQ(host.load("/nonexistent/lin.xpl", error), XPLM_NO_PLUGIN_ID);
+    EXPECT_NE(error.find("/nonexistent/lin.xpl"), std::string::npos) << error;
+}
+
+}  // namespace

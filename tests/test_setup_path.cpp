@@ -1,0 +1,208 @@
+// Setup-file path for the path form this executable is built with: the
+// host's root is given by the stand-ins for the two host calls below, which
+// also record what the unit logs. The Mac form converts through the Core
+// Foundation stand-in, whose hooks pick the startup volume and make a
+// conversion step fail.
+#include "ZLV_SetupPath.h"
+
+#include "XPLMUtilities.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ostream>
+#include <string>
+
+#if ZLV_PATH_FORM == ZLV_PATH_FORM_MAC
+#include <CoreFoundation/CoreFoundation.h>
+#endif
+
+namespace {
+
+std::string gHostRoot;
+std::string gHostLog;
+
+}  // namespace
+
+// The host writes at most its 512-byte buffer, NUL included; a longer root
+// arrives cut off and without a NUL.
+void XPLMGetSystemPath(char* outSystemPath)
+{
+    std::memcpy(outSystemPath, gHostRoot.c_str(), std::min(gHostRoot.size() + 1, size_t{512}));
+}
+
+void XPLMDebugString(const char* inString)
+{
+    gHostLog += inString;
+}
+
+namespace {
+
+const std::string kTooLong = "Zelvane - setup file path too long\n";
+
+#if ZLV_PATH_FORM == ZLV_PATH_FORM_WINDOWS
+const std::string kTail = "Resources\\plugins\\Zelvane\\Zelvane.ini";
+#elif ZLV_PATH_FORM == ZLV_PATH_FORM_MAC
+const std::string kTail = "Resources:plugins:Zelvane:Zelvane.ini";
+const std::string kPOSIXTail = "Resources/plugins/Zelvane/Zelvane.ini";
+const std::string kNotConverted = "Zelvane - Unable to convert ZLV_PluginINIFile path\n";
+#else
+const std::string kTail = "Resources/plugins/Zelvane/Zelvane.ini";
+#endif
+
+// head + filler + end, with the filler sized so the text is length long.
+std::string Sized(const std::string& head, size_t length, const std::string& end)
+{
+    return head + std::string(length - head.size() - end.size(), 'd') + end;
+}
+
+// The longest root whose setup-file path still fits, NUL included.
+constexpr size_t kLongestPath = ZLV_SETUP_PATH_SIZE - 1;
+const size_t kLongestRoot = kLongestPath - kTail.size();
+
+struct PathCase {
+    std::string name;
+    std::string root;
+    std::string expectedPath;
+    std::string expectedLog;
+    const char* startupVolume = nullptr;  // Mac form: nullptr keeps "Macintosh HD"
+    int failCreationAfter = -1;           // Mac form: which conversion step fails
+};
+
+std::ostream& operator<<(std::ostream& os, const PathCase& c) { return os << c.name; }
+
+std::vector<PathCase> PathCases()
+{
+    std::vector<PathCase> cases = {
+#if ZLV_PATH_FORM == ZLV_PATH_FORM_WINDOWS
+        {"TypicalRoot", "C:\\X-Plane 11\\", "C:\\X-Plane 11\\Resources\\plugins\\Zelvane\\Zelvane.ini", ""},
+        {"DriveRoot", "D:\\", "D:\\Resources\\plugins\\Zelvane\\Zelvane.ini", ""},
+        {"PercentInRootIsNotAFormat", "C:\\100%s%n\\", "C:\\100%s%n\\Resources\\plugins\\Zelvane\\Zelvane.ini", ""},
+#elif ZLV_PATH_FORM == ZLV_PATH_FORM_MAC
+        {"StartupVolume", "Macintosh HD:Applications:X-Plane 11:",
+         "/Applications/X-Plane 11/Resources/plugins/Zelvane/Zelvane.ini", ""},
+        {"StartupVolumeRoot", "Macintosh HD:", "/Resources/plugins/Zelvane/Zelvane.ini", ""},
+        {"OtherVolume", "Flight:X-Plane 11:", "/Volumes/Flight/X-Plane 11/Resources/plugins/Zelvane/Zelvane.ini", ""},
+        {"SlashInFolderName", "Macintosh HD:Sims:X-Plane 10/11:",
+         "/Sims/X-Plane 10:11/Resources/plugins/Zelvane/Zelvane.ini", ""},
+        {"RenamedStartupVolume", "Flight:X-Plane:", "/X-Plane/Resources/plugins/Zelvane/Zelvane.ini", "", "Flight"},
+        {"DefaultNameOnOtherVolume", "Macintosh HD:X-Plane:",
+         "/Volumes/Macintosh HD/X-Plane/Resources/plugins/Zelvane/Zelvane.ini", "", "Flight"},
+        {"MacRomanLetterKept", "Macintosh HD:Simul\x8Ator:", "/Simul\x8Ator/Resources/plugins/Zelvane/Zelvane.ini",
+         ""},
+        {"PercentInRootIsNotAFormat", "Macintosh HD:100%s%n:", "/100%s%n/Resources/plugins/Zelvane/Zelvane.ini", ""},
+        {"TextConversionFails", "Flight:X-Plane:", "Flight:X-Plane:" + kTail, kNotConverted, nullptr, 0},
+        {"URLCreationFails", "Flight:X-Plane:", "Flight:X-Plane:" + kTail, kNotConverted, nullptr, 1},
+        {"POSIXCopyFails", "Flight:X-Plane:", "Flight:X-Plane:" + kTail, kNotConverted, nullptr, 2},
+        // "Flight:" grows into "/Volumes/Flight/", so a colon path that only
+        // just fits has no room once converted.
+        {"ConvertedPathTooLong", Sized("Flight:", kLongestRoot, ":"), Sized("Flight:", kLongestRoot, ":") + kTail,
+         kNotConverted},
+        {"LongestRootFits", Sized("Macintosh HD:", kLongestRoot, ":"),
+         Sized("/", kLongestRoot - std::strlen("Macintosh HD:") + 1, "/") + kPOSIXTail, ""},
+#else
+        {"TypicalRoot", "/home/pilot/X-Plane 11/", "/home/pilot/X-Plane 11/Resources/plugins/Zelvane/Zelvane.ini", ""},
+        {"FileSystemRoot", "/", "/Resources/plugins/Zelvane/Zelvane.ini", ""},
+        {"PercentInRootIsNotAFormat", "/opt/100%s%n/", "/opt/100%s%n/Resources/plugins/Zelvane/Zelvane.ini", ""},
+#endif
+        {"RootOneTooLong", Sized("R", kLongestRoot + 1, "/"), "", kTooLong},
+        {"RootFillsHostBuffer", Sized("R", ZLV_SETUP_PATH_SIZE - 1, "/"), "", kTooLong},
+        {"RootBeyondHostBuffer", Sized("R", 600, "/"), "", kTooLong},
+    };
+#if ZLV_PATH_FORM != ZLV_PATH_FORM_MAC
+    std::string longest = Sized("R", kLongestRoot, "/");
+    cases.push_back({"LongestRootFits", longest, longest + kTail, ""});
+#endif
+    return cases;
+}
+
+class SetupPath : public ::testing::TestWithParam<PathCase> {
+protected:
+    void SetUp() override
+    {
+        gHostLog.clear();
+        // Whatever an earlier start left must not survive a new build.
+        std::memset(ZLV_PluginINIFile, 'x', sizeof ZLV_PluginINIFile);
+#if ZLV_PATH_FORM == ZLV_PATH_FORM_MAC
+        ZLVCF_SetStartupVolume(GetParam().startupVolume);
+        ZLVCF_FailCreationAfter(GetParam().failCreationAfter);
+#endif
+    }
+
+    void TearDown() override
+    {
+#if ZLV_PATH_FORM == ZLV_PATH_FORM_MAC
+        ZLVCF_SetStartupVolume(nullptr);
+        ZLVCF_FailCreationAfter(-1);
+#endif
+    }
+};
+
+TEST_P(SetupPath, FormsPathAndLogs)
+{
+    const PathCase& c = GetParam();
+    gHostRoot = c.root;
+
+    ZLV_BuildSetupFilePath();
+
+    ASSERT_NE(std::memchr(ZLV_PluginINIFile, '\0', sizeof ZLV_PluginINIFile), nullptr);
+    EXPECT_EQ(std::string(ZLV_PluginINIFile), c.expectedPath);
+    EXPECT_EQ(gHostLog, c.expectedLog);
+#if ZLV_PATH_FORM == ZLV_PATH_FORM_MAC
+    EXPECT_EQ(ZLVCF_LiveObjectCount(), 0L);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, SetupPath, ::testing::ValuesIn(PathCases()),
+                         [](const ::testing::TestParamInfo<PathCase>& info) { return info.param.name; });
+
+#if ZLV_PATH_FORM == ZLV_PATH_FORM_MAC
+
+struct ConvertCase {
+    const char* name;
+    int failCreationAfter;
+    int destinationSize;
+    int expectedResult;
+};
+
+std::ostream& operator<<(std::ostream& os, const ConvertCase& c) { return os << c.name; }
+
+const char kHFSSource[] = "Macintosh HD:X-Plane:Zelvane.ini";
+const char kPOSIXResult[] = "/X-Plane/Zelvane.ini";
+constexpr int kExactRoom = sizeof kPOSIXResult;  // text and NUL
+
+const ConvertCase kConvertCases[] = {
+    {"Succeeds", -1, kExactRoom, 0},
+    {"TextCreationFails", 0, kExactRoom, -1},
+    {"URLCreationFails", 1, kExactRoom, -1},
+    {"POSIXCopyFails", 2, kExactRoom, -1},
+    {"NoRoomForNul", -1, kExactRoom - 1, -1},
+};
+
+class ConvertPath : public ::testing::TestWithParam<ConvertCase> {
+protected:
+    void TearDown() override { ZLVCF_FailCreationAfter(-1); }
+};
+
+// Every object the conversion makes is released on success and on each way
+// it can fail.
+TEST_P(ConvertPath, ReleasesEverythingItMakes)
+{
+    const ConvertCase& c = GetParam();
+    ZLVCF_FailCreationAfter(c.failCreationAfter);
+    char destination[64] = {};
+
+    EXPECT_EQ(ZLV_ConvertPath(kHFSSource, destination, c.destinationSize), c.expectedResult);
+    if (c.expectedResult == 0) {
+        EXPECT_STREQ(destination, kPOSIXResult);
+    }
+    EXPECT_EQ(ZLVCF_LiveObjectCount(), 0L);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ConvertPath, ::testing::ValuesIn(kConvertCases),
+                         [](const ::testing::TestParamInfo<ConvertCase>& info) { return info.param.name; });
+
+#endif
+
+}  // namespace

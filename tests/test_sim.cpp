@@ -1,0 +1,105 @@
+// zelvane-sim as its users run it: scripts, transcripts, errors.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "RunProgram.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kSim = quoted(ZLV_SIM_PATH);
+const std::string kPlugin = quoted(ZLV_PLUGIN_PATH);
+
+std::string writeScript(const std::string& name, const std::string& text)
+{
+    fs::path p = fs::temp_directory_path() / ("zlv-" + std::to_string(::getpid()) + "-" + name);
+    std::ofstream(p) << text;
+    return p.string();
+}
+
+TEST(Sim, DemoRunsTheBuiltPluginCleanly)
+{
+    ProgramResult r = runProgram(kSim);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("start Zelvane \"tamrock.projects.zelvane\" -> 1"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("tamrock/doors/sparedoor3_transit = 0"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
+// Each script in data/scripts runs against the built plug-in and prints
+// exactly its stored transcript.
+TEST(Sim, ScriptsMatchTheirTranscripts)
+{
+    const fs::path dir = fs::path(ZLV_TEST_DATA) / "scripts";
+    int seen = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().extension() != ".zsim")
+            continue;
+        ++seen;
+        fs::path expected = entry.path();
+        expected.replace_extension(".expected");
+        ProgramResult r =
+            runProgram(kSim + " --plugin " + kPlugin + " " + quoted(entry.path().string()));
+        EXPECT_EQ(r.status, 0) << entry.path() << "\n" << r.err;
+        EXPECT_EQ(r.out, readFile(expected)) << entry.path();
+    }
+    EXPECT_GT(seen, 0);
+}
+
+struct BadScript {
+    const char* name;
+    friend void PrintTo(const BadScript& c, std::ostream* os) { *os << c.name; }
+    const char* text;
+    const char* message;
+};
+
+class SimBadScript : public ::testing::TestWithParam<BadScript> {};
+
+TEST_P(SimBadScript, NamesTheLineAndFails)
+{
+    const BadScript& c = GetParam();
+    const std::string path = writeScript(std::string(c.name) + ".zsim", c.text);
+    ProgramResult r = runProgram(kSim + " --plugin " + kPlugin + " " + quoted(path));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(path + ":" + c.message), std::string::npos) << r.err;
+    // The plug-in is still stopped cleanly.
+    EXPECT_NE(r.out.find("stop\n"), std::string::npos) << r.out;
+    fs::remove(path);
+}
+
+const BadScript kBadScripts[] = {
+    {"unknown", "show\n# fine\nfly 3\n", "3: unknown command \"fly\""},
+    {"keyname", "press F25\n", "1: unknown key name \"F25\""},
+    {"seconds", "run\n", "1: \"run\" takes 1 argument"},
+    {"number", "\nrun soon\n", "2: bad number of seconds \"soon\""},
+    {"dataref", "read tamrock/doors/nothing\n", "1: no integer dataref \"tamrock/doors/nothing\""},
+    {"restart", "start\n", "1: the plug-in is already started"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lines, SimBadScript, ::testing::ValuesIn(kBadScripts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Sim, APluginThatCannotBeLoadedIsReportedWithTheReason)
+{
+    ProgramResult r = runProgram(kSim + " --plugin /nonexistent/lin.xpl");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot load plug-in /nonexistent/lin.xpl: "), std::string::npos) << r.err;
+}
+
+TEST(Sim, LogIsWrittenToLogTxtInTheRoot)
+{
+    const fs::path root = fs::temp_directory_path() / ("zlv-root-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    const std::string path = writeScript("log.zsim", "log\n");
+    ProgramResult r = runProgram(kSim + " --root " + quoted(root.string()) + " " + quoted(path));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(root / "Log.txt"));
+    fs::remove_all(root);
+    fs::remove(path);
+}
+
+}  // namespace
