@@ -171,6 +171,38 @@ bool Script::runLine(const std::string& rawLine, std::string& error)
         host_.sendMessage(static_cast<XPLMPluginID>(from), plugin_, static_cast<int>(number),
                           nullptr);
         stamp() << "message " << number << " from " << from << "\n";
+    } else if (cmd == "load") {
+        if (!arity(1, 1))
+            return false;
+        const char* signature = w[1] == "DataRefEditor" ? kDataRefEditorSignature
+                                : w[1] == "DataRefTool" ? kDataRefToolSignature
+                                                        : nullptr;
+        if (signature == nullptr) {
+            error = "no stand-in \"" + w[1] + "\" (DataRefEditor or DataRefTool)";
+            return false;
+        }
+        if (host_.plugins().findBySignature(signature) != XPLM_NO_PLUGIN_ID) {
+            error = w[1] + " is already loaded";
+            return false;
+        }
+        host_.loadStandIn(w[1], signature);
+        stamp() << "load " << w[1] << "\n";
+    } else if (cmd == "received") {
+        if (!arity(1, 1))
+            return false;
+        XPLMPluginID standIn = host_.plugins().findStandIn(w[1]);
+        if (standIn == XPLM_NO_PLUGIN_ID) {
+            error = w[1] + " is not loaded";
+            return false;
+        }
+        const auto& got = host_.plugins().find(standIn)->received;
+        stamp() << "received " << w[1] << ": " << got.size()
+                << (got.size() == 1 ? " message" : " messages") << "\n";
+        for (const ReceivedMessage& m : got) {
+            char number[16];
+            std::snprintf(number, sizeof number, "0x%08x", static_cast<unsigned>(m.message));
+            out_ << "           " << number << " " << m.text << "\n";
+        }
     } else if (cmd == "stop") {
         if (!arity(0, 0))
             return false;

@@ -25,7 +25,8 @@ const char* const kUsage =
     "                   [--plugin PATH] [SCRIPT]\n"
     "Loads the plug-in (default: lin.xpl beside this program), starts it and runs SCRIPT,\n"
     "one command a line: run SECONDS, show, read NAME, press KEY [MODIFIERS], bindings,\n"
-    "log, message NUMBER [SENDER], stop, start. Without SCRIPT it runs a short demo.\n";
+    "log, message NUMBER [SENDER], load STAND-IN, received STAND-IN, stop, start.\n"
+    "Without SCRIPT it runs a short demo.\n";
 
 const char* const kDemo =
     "# The plug-in publishes its nine parts at their start positions.\n"

@@ -3,6 +3,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "XPLMDisplay.h"
+#include "ZLV_Hotkeys.h"
+
 const ZLV_KeyNameRow ZLV_HotKeyModifiers[ZLV_HotKeyModifierCount] = {
 #define ZLV_MODIFIER_NAME(name, bits) {name, bits},
 #include "ZLV_KeyNames.def"
@@ -105,4 +108,28 @@ void ZLV_GetHotKeyModifersDescription(int flags, char* dest, int destSize)
     text[length] = '\0';
 
     snprintf(dest, (size_t)destSize, "%s", text);
+}
+
+void ZLV_GetHotKeyValues(int item, char* keyName, int keyNameSize, char* modifiers,
+                         int modifiersSize)
+{
+    if (keyName != nullptr && keyNameSize > 0)
+        keyName[0] = '\0';
+    if (modifiers != nullptr && modifiersSize > 0)
+        modifiers[0] = '\0';
+    // An unbound part's handle was never written; the host is not asked.
+    if (item < 0 || item >= ZLV_ItemCount || !ZLV_Hotkeys[item].Configured)
+        return;
+
+    char key = 0;
+    XPLMKeyFlags flags = 0;
+    // The host's documentation asks for 512 bytes of description.
+    char description[512];
+    XPLMPluginID owner = XPLM_NO_PLUGIN_ID;
+    XPLMGetHotKeyInfo(ZLV_HotKey[item], &key, &flags, description, &owner);
+
+    const char* name = ZLV_GetHotKeyDescription(static_cast<unsigned char>(key));
+    if (keyName != nullptr && keyNameSize > 0)
+        snprintf(keyName, static_cast<size_t>(keyNameSize), "%s", name != nullptr ? name : "");
+    ZLV_GetHotKeyModifersDescription(flags, modifiers, modifiersSize);
 }

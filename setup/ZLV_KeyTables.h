@@ -48,4 +48,10 @@ const char* ZLV_GetHotKeyDescription(int code);
 // the leading part. All five names need 26 bytes.
 void ZLV_GetHotKeyModifersDescription(int flags, char* dest, int destSize);
 
+// Describes part `item`'s live binding: its key name (empty when the table
+// has no name for the code) and its modifier text. A part with no binding
+// gets two empty texts. Key names need 11 bytes, modifier texts 26.
+void ZLV_GetHotKeyValues(int item, char* keyName, int keyNameSize, char* modifiers,
+                         int modifiersSize);
+
 #endif

@@ -7,8 +7,11 @@
 #include <stdio.h>
 
 #include "XPLMDefs.h"
+#include "XPLMProcessing.h"
 #include "Zelvane.h"
+#include "ZLV_Hotkeys.h"
 #include "ZLV_Items.h"
+#include "ZLV_Publish.h"
 
 XPLMDataRef gTailstairsTransitDataRef;
 XPLMDataRef gCargoBayDoorTransitDataRef;
@@ -32,14 +35,18 @@ PLUGIN_API int XPluginStart(char* outName, char* outSignature, char* outDescript
              "their positions under tamrock/doors/.");
 
     ZLV_RegisterItemAccessors();
+    XPLMRegisterFlightLoopCallback(ZelvaneLoopCB, 1.0f, nullptr);
     ZLV_RegisterItemLoops();
+    ZLV_RegisterHotkeys();
     ZLV_ResetItems();
     return 1;
 }
 
 PLUGIN_API void XPluginStop(void)
 {
+    ZLV_UnregisterHotkeys();
     ZLV_UnregisterItemLoops();
+    XPLMUnregisterFlightLoopCallback(ZelvaneLoopCB, nullptr);
     ZLV_UnregisterItemAccessors();
 }
 

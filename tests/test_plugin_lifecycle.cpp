@@ -55,6 +55,12 @@ TEST_F(Lifecycle, StartReportsIdentity)
 TEST_F(Lifecycle, PublishesNineReadOnlyIntegerDatarefsAtZero)
 {
     host->start(id);
+    // Nine datarefs, the publisher and nine stepping loops, and with no
+    // setup file no hotkeys.
+    const zsim::Registrations r = host->registrationsOf(id);
+    EXPECT_EQ(r.datarefs, 9u);
+    EXPECT_EQ(r.flightLoops, 10u);
+    EXPECT_EQ(r.hotkeys, 0u);
     std::vector<const zsim::Dataref*> refs = host->datarefs().liveOf(id);
     ASSERT_EQ(refs.size(), 9u);
     for (std::size_t i = 0; i < refs.size(); ++i) {

@@ -40,10 +40,14 @@ TEST(Sim, ScriptsMatchTheirTranscripts)
         if (entry.path().extension() != ".zsim")
             continue;
         ++seen;
-        fs::path expected = entry.path();
+        fs::path expected = entry.path(), args = entry.path();
         expected.replace_extension(".expected");
-        ProgramResult r =
-            runProgram(kSim + " --plugin " + kPlugin + " " + quoted(entry.path().string()));
+        args.replace_extension(".args");  // options the script runs with, if any
+        std::string options = fs::exists(args) ? readFile(args) : "";
+        if (!options.empty() && options.back() == '\n')
+            options.pop_back();
+        ProgramResult r = runProgram(kSim + " --plugin " + kPlugin + " " + options + " " +
+                                     quoted(entry.path().string()));
         EXPECT_EQ(r.status, 0) << entry.path() << "\n" << r.err;
         EXPECT_EQ(r.out, readFile(expected)) << entry.path();
     }

@@ -98,15 +98,21 @@ TEST_F(Stepping, ReversalContinuesFromWhereItStands)
 TEST_F(Stepping, ZeroTransitTimeEndsTheTimerForGood)
 {
     start();  // every TransitTime is 0, as after a load without a setup file
+    auto expectEachItemCalledOnce = [&] {
+        for (const ZLV_ItemInfo& info : ZLV_Items) {
+            std::uint64_t calls = 0;
+            for (const zsim::FlightLoop& loop : host.loops().all())
+                calls += loop.fn == info.step ? loop.calls : 0;
+            EXPECT_EQ(calls, 1u) << info.dataref;
+        }
+    };
     host.runFrames(1);
-    for (const zsim::FlightLoop& loop : host.loops().all())
-        EXPECT_EQ(loop.calls, 1u);
+    expectEachItemCalledOnce();
     ZLV_TransitItems[kTailstairs].LoopEnabled = 1;
     ZLV_TransitItems[kTailstairs].TransitTime = 0.05f;
     host.runSeconds(10);
     EXPECT_EQ(position(kTailstairs), 0);
-    for (const zsim::FlightLoop& loop : host.loops().all())
-        EXPECT_EQ(loop.calls, 1u);
+    expectEachItemCalledOnce();
 }
 
 TEST_F(Stepping, NegativeTransitTimeStepsEveryThatManyFrames)

@@ -1,0 +1,3 @@
+#include "ZLV_HotkeyClass.h"
+
+ZLV_Hotkey::ZLV_Hotkey() : VirtualKey(0), KeyFlags(0), Configured(0) {}

@@ -1,0 +1,54 @@
+#include "ZLV_Hotkeys.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+ZLV_Hotkey ZLV_Hotkeys[ZLV_ItemCount];
+XPLMHotKeyID ZLV_HotKey[ZLV_ItemCount];
+char ZLV_TempBuffer[ZLV_ItemCount][ZLV_HotkeyTextSize];
+
+void ZLV_ClearHotkeys()
+{
+    for (ZLV_Hotkey& key : ZLV_Hotkeys)
+        key = ZLV_Hotkey();
+}
+
+void ZLV_RegisterHotkeys()
+{
+    for (int i = 0; i < ZLV_ItemCount; ++i) {
+        if (!ZLV_Hotkeys[i].Configured)
+            continue;
+        snprintf(ZLV_TempBuffer[i], sizeof ZLV_TempBuffer[i], "%02d", i);
+        // Codes above 127 reach the host as the char with the same bits.
+        const char key = static_cast<char>(static_cast<unsigned char>(ZLV_Hotkeys[i].VirtualKey & 0xFF));
+        ZLV_HotKey[i] = XPLMRegisterHotKey(key, ZLV_Hotkeys[i].KeyFlags, ZLV_TempBuffer[i],
+                                           ZLV_HotKeyCallback, ZLV_TempBuffer[i]);
+    }
+}
+
+void ZLV_UnregisterHotkeys()
+{
+    for (int i = 0; i < ZLV_ItemCount; ++i) {
+        if (!ZLV_Hotkeys[i].Configured)
+            continue;
+        XPLMUnregisterHotKey(ZLV_HotKey[i]);
+        ZLV_Hotkeys[i] = ZLV_Hotkey();
+    }
+}
+
+void ZLV_ToggleItem(int item)
+{
+    TransitItem& it = ZLV_TransitItems[item];
+    const int wasToggled = it.TransitToggle;
+    it.TransitToggle = wasToggled ? 0 : 1;
+    it.LoopEnabled = 1;
+    it.Mode = wasToggled ? ZLV_ModeDown : ZLV_ModeUp;
+}
+
+void ZLV_HotKeyCallback(void* refcon)
+{
+    const int item = atoi(static_cast<const char*>(refcon));
+    if (item < 0 || item >= ZLV_ItemCount)
+        return;
+    ZLV_ToggleItem(item);
+}
