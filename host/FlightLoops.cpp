@@ -18,6 +18,11 @@ std::int64_t FlightLoops::frameAfter(double seconds) const
 
 std::int64_t FlightLoops::scheduleFor(float delay) const
 {
+    // A delay beyond any session (or not a number at all) is a call that
+    // never comes.
+    const double kNever = 1e12;
+    if (!std::isfinite(delay) || std::fabs(double(delay)) * fps_ > kNever)
+        return -1;
     if (delay > 0.0f)
         return frameAfter(delay);
     if (delay < 0.0f) {

@@ -12,6 +12,8 @@
 #include "ZLV_Hotkeys.h"
 #include "ZLV_Items.h"
 #include "ZLV_Publish.h"
+#include "ZLV_SetupFile.h"
+#include "ZLV_SetupPath.h"
 
 XPLMDataRef gTailstairsTransitDataRef;
 XPLMDataRef gCargoBayDoorTransitDataRef;
@@ -34,6 +36,8 @@ PLUGIN_API int XPluginStart(char* outName, char* outSignature, char* outDescript
              "Moves nine aircraft parts (stairs, doors, nacelles) from hotkeys and publishes "
              "their positions under tamrock/doors/.");
 
+    ZLV_BuildSetupFilePath();
+    ZLV_GetSetupFileValues();  // a faulty file is logged; start-up goes on
     ZLV_RegisterItemAccessors();
     XPLMRegisterFlightLoopCallback(ZelvaneLoopCB, 1.0f, nullptr);
     ZLV_RegisterItemLoops();

@@ -1,0 +1,35 @@
+// The setup file, "Zelvane.ini": read at start-up into a table of entries,
+// then checked and applied entry by entry, with the outcome in the log.
+#ifndef ZLV_SETUP_ZLV_SETUPFILE_H
+#define ZLV_SETUP_ZLV_SETUPFILE_H
+
+const int ZLV_SetupTextSize = 256;
+const int ZLV_SetupEntryCount = 1024;
+
+struct SetupEntry {
+    char Section[ZLV_SetupTextSize];
+    char Key[ZLV_SetupTextSize];
+    char Value[ZLV_SetupTextSize];
+};
+
+// The entries of the last parse, in file order; the rest of the rows are zero.
+extern SetupEntry ZLV_IniSectionData[ZLV_SetupEntryCount];
+
+// Results of ZLV_ParseSetupFile.
+const int ZLV_SetupNoFile = 0;
+const int ZLV_SetupBadSection = 1;
+const int ZLV_SetupBadKey = 2;
+const int ZLV_SetupApplied = -1;
+
+// Reads and applies the file; entries applied before a failing one stay.
+int ZLV_ParseSetupFile(const char* path);
+
+// Parses the file named by ZLV_PluginINIFile and logs the outcome; true
+// when every entry was applied.
+bool ZLV_GetSetupFileValues();
+
+// Clears all ZLV_SetupTextSize bytes of destination, then copies source
+// without its blanks.
+void ZLV_RemoveSpaces(const char* source, char* destination);
+
+#endif
