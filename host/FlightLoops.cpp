@@ -85,6 +85,7 @@ void FlightLoops::reschedule(std::size_t index, float result)
 {
     FlightLoop& loop = loops_[index];
     loop.lastCallTime = now();
+    loop.lastResult = result;
     ++loop.calls;
     if (loop.fn != nullptr)
         loop.nextFrame = scheduleFor(result);

@@ -53,7 +53,8 @@ std::optional<unsigned char> parseKey(const std::string& text)
     for (const Name& k : kKeys)
         if (u == k.name)
             return static_cast<unsigned char>(k.value);
-    if (auto v = number(text); v && *v >= 0 && *v <= 255)
+    const std::string digits = !text.empty() && text[0] == '#' ? text.substr(1) : text;
+    if (auto v = number(digits); v && *v >= 0 && *v <= 255)
         return static_cast<unsigned char>(*v);
     return std::nullopt;
 }
@@ -82,7 +83,8 @@ std::string keyName(unsigned char code)
     for (const Name& k : kKeys)
         if (k.value == code)
             return k.name;
-    return std::to_string(code);
+    // "0" would read as the digit key.
+    return "#" + std::to_string(code);
 }
 
 std::string modifierText(XPLMKeyFlags flags)

@@ -9,11 +9,11 @@
 
 namespace zsim {
 
-// A key name ("F5", "numpad_ent") or a code 0..255.
+// A key name ("F5", "numpad_ent"), a code 0..255, or "#" and a code.
 std::optional<unsigned char> parseKey(const std::string& text);
 // Modifier names joined by "+" ("SHIFT+CONTROL") or a number of flag bits.
 std::optional<XPLMKeyFlags> parseModifiers(const std::string& text);
-// "F5", or the code as a number when the list has no name for it.
+// "F5", or "#" and the code when the list has no name for it.
 std::string keyName(unsigned char code);
 // "SHIFT+CONTROL"; "" for no flags; bits the list has no name for as "+N".
 std::string modifierText(XPLMKeyFlags flags);
