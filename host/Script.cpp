@@ -150,7 +150,7 @@ bool Script::runLine(const std::string& rawLine, std::string& error)
         stamp() << "bindings\n";
         for (const Hotkey* k : host_.hotkeys().live()) {
             std::string mods = modifierText(k->flags);
-            out_ << "           " << keyName(k->key) << (mods.empty() ? "" : " " + mods) << "  \""
+            out_ << "           " << keyName(k->key) << (mods.empty() ? "" : " " + mods) << " \""
                  << k->description << "\"\n";
         }
     } else if (cmd == "log") {

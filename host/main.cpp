@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Host.h"
+#include "SampleSetup.h"
 #include "Script.h"
 
 #if defined(_WIN32)
@@ -26,14 +27,28 @@ const char* const kUsage =
     "Loads the plug-in (default: lin.xpl beside this program), starts it and runs SCRIPT,\n"
     "one command a line: run SECONDS, show, read NAME, press KEY [MODIFIERS], bindings,\n"
     "log, message NUMBER [SENDER], load STAND-IN, received STAND-IN, stop, start.\n"
-    "Without SCRIPT it runs a short demo.\n";
+    "Without SCRIPT it runs a short demo with the sample Zelvane.ini.\n";
 
+// Runs with the sample Zelvane.ini installed in the root.
 const char* const kDemo =
-    "# The plug-in publishes its nine parts at their start positions.\n"
+    "log\n"
+    "bindings\n"
     "show\n"
-    "run 2\n"
+    "press F5\n"
+    "press F9 SHIFT\n"
+    "run 1.5\n"
+    "show\n"
+    "run 4\n"
+    "show\n"
+    "press F5\n"
+    "run 1\n"
     "read tamrock/doors/tailstairs_transit\n"
-    "log\n";
+    "press F5\n"
+    "run 1\n"
+    "read tamrock/doors/tailstairs_transit\n"
+    "press F5\n"
+    "run 5\n"
+    "show\n";
 
 // Exit statuses, for scripts that drive the tool.
 enum Exit { kOk = 0, kUsageOrScript = 1, kCannotLoad = 2, kFault = 3 };
@@ -64,6 +79,18 @@ std::string defaultPlugin()
         if (fs::exists(candidate))
             return candidate.string();
     return (dir / file).string();
+}
+
+// Leaves a setup file that is already there alone.
+void installSample(const std::string& root)
+{
+    const fs::path folder = fs::path(root) / "Resources" / "plugins" / "Zelvane";
+    const fs::path file = folder / "Zelvane.ini";
+    std::error_code ec;
+    if (fs::exists(file, ec))
+        return;
+    fs::create_directories(folder, ec);
+    std::ofstream(file, std::ios::binary) << zsim::kSampleSetupFile;
 }
 
 }  // namespace
@@ -129,6 +156,8 @@ int main(int argc, char** argv)
     int status = kOk;
     {
         zsim::Host host(options);
+        if (scriptPath.empty())
+            installSample(host.root());
         std::string error;
         XPLMPluginID id = host.load(plugin, error);
         if (id == XPLM_NO_PLUGIN_ID) {

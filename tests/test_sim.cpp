@@ -26,7 +26,10 @@ TEST(Sim, DemoRunsTheBuiltPluginCleanly)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("start Zelvane \"tamrock.projects.zelvane\" -> 1"), std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("tamrock/doors/sparedoor3_transit = 0"), std::string::npos) << r.out;
+    // With the sample setup file the parts are bound and move.
+    EXPECT_NE(r.out.find("| Zelvane - parsing successful"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("F9 SHIFT \"04\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("tamrock/doors/tailstairs_transit = 99"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "");
 }
 

@@ -1,0 +1,108 @@
+// The sample Zelvane.ini, installed where the plug-in looks for it: every
+// part moves from its key, end to end, at the pace its interval sets.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "Host.h"
+#include "KeyNames.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Part {
+    const char* dataref;
+    const char* key;
+    const char* modifiers;
+    double interval;
+    friend void PrintTo(const Part& p, std::ostream* os) { *os << p.dataref; }
+};
+
+// What the sample file says, part by part.
+const Part kParts[] = {
+    {"tamrock/doors/tailstairs_transit", "F5", "", 0.03},
+    {"tamrock/doors/cargo_bay_door_transit", "F6", "", 0.04},
+    {"tamrock/doors/boarding_door_transit", "F7", "", 0.03},
+    {"tamrock/doors/cabin_cargo_boarding_door_transit", "F8", "", 0.04},
+    {"tamrock/doors/engine_nacelle1_transit", "F9", "SHIFT", 0.05},
+    {"tamrock/doors/engine_nacelle2_transit", "F10", "SHIFT", 0.05},
+    {"tamrock/doors/sparedoor1_transit", "F5", "CONTROL", 0.03},
+    {"tamrock/doors/sparedoor2_transit", "F6", "CONTROL", 0.03},
+    {"tamrock/doors/sparedoor3_transit", "F7", "CONTROL", 0.03},
+};
+
+class SampleFile : public ::testing::TestWithParam<Part> {
+protected:
+    void SetUp() override
+    {
+        zsim::HostOptions o;
+        o.fps = 1000;  // fine enough that frames do not round the intervals
+        host = std::make_unique<zsim::Host>(o);
+        const fs::path folder = fs::path(host->root()) / "Resources" / "plugins" / "Zelvane";
+        fs::create_directories(folder);
+        fs::copy_file(ZLV_SAMPLE_SETUP, folder / "Zelvane.ini");
+        std::string error;
+        id = host->load(ZLV_PLUGIN_PATH, error);
+        ASSERT_NE(id, XPLM_NO_PLUGIN_ID) << error;
+        ASSERT_EQ(host->start(id), 1);
+    }
+
+    int value(const char* dataref) { return host->readInt(dataref).value_or(-1); }
+
+    // Seconds from now until the part reads `target`.
+    double secondsUntil(const char* dataref, int target)
+    {
+        const double from = host->now();
+        while (value(dataref) != target && host->now() - from < 60)
+            host->runFrames(1);
+        return host->now() - from;
+    }
+
+    std::unique_ptr<zsim::Host> host;
+    XPLMPluginID id = XPLM_NO_PLUGIN_ID;
+};
+
+TEST_P(SampleFile, ItsKeyMovesItToTheFarEndAndBack)
+{
+    const Part& p = GetParam();
+    const unsigned char key = *zsim::parseKey(p.key);
+    const XPLMKeyFlags flags = *zsim::parseModifiers(p.modifiers);
+    ASSERT_EQ(host->press(key, flags), 1);
+
+    // A press waits for the part's next step, then takes 99 steps.
+    const double out = secondsUntil(p.dataref, 99);
+    EXPECT_GE(out, 98 * p.interval - 1e-6);
+    EXPECT_LE(out, 99 * p.interval + 1e-6);
+    host->runSeconds(1);
+    EXPECT_EQ(value(p.dataref), 99);
+
+    ASSERT_EQ(host->press(key, flags), 1);
+    const double back = secondsUntil(p.dataref, 0);
+    EXPECT_NEAR(back, 99 * p.interval, p.interval + 1e-6);
+    host->runSeconds(1);
+    EXPECT_EQ(value(p.dataref), 0);
+
+    // Only this part moved.
+    for (const Part& other : kParts)
+        EXPECT_EQ(value(other.dataref), 0) << other.dataref;
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, SampleFile, ::testing::ValuesIn(kParts));
+
+TEST(SampleFileLog, LoadsCleanly)
+{
+    zsim::Host host;
+    const fs::path folder = fs::path(host.root()) / "Resources" / "plugins" / "Zelvane";
+    fs::create_directories(folder);
+    fs::copy_file(ZLV_SAMPLE_SETUP, folder / "Zelvane.ini");
+    std::string error;
+    XPLMPluginID id = host.load(ZLV_PLUGIN_PATH, error);
+    ASSERT_NE(id, XPLM_NO_PLUGIN_ID) << error;
+    host.start(id);
+    EXPECT_EQ(host.log().text(), "Zelvane - parsing setup file\nZelvane - parsing successful\n");
+    EXPECT_EQ(host.hotkeys().liveOf(id).size(), 9u);
+}
+
+}  // namespace
