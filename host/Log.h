@@ -17,6 +17,7 @@ public:
     void note(const std::string& text);
 
     const std::string& text() const { return text_; }
+    void clear() { text_.clear(); }
     // Complete and trailing lines written since the offset, without their "\n".
     std::vector<std::string> linesSince(std::size_t offset) const;
     std::vector<std::string> lines() const { return linesSince(0); }

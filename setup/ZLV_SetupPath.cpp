@@ -48,8 +48,6 @@ int ZLV_ConvertPath(const char* source, char* destination, int destinationSize)
 
 void ZLV_BuildSetupFilePath()
 {
-    ZLV_PluginINIFile[0] = '\0';
-
     // The host may fill the whole buffer; a root with no NUL inside it is
     // longer than any path we can hold.
     char root[ZLV_SETUP_PATH_SIZE];

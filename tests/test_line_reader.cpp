@@ -141,7 +141,8 @@ TEST_P(LineReaderEdgeSize, ConsumesNothing)
         File file = FileWith(input);
         ASSERT_TRUE(file);
 
-        char buffer[4] = {kUntouched, kUntouched, kUntouched, kUntouched};
+        char buffer[16];
+        std::memset(buffer, kUntouched, sizeof buffer);
         char* result = ZLV_fgets_multiplatform(buffer, c.size, file.get());
         if (c.returnsBuffer) {
             EXPECT_EQ(result, buffer);
