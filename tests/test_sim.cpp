@@ -49,10 +49,22 @@ TEST(Sim, ScriptsMatchTheirTranscripts)
         std::string options = fs::exists(args) ? readFile(args) : "";
         if (!options.empty() && options.back() == '\n')
             options.pop_back();
+        // A setup file beside the script is installed in a root of its own.
+        fs::path ini = entry.path(), root;
+        ini.replace_extension(".ini");
+        if (fs::exists(ini)) {
+            root = fs::temp_directory_path() / ("zlv-script-root-" + std::to_string(::getpid()));
+            fs::remove_all(root);
+            fs::create_directories(root / "Resources" / "plugins" / "Zelvane");
+            fs::copy_file(ini, root / "Resources" / "plugins" / "Zelvane" / "Zelvane.ini");
+            options += " --root " + quoted(root.string());
+        }
         ProgramResult r = runProgram(kSim + " --plugin " + kPlugin + " " + options + " " +
                                      quoted(entry.path().string()));
         EXPECT_EQ(r.status, 0) << entry.path() << "\n" << r.err;
         EXPECT_EQ(r.out, readFile(expected)) << entry.path();
+        if (!root.empty())
+            fs::remove_all(root);
     }
     EXPECT_GT(seen, 0);
 }

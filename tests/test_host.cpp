@@ -1,0 +1,185 @@
+// The simulated host's own rules, which every plug-in test relies on:
+// flight-loop timing, datarefs by name, hotkey matching, the log.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "Host.h"
+#include "RunProgram.h"
+#include "XPLMDataAccess.h"
+#include "XPLMDisplay.h"
+#include "XPLMProcessing.h"
+#include "XPLMUtilities.h"
+
+namespace {
+
+struct Call {
+    std::int64_t frame;
+    float sinceLastCall, sinceLastLoop;
+    int counter;
+};
+
+std::vector<Call> gCalls;
+float gNextDelay;
+zsim::Host* gHost;
+
+float Record(float sinceLastCall, float sinceLastLoop, int counter, void*)
+{
+    gCalls.push_back({gHost->loops().frame(), sinceLastCall, sinceLastLoop, counter});
+    return gNextDelay;
+}
+
+class HostRules : public ::testing::Test {
+protected:
+    HostRules() : host(options())
+    {
+        gHost = &host;
+        gCalls.clear();
+        // Code linked into the test speaks for this plug-in.
+        host.loadLinked({}, "test");
+    }
+    static zsim::HostOptions options()
+    {
+        zsim::HostOptions o;
+        o.fps = 10;
+        o.dataRefEditor = o.dataRefTool = false;
+        return o;
+    }
+    std::vector<std::int64_t> frames() const
+    {
+        std::vector<std::int64_t> f;
+        for (const Call& c : gCalls)
+            f.push_back(c.frame);
+        return f;
+    }
+    zsim::Host host;
+};
+
+struct Timing {
+    const char* name;
+    float first, next;
+    std::vector<std::int64_t> frames;  // frames called in the first 12
+    friend void PrintTo(const Timing& t, std::ostream* os) { *os << t.name; }
+};
+
+class FlightLoopTiming : public HostRules, public ::testing::WithParamInterface<Timing> {};
+
+TEST_P(FlightLoopTiming, CallsComeAtTheFirstFrameAtOrAfterTheDelay)
+{
+    gNextDelay = GetParam().next;
+    XPLMRegisterFlightLoopCallback(Record, GetParam().first, nullptr);
+    host.runFrames(12);
+    EXPECT_EQ(frames(), GetParam().frames);
+}
+
+const Timing kTimings[] = {
+    {"SecondsOnFrameBoundaries", 0.3f, 0.5f, {3, 8}},
+    {"SecondsBetweenFrames", 0.01f, 0.25f, {1, 4, 7, 10}},
+    {"NegativeCountsFrames", -2.0f, -3.0f, {2, 5, 8, 11}},
+    {"ZeroEndsTheCalls", 0.1f, 0.0f, {1}},
+    {"ZeroAtRegistrationNeverCalls", 0.0f, 0.1f, {}},
+    {"NotANumberNeverCallsAgain", 0.1f, std::numeric_limits<float>::quiet_NaN(), {1}},
+    {"InfinityNeverCallsAgain", 0.1f, std::numeric_limits<float>::infinity(), {1}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Delays, FlightLoopTiming, ::testing::ValuesIn(kTimings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostRules, CallbacksGetTheSimulatorsArguments)
+{
+    gNextDelay = 0.2f;
+    XPLMRegisterFlightLoopCallback(Record, 0.1f, nullptr);
+    host.runFrames(5);
+    ASSERT_EQ(gCalls.size(), 3u);  // frames 1, 3, 5
+    EXPECT_NEAR(gCalls[0].sinceLastCall, 0.1, 1e-6);
+    EXPECT_NEAR(gCalls[1].sinceLastCall, 0.2, 1e-6);
+    EXPECT_NEAR(gCalls[1].sinceLastLoop, 0.1, 1e-6);
+    EXPECT_EQ(gCalls[1].counter - gCalls[0].counter, 2);
+}
+
+TEST_F(HostRules, LoopsAreKeyedByFunctionAndRefcon)
+{
+    gNextDelay = -1.0f;
+    int a = 0, b = 0;
+    XPLMRegisterFlightLoopCallback(Record, -1.0f, &a);
+    XPLMRegisterFlightLoopCallback(Record, -1.0f, &b);
+    host.runFrames(2);
+    EXPECT_EQ(gCalls.size(), 4u);
+    XPLMUnregisterFlightLoopCallback(Record, &a);
+    host.runFrames(2);
+    EXPECT_EQ(gCalls.size(), 6u);
+    XPLMUnregisterFlightLoopCallback(Record, &a);  // no longer there
+    EXPECT_NE(host.log().text().find("unregistered a flight loop that is not registered"),
+              std::string::npos);
+}
+
+int gValue = 7;
+int ReadValue(void* refcon) { return *static_cast<int*>(refcon); }
+
+TEST_F(HostRules, DatarefsAreReadThroughTheirAccessorAndNamesAreUnique)
+{
+    XPLMDataRef ref = XPLMRegisterDataAccessor("test/value", xplmType_Int, 0, ReadValue, nullptr,
+                                               nullptr, nullptr, nullptr, nullptr, nullptr,
+                                               nullptr, nullptr, nullptr, nullptr, nullptr,
+                                               &gValue, nullptr);
+    EXPECT_EQ(host.readInt("test/value"), 7);
+    gValue = 8;
+    EXPECT_EQ(host.readInt("test/value"), 8);
+    EXPECT_EQ(host.log().text(), "");
+
+    XPLMRegisterDataAccessor("test/value", xplmType_Int, 0, ReadValue, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             &gValue, nullptr);
+    EXPECT_NE(host.log().text().find("dataref test/value registered by test is already registered"),
+              std::string::npos)
+        << host.log().text();
+
+    XPLMUnregisterDataAccessor(ref);
+    EXPECT_EQ(host.readInt("test/value"), 8);  // the second one remains
+    EXPECT_FALSE(host.readInt("test/other").has_value());
+}
+
+int gPresses;
+void Press(void* refcon) { gPresses += *static_cast<int*>(refcon); }
+
+TEST_F(HostRules, APressCallsEveryBindingOfExactlyThatKeyAndFlags)
+{
+    gPresses = 0;
+    int one = 1, ten = 10, hundred = 100;
+    XPLMRegisterHotKey(static_cast<char>(176), xplm_ShiftFlag, "a", Press, &one);
+    XPLMRegisterHotKey(static_cast<char>(176), xplm_ShiftFlag, "b", Press, &ten);
+    XPLMHotKeyID other = XPLMRegisterHotKey(static_cast<char>(176), 0, "c", Press, &hundred);
+    EXPECT_EQ(host.press(176, xplm_ShiftFlag), 2);
+    EXPECT_EQ(gPresses, 11);
+    EXPECT_EQ(host.press(176, xplm_ShiftFlag | xplm_ControlFlag), 0);
+
+    char key = 0, description[512] = {};
+    XPLMKeyFlags flags = -1;
+    XPLMPluginID owner = -2;
+    XPLMGetHotKeyInfo(other, &key, &flags, description, &owner);
+    EXPECT_EQ(static_cast<unsigned char>(key), 176);
+    EXPECT_EQ(flags, 0);
+    EXPECT_STREQ(description, "c");
+    EXPECT_EQ(owner, host.callingPlugin());
+
+    XPLMUnregisterHotKey(other);
+    EXPECT_EQ(host.press(176, 0), 0);
+}
+
+TEST_F(HostRules, TheLogKeepsTextUnchangedAndWritesLogTxt)
+{
+    XPLMDebugString("one");
+    XPLMDebugString(" line\nand a half");
+    EXPECT_EQ(host.log().text(), "one line\nand a half");
+    EXPECT_EQ(host.log().lines(), (std::vector<std::string>{"one line", "and a half"}));
+    EXPECT_EQ(readFile(host.root() + "Log.txt"), "one line\nand a half");
+
+    char root[512];
+    XPLMGetSystemPath(root);
+    EXPECT_EQ(root, host.root());
+    EXPECT_EQ(host.root().back(), '/');
+}
+
+}  // namespace
