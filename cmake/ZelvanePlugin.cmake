@@ -33,6 +33,32 @@ endif()
 add_library(zlv_plugin_obj OBJECT ${ZLV_PLUGIN_SOURCES})
 target_include_directories(zlv_plugin_obj PUBLIC ${ZLV_PLUGIN_INCLUDES})
 target_link_libraries(zlv_plugin_obj PUBLIC zlv_sdk)
+
+# The setup-file path form follows the target unless the build asks for
+# another. The Mac form converts its path with Core Foundation: the real
+# framework on a Mac, our stand-in anywhere else.
+if(ZLV_PATH_FORM)
+    target_compile_definitions(zlv_plugin_obj PUBLIC ZLV_PATH_FORM=ZLV_PATH_FORM_${ZLV_PATH_FORM})
+endif()
+if(ZLV_PATH_FORM STREQUAL "MAC" OR (NOT ZLV_PATH_FORM AND APPLE))
+    set(ZLV_PLUGIN_USES_COREFOUNDATION ON)
+endif()
+add_library(zlv_plugin_platform INTERFACE)
+if(ZLV_PLUGIN_USES_COREFOUNDATION)
+    if(APPLE)
+        target_link_libraries(zlv_plugin_platform INTERFACE "-framework CoreFoundation")
+    else()
+        add_library(zlv_corefoundation STATIC
+            ${PROJECT_SOURCE_DIR}/host/corefoundation/CoreFoundation.cpp)
+        target_include_directories(zlv_corefoundation PUBLIC
+            ${PROJECT_SOURCE_DIR}/host/corefoundation)
+        set_target_properties(zlv_corefoundation PROPERTIES
+            POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden)
+        target_link_libraries(zlv_plugin_platform INTERFACE zlv_corefoundation)
+        target_include_directories(zlv_plugin_obj PRIVATE
+            ${PROJECT_SOURCE_DIR}/host/corefoundation)
+    endif()
+endif()
 set_target_properties(zlv_plugin_obj PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     CXX_VISIBILITY_PRESET hidden
@@ -42,16 +68,29 @@ target_compile_options(zlv_plugin_obj PRIVATE -fno-exceptions -fno-rtti)
 # Plug-in code linked into tests, beside the simulated host.
 add_library(zlv_plugin_core STATIC $<TARGET_OBJECTS:zlv_plugin_obj>)
 target_include_directories(zlv_plugin_core PUBLIC ${ZLV_PLUGIN_INCLUDES})
-target_link_libraries(zlv_plugin_core PUBLIC zlv_sdk)
+target_link_libraries(zlv_plugin_core PUBLIC zlv_sdk zlv_plugin_platform)
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     # lin.xpl: exports the five entry points and nothing else, and leaves the
     # SDK functions for the host process to provide when it loads it.
     add_library(zelvane_lin MODULE $<TARGET_OBJECTS:zlv_plugin_obj>)
+    target_link_libraries(zelvane_lin PRIVATE zlv_plugin_platform)
     set_target_properties(zelvane_lin PROPERTIES PREFIX "" OUTPUT_NAME "lin" SUFFIX ".xpl")
     target_link_options(zelvane_lin PRIVATE
         -Wl,--version-script=${PROJECT_SOURCE_DIR}/shell/exports.map
         -Wl,--as-needed)
     set_property(TARGET zelvane_lin APPEND PROPERTY LINK_DEPENDS
         ${PROJECT_SOURCE_DIR}/shell/exports.map)
+endif()
+
+if(APPLE)
+    # mac.xpl: 32-bit Intel, Core Foundation for the path, and the SDK
+    # functions left for the simulator's process to resolve when it loads it.
+    # Not built on our Linux machines; the mac32 preset checks its form there.
+    add_library(zelvane_mac MODULE $<TARGET_OBJECTS:zlv_plugin_obj>)
+    set_target_properties(zelvane_mac PROPERTIES PREFIX "" OUTPUT_NAME "mac" SUFFIX ".xpl"
+        OSX_ARCHITECTURES i386)
+    target_link_libraries(zelvane_mac PRIVATE zlv_plugin_platform)
+    target_link_options(zelvane_mac PRIVATE -undefined dynamic_lookup
+        -exported_symbols_list ${PROJECT_SOURCE_DIR}/shell/exports.mac)
 endif()

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #if !defined(_WIN32)
 #include <unistd.h>
@@ -51,6 +52,35 @@ fs::path makeTemporaryRoot()
 
 }  // namespace
 
+std::string hfsPath(const std::string& posixPath)
+{
+    std::vector<std::string> names;
+    std::string name;
+    for (char c : posixPath) {
+        if (c == '/') {
+            if (!name.empty())
+                names.push_back(name);
+            name.clear();
+        } else {
+            name += c == ':' ? '/' : c;
+        }
+    }
+    if (!name.empty())
+        names.push_back(name);
+    std::string out = "Macintosh HD";
+    std::size_t first = 0;
+    if (names.size() >= 2 && names[0] == "Volumes") {
+        out = names[1];
+        first = 2;
+    }
+    out += ':';
+    for (std::size_t i = first; i < names.size(); ++i)
+        out += names[i] + ':';
+    if (!posixPath.empty() && posixPath.back() != '/' && out.size() > 1)
+        out.pop_back();  // a file, not a folder
+    return out;
+}
+
 Host::Host(HostOptions options) : options_(std::move(options)), loops_(options_.fps)
 {
     if (options_.root.empty()) {
@@ -60,6 +90,7 @@ Host::Host(HostOptions options) : options_(std::move(options)), loops_(options_.
         fs::create_directories(options_.root);
         root_ = withSeparator(fs::absolute(options_.root));
     }
+    systemPath_ = options_.hfsPaths ? hfsPath(root_) : root_;
     log_.openFile(root_ + "Log.txt");
     if (options_.dataRefEditor)
         loadStandIn("DataRefEditor", kDataRefEditorSignature);
@@ -286,7 +317,7 @@ void Host::getSystemPath(char* out) const
 {
     // Callers provide 512 bytes; a longer root is cut there rather than
     // written past their buffer.
-    std::snprintf(out, 512, "%s", root_.c_str());
+    std::snprintf(out, 512, "%s", systemPath_.c_str());
 }
 
 XPLMDataRef Host::registerDataAccessor(Dataref ref)

@@ -29,7 +29,17 @@ struct HostOptions {
     int fps = 60;
     bool dataRefEditor = true;
     bool dataRefTool = true;
+    // Hand the root out as a Mac's colon-separated path ("Macintosh HD:tmp:x:").
+#if defined(ZLV_HOST_HFS_PATHS)
+    bool hfsPaths = true;
+#else
+    bool hfsPaths = false;
+#endif
 };
+
+// "/tmp/x/" as the Mac names it: "Macintosh HD:tmp:x:"; "/Volumes/Disk/x/"
+// becomes "Disk:x:". A ":" inside a name is a "/" there.
+std::string hfsPath(const std::string& posixPath);
 
 struct Registrations {
     std::size_t flightLoops = 0, datarefs = 0, hotkeys = 0;
@@ -100,6 +110,7 @@ private:
 
     HostOptions options_;
     std::string root_;
+    std::string systemPath_;  // the root as the plug-in is told it
     bool ownsRoot_ = false;
     Log log_;
     FlightLoops loops_;

@@ -178,8 +178,16 @@ TEST_F(HostRules, TheLogKeepsTextUnchangedAndWritesLogTxt)
 
     char root[512];
     XPLMGetSystemPath(root);
-    EXPECT_EQ(root, host.root());
+    EXPECT_EQ(root, options().hfsPaths ? zsim::hfsPath(host.root()) : host.root());
     EXPECT_EQ(host.root().back(), '/');
+}
+
+TEST(HfsPath, NamesPathsAsTheMacDoes)
+{
+    EXPECT_EQ(zsim::hfsPath("/tmp/zelvane sim/"), "Macintosh HD:tmp:zelvane sim:");
+    EXPECT_EQ(zsim::hfsPath("/Volumes/Flight/X-Plane 12/"), "Flight:X-Plane 12:");
+    EXPECT_EQ(zsim::hfsPath("/tmp/a:b/Log.txt"), "Macintosh HD:tmp:a/b:Log.txt");
+    EXPECT_EQ(zsim::hfsPath("/"), "Macintosh HD:");
 }
 
 }  // namespace
