@@ -18,19 +18,22 @@ if(NOT CMAKE_CXX_COMPILER)
   set(CMAKE_CXX_COMPILER g++)
 endif()
 
-# -m32 on every compile and link, including CMake's own compiler checks.
-set(CMAKE_C_FLAGS_INIT "-m32")
-set(CMAKE_CXX_FLAGS_INIT "-m32")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-m32")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-m32")
+# -m32 travels with the compiler itself, so it reaches every compile and
+# link, CMake's own compiler checks included, and survives a CMAKE_CXX_FLAGS
+# or CMAKE_EXE_LINKER_FLAGS given on the command line (those replace the
+# *_FLAGS_INIT defaults, which would silently give a 64-bit build).
+set(CMAKE_C_COMPILER_ARG1 -m32)
+set(CMAKE_CXX_COMPILER_ARG1 -m32)
 
-# 32-bit libraries live in lib32 and i386-linux-gnu directories; the 64-bit
-# ones in lib/x86_64-linux-gnu must never be picked up.
+# Debian's multilib puts the 32-bit libraries in /usr/lib32 and /lib32,
+# which CMake's Linux platform file leaves out of find_library() on Debian
+# (it switches the lib32 search off for native builds), so they are named
+# here; the 64-bit multiarch directories must never be picked up, nor the
+# 64-bit GoogleTest package in them.
 set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
-set_property(GLOBAL PROPERTY FIND_LIBRARY_USE_LIB64_PATHS OFF)
-set_property(GLOBAL PROPERTY FIND_LIBRARY_USE_LIB32_PATHS ON)
-set(CMAKE_IGNORE_PATH /usr/lib/x86_64-linux-gnu /lib/x86_64-linux-gnu)
+list(PREPEND CMAKE_SYSTEM_LIBRARY_PATH /usr/lib32 /lib32)
+list(APPEND CMAKE_IGNORE_PATH /usr/lib/x86_64-linux-gnu /lib/x86_64-linux-gnu
+  /usr/lib/x86_64-linux-gnu/cmake/GTest)
 
 # A 64-bit x86 kernel runs these programs itself: tests, try_run() and
 # gtest_discover_tests() start them directly instead of looking for an
