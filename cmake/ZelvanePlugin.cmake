@@ -83,6 +83,26 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
         ${PROJECT_SOURCE_DIR}/shell/exports.map)
 endif()
 
+if(WIN32)
+    # win.xpl imports every SDK function by name from the simulator's
+    # XPLM_64.dll, through an import library made from our own list.
+    find_program(ZLV_DLLTOOL NAMES ${CMAKE_DLLTOOL} x86_64-w64-mingw32-dlltool dlltool REQUIRED)
+    set(ZLV_XPLM_IMPORT_LIB ${CMAKE_BINARY_DIR}/sdk/libXPLM_64.a)
+    add_custom_command(OUTPUT ${ZLV_XPLM_IMPORT_LIB}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/sdk
+        COMMAND ${ZLV_DLLTOOL} -d ${PROJECT_SOURCE_DIR}/sdk/XPLM_64.def -l ${ZLV_XPLM_IMPORT_LIB}
+        DEPENDS ${PROJECT_SOURCE_DIR}/sdk/XPLM_64.def
+        COMMENT "Import library for XPLM_64.dll")
+    add_custom_target(zlv_xplm_import_lib DEPENDS ${ZLV_XPLM_IMPORT_LIB})
+    add_library(zlv_xplm_import UNKNOWN IMPORTED)
+    set_target_properties(zlv_xplm_import PROPERTIES IMPORTED_LOCATION ${ZLV_XPLM_IMPORT_LIB})
+    add_dependencies(zlv_xplm_import zlv_xplm_import_lib)
+
+    add_library(zelvane_win MODULE $<TARGET_OBJECTS:zlv_plugin_obj>)
+    set_target_properties(zelvane_win PROPERTIES PREFIX "" OUTPUT_NAME "win" SUFFIX ".xpl")
+    target_link_libraries(zelvane_win PRIVATE zlv_plugin_platform zlv_xplm_import)
+endif()
+
 if(APPLE)
     # mac.xpl: 32-bit Intel, Core Foundation for the path, and the SDK
     # functions left for the simulator's process to resolve when it loads it.

@@ -6,7 +6,9 @@
 #include <system_error>
 #include <vector>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <process.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -20,6 +22,15 @@ namespace fs = std::filesystem;
 namespace {
 
 Host* gCurrent = nullptr;
+
+int processId()
+{
+#if defined(_WIN32)
+    return _getpid();
+#else
+    return ::getpid();
+#endif
+}
 
 // The simulator hands its paths over with a trailing separator.
 std::string withSeparator(fs::path path)
@@ -35,13 +46,8 @@ fs::path makeTemporaryRoot()
 {
     fs::path base = fs::temp_directory_path();
     for (unsigned n = 0;; ++n) {
-        fs::path candidate = base / ("zelvane-sim-" + std::to_string(
-#if defined(_WIN32)
-                                                          0
-#else
-                                                          ::getpid()
-#endif
-                                                          ) + "-" + std::to_string(n));
+        fs::path candidate =
+            base / ("zelvane-sim-" + std::to_string(processId()) + "-" + std::to_string(n));
         std::error_code ec;
         if (fs::create_directory(candidate, ec))
             return candidate;

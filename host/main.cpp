@@ -12,6 +12,8 @@
 #include "Script.h"
 
 #if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #else
 #include <unistd.h>
@@ -97,6 +99,10 @@ void installSample(const std::string& root)
 
 int main(int argc, char** argv)
 {
+#if defined(_WIN32)
+    // The same transcript on every platform: "\n" stays "\n".
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     zsim::HostOptions options;
     std::string plugin, scriptPath;
     for (int i = 1; i < argc; ++i) {

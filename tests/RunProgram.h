@@ -1,4 +1,5 @@
-// Runs a command line through the shell and collects what it printed.
+// Runs a command line through the system's shell and collects what it
+// printed, on Linux and on Windows (under Wine too).
 #pragma once
 
 #include <cstdio>
@@ -8,14 +9,26 @@
 #include <sstream>
 #include <string>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <process.h>
+#else
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 struct ProgramResult {
     int status = -1;
     std::string out, err;
 };
+
+inline int processId()
+{
+#if defined(_WIN32)
+    return _getpid();
+#else
+    return ::getpid();
+#endif
+}
 
 inline std::string readFile(const std::filesystem::path& path)
 {
@@ -25,14 +38,36 @@ inline std::string readFile(const std::filesystem::path& path)
     return s.str();
 }
 
+// One argument, quoted for the shell; on Windows also in the system's own
+// spelling, since its shell takes "/" for the start of an option.
+inline std::string quoted(std::string s)
+{
+#if defined(_WIN32)
+    for (char& c : s)
+        if (c == '/')
+            c = '\\';
+    return "\"" + s + "\"";
+#else
+    return "'" + s + "'";
+#endif
+}
+
+// What the program printed on its standard output, with the system's line
+// ends read as "\n".
 inline ProgramResult runProgram(const std::string& command)
 {
     namespace fs = std::filesystem;
     static int counter = 0;
     const fs::path base = fs::temp_directory_path() /
-                          ("zlv-run-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+                          ("zlv-run-" + std::to_string(processId()) + "-" + std::to_string(counter++));
     const std::string out = base.string() + ".out", err = base.string() + ".err";
-    int raw = std::system((command + " >" + out + " 2>" + err + " </dev/null").c_str());
+#if defined(_WIN32)
+    // cmd strips one pair of quotes around the whole line.
+    const std::string line = "\"" + command + " >" + quoted(out) + " 2>" + quoted(err) + " <NUL\"";
+#else
+    const std::string line = command + " >" + quoted(out) + " 2>" + quoted(err) + " </dev/null";
+#endif
+    int raw = std::system(line.c_str());
     ProgramResult r;
 #if defined(_WIN32)
     r.status = raw;
@@ -41,12 +76,16 @@ inline ProgramResult runProgram(const std::string& command)
 #endif
     r.out = readFile(out);
     r.err = readFile(err);
+#if defined(_WIN32)
+    for (std::string* text : {&r.out, &r.err}) {
+        std::string unix;
+        for (std::size_t i = 0; i < text->size(); ++i)
+            if (!((*text)[i] == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n'))
+                unix += (*text)[i];
+        *text = unix;
+    }
+#endif
     fs::remove(out);
     fs::remove(err);
     return r;
-}
-
-inline std::string quoted(const std::string& s)
-{
-    return "'" + s + "'";
 }

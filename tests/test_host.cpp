@@ -179,7 +179,7 @@ TEST_F(HostRules, TheLogKeepsTextUnchangedAndWritesLogTxt)
     char root[512];
     XPLMGetSystemPath(root);
     EXPECT_EQ(root, options().hfsPaths ? zsim::hfsPath(host.root()) : host.root());
-    EXPECT_EQ(host.root().back(), '/');
+    EXPECT_EQ(host.root().back(), static_cast<char>(std::filesystem::path::preferred_separator));
 }
 
 TEST(HfsPath, NamesPathsAsTheMacDoes)

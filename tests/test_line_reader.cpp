@@ -160,6 +160,7 @@ TEST_P(LineReaderEdgeSize, ConsumesNothing)
 INSTANTIATE_TEST_SUITE_P(Sizes, LineReaderEdgeSize, ::testing::ValuesIn(kEdgeSizeCases),
                          [](const ::testing::TestParamInfo<EdgeSizeCase>& info) { return info.param.name; });
 
+#if defined(__GLIBC__)  // a stream that fails mid-way needs fopencookie
 // A stream whose device hands out some text and then fails: the failure is
 // not an end of file, so the characters read before it are not a line.
 struct FailingSource {
@@ -198,4 +199,6 @@ TEST(LineReaderError, ReadErrorReturnsNothing)
     }
 }
 
+
+#endif
 }  // namespace

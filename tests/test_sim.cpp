@@ -15,7 +15,7 @@ const std::string kPlugin = quoted(ZLV_PLUGIN_PATH);
 
 std::string writeScript(const std::string& name, const std::string& text)
 {
-    fs::path p = fs::temp_directory_path() / ("zlv-" + std::to_string(::getpid()) + "-" + name);
+    fs::path p = fs::temp_directory_path() / ("zlv-" + std::to_string(processId()) + "-" + name);
     std::ofstream(p) << text;
     return p.string();
 }
@@ -53,7 +53,7 @@ TEST(Sim, ScriptsMatchTheirTranscripts)
         fs::path ini = entry.path(), root;
         ini.replace_extension(".ini");
         if (fs::exists(ini)) {
-            root = fs::temp_directory_path() / ("zlv-script-root-" + std::to_string(::getpid()));
+            root = fs::temp_directory_path() / ("zlv-script-root-" + std::to_string(processId()));
             fs::remove_all(root);
             fs::create_directories(root / "Resources" / "plugins" / "Zelvane");
             fs::copy_file(ini, root / "Resources" / "plugins" / "Zelvane" / "Zelvane.ini");
@@ -111,7 +111,7 @@ TEST(Sim, APluginThatCannotBeLoadedIsReportedWithTheReason)
 
 TEST(Sim, LogIsWrittenToLogTxtInTheRoot)
 {
-    const fs::path root = fs::temp_directory_path() / ("zlv-root-" + std::to_string(::getpid()));
+    const fs::path root = fs::temp_directory_path() / ("zlv-root-" + std::to_string(processId()));
     fs::remove_all(root);
     const std::string path = writeScript("log.zsim", "log\n");
     ProgramResult r = runProgram(kSim + " --root " + quoted(root.string()) + " " + quoted(path));

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the build into a simulator's plugins folder in a fresh root and
+# runs the installed plug-in from there, as a user would after copying it in.
+#   installed_plugin.sh BUILD_DIR
+set -euo pipefail
+build=$1
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+
+cmake --install "$build" --component plugin --prefix "$root/Resources/plugins" >/dev/null
+cmake --install "$build" --component tools --prefix "$root/tools" >/dev/null
+# The simulator's plugins folder gets the plug-in's folder and nothing else.
+test "$(ls "$root/Resources/plugins")" = Zelvane || { ls -R "$root/Resources/plugins"; exit 1; }
+plugin="$root/Resources/plugins/Zelvane/64/lin.xpl"
+test -f "$plugin" || { echo "not installed: $plugin"; exit 1; }
+test -f "$root/Resources/plugins/Zelvane/Zelvane.ini" || { echo "no Zelvane.ini installed"; exit 1; }
+
+script="$root/check.zsim"
+printf 'log\nbindings\npress F5\nrun 4\nread tamrock/doors/tailstairs_transit\n' >"$script"
+out=$("$root/tools/bin/zelvane-sim" --root "$root" --plugin "$plugin" "$script")
+echo "$out"
+
+# The sample's settings are applied: parsed, nine bindings, the stairs move.
+grep -q '| Zelvane - parsing successful' <<<"$out"
+test "$(grep -c ' "0[0-8]"$' <<<"$out")" -eq 9
+grep -q 'read tamrock/doors/tailstairs_transit = 99' <<<"$out"
