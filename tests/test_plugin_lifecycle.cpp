@@ -1,6 +1,7 @@
 // The built plug-in library loaded into the simulated host, as a user runs it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -139,8 +140,12 @@ TEST_F(Lifecycle, UnloadReportsWhatALeakyPluginLeavesAndNeverCallsIt)
     host->start(leaky);
     host->runFrames(3);
     host->unload(leaky);
-    EXPECT_EQ(host->faults().size(), 3u);
+    EXPECT_EQ(host->faults().size(), 4u);
+    EXPECT_NE(std::find(host->faults().begin(), host->faults().end(),
+                        "handler of command test/leaky still registered after L was unloaded"),
+              host->faults().end());
     EXPECT_EQ(host->press('A', 0), 0);
+    EXPECT_EQ(host->holdCommand(host->commands().find("test/leaky"), 3), 0);
     EXPECT_FALSE(host->readInt("test/leaky").has_value());
     host->runFrames(3);  // would crash if the unloaded loop were called
 }
