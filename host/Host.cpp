@@ -222,9 +222,13 @@ void Host::unload(XPLMPluginID id)
         fault("dataref " + d->name + " still registered after " + who + " was unloaded");
     for (const Hotkey* k : hotkeys_.liveOf(id))
         fault("hotkey \"" + k->description + "\" still registered after " + who + " was unloaded");
+    for (const Commands::Owned& h : commands_.liveOf(id))
+        fault("handler of command " + h.command->name + " still registered after " + who +
+              " was unloaded");
     loops_.markDead(id);
     datarefs_.markDead(id);
     hotkeys_.markDead(id);
+    commands_.markDead(id);
     p->loaded = false;
     p->library.reset();
     if (lastLoaded_ == id)
@@ -273,6 +277,35 @@ int Host::press(unsigned char key, XPLMKeyFlags flags)
     return static_cast<int>(calls.size());
 }
 
+int Host::commandPhase(XPLMCommandRef command, XPLMCommandPhase phase)
+{
+    int called = 0;
+    // A handler may register or remove handlers; indexes stay valid, and
+    // one removed before its turn is not called.
+    for (std::size_t index : commands_.callingOrder(command)) {
+        const Command* c = commands_.byRef(command);
+        const CommandHandler h = c->handlers[index];
+        if (!h.live || h.dead)
+            continue;
+        ++called;
+        if (as(h.owner, [&] { return h.callback(command, phase, h.refcon); }) == 0)
+            break;
+    }
+    return called;
+}
+
+int Host::holdCommand(XPLMCommandRef command, std::int64_t frames)
+{
+    const int called = commandPhase(command, xplm_CommandBegin);
+    runFrames(1);
+    for (std::int64_t f = 1; f < frames; ++f) {
+        commandPhase(command, xplm_CommandContinue);
+        runFrames(1);
+    }
+    commandPhase(command, xplm_CommandEnd);
+    return called;
+}
+
 std::optional<int> Host::readInt(const std::string& name)
 {
     const Dataref* d = datarefs_.find(name);
@@ -314,6 +347,7 @@ Registrations Host::registrationsOf(XPLMPluginID id) const
             ++r.flightLoops;
     r.datarefs = datarefs_.liveOf(id).size();
     r.hotkeys = hotkeys_.liveOf(id).size();
+    r.commandHandlers = commands_.liveOf(id).size();
     return r;
 }
 
@@ -391,6 +425,40 @@ void Host::getHotKeyInfo(XPLMHotKeyID id, char* outKey, XPLMKeyFlags* outFlags,
         std::snprintf(outDescription, 512, "%s", k->description.c_str());
     if (outPlugin != nullptr)
         *outPlugin = k->owner;
+}
+
+XPLMCommandRef Host::createCommand(const char* name, const char* description)
+{
+    if (name == nullptr) {
+        log_.note(ownerName(callingPlugin()) + " created a command with no name");
+        return nullptr;
+    }
+    return commands_.create(name, description != nullptr ? description : "", callingPlugin());
+}
+
+void Host::registerCommandHandler(XPLMCommandRef command, XPLMCommandCallback_f handler,
+                                  int before, void* refcon)
+{
+    if (handler == nullptr) {
+        log_.note(ownerName(callingPlugin()) + " registered a command handler with no function");
+        return;
+    }
+    CommandHandler h;
+    h.callback = handler;
+    h.before = before != 0;
+    h.refcon = refcon;
+    h.owner = callingPlugin();
+    if (!commands_.addHandler(command, h))
+        log_.note(ownerName(callingPlugin()) +
+                  " registered a handler for a command that does not exist");
+}
+
+void Host::unregisterCommandHandler(XPLMCommandRef command, XPLMCommandCallback_f handler,
+                                    int before, void* refcon)
+{
+    if (!commands_.removeHandler(command, handler, before != 0, refcon))
+        log_.note(ownerName(callingPlugin()) +
+                  " unregistered a command handler that is not registered");
 }
 
 }  // namespace zsim

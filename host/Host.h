@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Commands.h"
 #include "Datarefs.h"
 #include "FlightLoops.h"
 #include "Hotkeys.h"
@@ -42,8 +43,8 @@ struct HostOptions {
 std::string hfsPath(const std::string& posixPath);
 
 struct Registrations {
-    std::size_t flightLoops = 0, datarefs = 0, hotkeys = 0;
-    std::size_t total() const { return flightLoops + datarefs + hotkeys; }
+    std::size_t flightLoops = 0, datarefs = 0, hotkeys = 0, commandHandlers = 0;
+    std::size_t total() const { return flightLoops + datarefs + hotkeys + commandHandlers; }
 };
 
 class Host {
@@ -73,6 +74,13 @@ public:
     void runSeconds(double seconds);
     // Calls every binding of exactly that key and flags; returns how many.
     int press(unsigned char key, XPLMKeyFlags flags);
+    // Calls the command's handlers for one phase, in calling order, until
+    // one returns 0; returns how many were called.
+    int commandPhase(XPLMCommandRef command, XPLMCommandPhase phase);
+    // Holds the command down for `frames` frames (at least one): begin, a
+    // frame, then continue and a frame for each further frame, then end.
+    // Returns how many handlers the begin phase called.
+    int holdCommand(XPLMCommandRef command, std::int64_t frames);
     std::optional<int> readInt(const std::string& name);
     void sendMessage(XPLMPluginID from, XPLMPluginID to, int message, void* param);
 
@@ -86,6 +94,7 @@ public:
     FlightLoops& loops() { return loops_; }
     Datarefs& datarefs() { return datarefs_; }
     Hotkeys& hotkeys() { return hotkeys_; }
+    Commands& commands() { return commands_; }
     Plugins& plugins() { return plugins_; }
 
     // --- what the SDK entry points reach -----------------------------
@@ -100,6 +109,11 @@ public:
     void unregisterHotKey(XPLMHotKeyID id);
     void getHotKeyInfo(XPLMHotKeyID id, char* outKey, XPLMKeyFlags* outFlags, char* outDescription,
                        XPLMPluginID* outPlugin);
+    XPLMCommandRef createCommand(const char* name, const char* description);
+    void registerCommandHandler(XPLMCommandRef command, XPLMCommandCallback_f handler, int before,
+                                void* refcon);
+    void unregisterCommandHandler(XPLMCommandRef command, XPLMCommandCallback_f handler,
+                                  int before, void* refcon);
 
 private:
     // Runs f with `id` as the plug-in making SDK calls.
@@ -116,6 +130,7 @@ private:
     FlightLoops loops_;
     Datarefs datarefs_;
     Hotkeys hotkeys_;
+    Commands commands_;
     Plugins plugins_;
     XPLMPluginID calling_ = XPLM_NO_PLUGIN_ID;
     XPLMPluginID lastLoaded_ = XPLM_NO_PLUGIN_ID;

@@ -1,5 +1,7 @@
 #include "Script.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -144,6 +146,33 @@ bool Script::runLine(const std::string& rawLine, std::string& error)
         std::string mods = modifierText(flags);
         stamp() << "press " << keyName(*key) << (mods.empty() ? "" : " " + mods) << " -> " << n
                 << (n == 1 ? " binding" : " bindings") << "\n";
+    } else if (cmd == "command" || cmd == "hold") {
+        if (cmd == "command" ? !arity(1, 1) : !arity(2, 2))
+            return false;
+        XPLMCommandRef ref = host_.commands().find(w[1]);
+        if (ref == nullptr) {
+            error = "no command \"" + w[1] + "\"";
+            return false;
+        }
+        // A click lasts one frame; a hold at least one.
+        std::int64_t frames = 1;
+        if (cmd == "hold") {
+            double seconds = 0;
+            if (!parseSeconds(w[2], seconds)) {
+                error = "bad number of seconds \"" + w[2] + "\"";
+                return false;
+            }
+            frames = std::max<std::int64_t>(std::llround(seconds * host_.loops().fps()), 1);
+        }
+        int n = host_.holdCommand(ref, frames);
+        stamp() << cmd << " " << w[1] << (cmd == "hold" ? " " + w[2] : "") << " -> " << n
+                << (n == 1 ? " handler" : " handlers") << "\n";
+    } else if (cmd == "commands") {
+        if (!arity(0, 0))
+            return false;
+        stamp() << "commands\n";
+        for (const Command& c : host_.commands().all())
+            out_ << "           " << c.name << " \"" << c.description << "\"\n";
     } else if (cmd == "bindings") {
         if (!arity(0, 0))
             return false;

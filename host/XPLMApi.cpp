@@ -106,3 +106,24 @@ XPLM_API void XPLMSendMessageToPlugin(XPLMPluginID inPlugin, int inMessage, void
     if (Host* h = Host::current())
         h->sendMessage(h->callingPlugin(), inPlugin, inMessage, inParam);
 }
+
+XPLM_API XPLMCommandRef XPLMCreateCommand(const char* inName, const char* inDescription)
+{
+    Host* h = Host::current();
+    return h != nullptr ? h->createCommand(inName, inDescription) : nullptr;
+}
+
+XPLM_API void XPLMRegisterCommandHandler(XPLMCommandRef inCommand, XPLMCommandCallback_f inHandler,
+                                         int inBefore, void* inRefcon)
+{
+    if (Host* h = Host::current())
+        h->registerCommandHandler(inCommand, inHandler, inBefore, inRefcon);
+}
+
+XPLM_API void XPLMUnregisterCommandHandler(XPLMCommandRef inCommand,
+                                           XPLMCommandCallback_f inHandler, int inBefore,
+                                           void* inRefcon)
+{
+    if (Host* h = Host::current())
+        h->unregisterCommandHandler(inCommand, inHandler, inBefore, inRefcon);
+}

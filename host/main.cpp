@@ -28,7 +28,8 @@ const char* const kUsage =
     "                   [--plugin PATH] [SCRIPT]\n"
     "Loads the plug-in (default: lin.xpl beside this program), starts it and runs SCRIPT,\n"
     "one command a line: run SECONDS, show, read NAME, press KEY [MODIFIERS], bindings,\n"
-    "log, message NUMBER [SENDER], load STAND-IN, received STAND-IN, stop, start.\n"
+    "command NAME, hold NAME SECONDS, commands, log, message NUMBER [SENDER],\n"
+    "load STAND-IN, received STAND-IN, stop, start.\n"
     "Without SCRIPT it runs a short demo with the sample Zelvane.ini.\n";
 
 // Runs with the sample Zelvane.ini installed in the root.
@@ -38,6 +39,7 @@ const char* const kDemo =
     "show\n"
     "press F5\n"
     "press F9 SHIFT\n"
+    "command tamrock/doors/cargo_bay_door_open\n"
     "run 1.5\n"
     "show\n"
     "run 4\n"

@@ -36,13 +36,29 @@ void ZLV_UnregisterHotkeys()
     }
 }
 
-void ZLV_ToggleItem(int item)
+// The one place a part is set moving. A part sent to the end it stands at
+// stays there: its next step clamps it and stops it.
+static void ZLV_SendItem(int item, int up)
 {
     TransitItem& it = ZLV_TransitItems[item];
-    const int wasToggled = it.TransitToggle;
-    it.TransitToggle = wasToggled ? 0 : 1;
+    it.TransitToggle = up ? 1 : 0;
     it.LoopEnabled = 1;
-    it.Mode = wasToggled ? ZLV_ModeDown : ZLV_ModeUp;
+    it.Mode = up ? ZLV_ModeUp : ZLV_ModeDown;
+}
+
+void ZLV_ToggleItem(int item)
+{
+    ZLV_SendItem(item, ZLV_TransitItems[item].TransitToggle ? 0 : 1);
+}
+
+void ZLV_OpenItem(int item)
+{
+    ZLV_SendItem(item, 1);
+}
+
+void ZLV_CloseItem(int item)
+{
+    ZLV_SendItem(item, 0);
 }
 
 void ZLV_HotKeyCallback(void* refcon)

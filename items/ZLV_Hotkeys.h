@@ -23,6 +23,11 @@ void ZLV_UnregisterHotkeys();
 // What a press of the part's hotkey does: the first press after start-up
 // sends it up, the next down, and so on, wherever it stands.
 void ZLV_ToggleItem(int item);
+// Send the part up (towards ZLV_PositionEnd) or down, whatever its last
+// press did, leaving its toggle as a press that way would, so the next press
+// of its hotkey sends it back.
+void ZLV_OpenItem(int item);
+void ZLV_CloseItem(int item);
 void ZLV_HotKeyCallback(void* refcon);
 
 #endif

@@ -55,24 +55,25 @@ static float SpareDoor2TransitLoopCB(float, float, int, void*) { return ZLV_Step
 static float SpareDoor3TransitLoopCB(float, float, int, void*) { return ZLV_StepItem(kSpareDoor3); }
 
 const ZLV_ItemInfo ZLV_Items[ZLV_ItemCount] = {
-    {"TAILSTAIRS", "tamrock/doors/tailstairs_transit",
+    {"TAILSTAIRS", "tamrock/doors/tailstairs_transit", "the tail stairs",
      GetTailstairsTransitDataCallback, TailstairsTransitLoopCB, &gTailstairsTransitDataRef},
-    {"CARGOBAYDOOR", "tamrock/doors/cargo_bay_door_transit",
+    {"CARGOBAYDOOR", "tamrock/doors/cargo_bay_door_transit", "the cargo bay door",
      GetCargoBayDoorTransitDataCallback, CargoBayDoorTransitLoopCB, &gCargoBayDoorTransitDataRef},
-    {"BOARDINGDOOR", "tamrock/doors/boarding_door_transit",
+    {"BOARDINGDOOR", "tamrock/doors/boarding_door_transit", "the boarding door",
      GetBoardingDoorTransitDataCallback, BoardingDoorTransitLoopCB, &gBoardingDoorTransitDataRef},
     {"CABINCARGOBOARDINGDOOR", "tamrock/doors/cabin_cargo_boarding_door_transit",
+     "the cabin cargo/boarding door",
      GetCabinCargoBoardingDoorTransitDataCallback, CabinCargoBoardingDoorTransitLoopCB,
      &gCabinCargoBoardingDoorTransitDataRef},
-    {"ENGINENACELLE1", "tamrock/doors/engine_nacelle1_transit",
+    {"ENGINENACELLE1", "tamrock/doors/engine_nacelle1_transit", "engine nacelle 1",
      GetEngineNacelle1TransitDataCallback, EngineNacelle1TransitLoopCB, &gEngineNacelle1TransitDataRef},
-    {"ENGINENACELLE2", "tamrock/doors/engine_nacelle2_transit",
+    {"ENGINENACELLE2", "tamrock/doors/engine_nacelle2_transit", "engine nacelle 2",
      GetEngineNacelle2TransitDataCallback, EngineNacelle2TransitLoopCB, &gEngineNacelle2TransitDataRef},
-    {"SPAREDOOR1", "tamrock/doors/sparedoor1_transit",
+    {"SPAREDOOR1", "tamrock/doors/sparedoor1_transit", "spare door 1",
      GetSpareDoor1TransitDataCallback, SpareDoor1TransitLoopCB, &gSpareDoor1TransitDataRef},
-    {"SPAREDOOR2", "tamrock/doors/sparedoor2_transit",
+    {"SPAREDOOR2", "tamrock/doors/sparedoor2_transit", "spare door 2",
      GetSpareDoor2TransitDataCallback, SpareDoor2TransitLoopCB, &gSpareDoor2TransitDataRef},
-    {"SPAREDOOR3", "tamrock/doors/sparedoor3_transit",
+    {"SPAREDOOR3", "tamrock/doors/sparedoor3_transit", "spare door 3",
      GetSpareDoor3TransitDataCallback, SpareDoor3TransitLoopCB, &gSpareDoor3TransitDataRef},
 };
 

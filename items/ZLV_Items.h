@@ -33,7 +33,7 @@ struct TransitItem {
     float TransitTime;  // seconds between two steps; 0 ends the item's timer
     int LoopEnabled;    // 1 while the item moves
     int Mode;           // ZLV_ModeUp or ZLV_ModeDown
-    int TransitToggle;  // flips on every press of the item's hotkey
+    int TransitToggle;  // 1 when the last press (or command) sent the item up
 };
 
 extern TransitItem ZLV_TransitItems[ZLV_ItemCount];
@@ -41,7 +41,8 @@ extern TransitItem ZLV_TransitItems[ZLV_ItemCount];
 // One row per animated part, in item order.
 struct ZLV_ItemInfo {
     const char* stem;        // setup-key stem, e.g. "TAILSTAIRS"
-    const char* dataref;     // published name
+    const char* dataref;     // published name, "tamrock/doors/<name>_transit"
+    const char* words;       // the part as a pilot names it: "the tail stairs"
     XPLMGetDatai_f read;     // the item's read accessor
     XPLMFlightLoop_f step;   // the item's stepping callback
     XPLMDataRef* handle;     // where start-up keeps the host handle

@@ -1,5 +1,6 @@
-// Zelvane: nine animated aircraft parts driven from the keyboard, each
-// published as a read-only integer dataref under "tamrock/doors/".
+// Zelvane: nine animated aircraft parts driven from the keyboard and from the
+// simulator's commands, each published as a read-only integer dataref under
+// "tamrock/doors/".
 //
 // Every registration is made in XPluginStart and undone in XPluginStop, in
 // reverse order; between the two the host drives everything through the
@@ -9,6 +10,7 @@
 #include "XPLMDefs.h"
 #include "XPLMProcessing.h"
 #include "Zelvane.h"
+#include "ZLV_Commands.h"
 #include "ZLV_Hotkeys.h"
 #include "ZLV_Items.h"
 #include "ZLV_Publish.h"
@@ -33,8 +35,8 @@ PLUGIN_API int XPluginStart(char* outName, char* outSignature, char* outDescript
     snprintf(outName, kIdentityBufferSize, "%s", "Zelvane");
     snprintf(outSignature, kIdentityBufferSize, "%s", "tamrock.projects.zelvane");
     snprintf(outDescription, kIdentityBufferSize, "%s",
-             "Moves nine aircraft parts (stairs, doors, nacelles) from hotkeys and publishes "
-             "their positions under tamrock/doors/.");
+             "Moves nine aircraft parts (stairs, doors, nacelles) from hotkeys and commands "
+             "and publishes their positions under tamrock/doors/.");
 
     ZLV_BuildSetupFilePath();
     ZLV_GetSetupFileValues();  // a faulty file is logged; start-up goes on
@@ -42,12 +44,14 @@ PLUGIN_API int XPluginStart(char* outName, char* outSignature, char* outDescript
     XPLMRegisterFlightLoopCallback(ZelvaneLoopCB, 1.0f, nullptr);
     ZLV_RegisterItemLoops();
     ZLV_RegisterHotkeys();
+    ZLV_RegisterCommands();
     ZLV_ResetItems();
     return 1;
 }
 
 PLUGIN_API void XPluginStop(void)
 {
+    ZLV_UnregisterCommands();
     ZLV_UnregisterHotkeys();
     ZLV_UnregisterItemLoops();
     XPLMUnregisterFlightLoopCallback(ZelvaneLoopCB, nullptr);

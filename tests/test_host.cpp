@@ -1,9 +1,11 @@
 // The simulated host's own rules, which every plug-in test relies on:
-// flight-loop timing, datarefs by name, hotkey matching, the log.
+// flight-loop timing, datarefs by name, hotkey matching, commands, the log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "Host.h"
@@ -166,6 +168,104 @@ TEST_F(HostRules, APressCallsEveryBindingOfExactlyThatKeyAndFlags)
 
     XPLMUnregisterHotKey(other);
     EXPECT_EQ(host.press(176, 0), 0);
+}
+
+// What a command handler saw: "<tag> <phase>@<frame>", one entry a call.
+std::vector<std::string> gPhases;
+
+int RecordPhase(XPLMCommandRef, XPLMCommandPhase phase, void* refcon)
+{
+    const char* tag = static_cast<const char*>(refcon);
+    gPhases.push_back(std::string(tag) + " " + std::to_string(phase) + "@" +
+                      std::to_string(gHost->loops().frame()));
+    return tag[0] != 'x';  // a handler tagged "x..." stops the command
+}
+
+TEST_F(HostRules, ACommandIsMadeOnceAndKeepsItsFirstDescription)
+{
+    XPLMCommandRef a = XPLMCreateCommand("test/a", "first");
+    XPLMCommandRef b = XPLMCreateCommand("test/b", "other");
+    EXPECT_NE(a, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(XPLMCreateCommand("test/a", "second"), a);
+    ASSERT_EQ(host.commands().all().size(), 2u);
+    EXPECT_EQ(host.commands().byRef(a)->description, "first");
+    EXPECT_EQ(host.commands().find("test/a"), a);
+    EXPECT_EQ(host.commands().find("test/c"), nullptr);
+}
+
+struct Hold {
+    const char* name;
+    std::int64_t frames;
+    std::vector<std::string> phases;
+    friend void PrintTo(const Hold& h, std::ostream* os) { *os << h.name; }
+};
+
+class CommandHold : public HostRules, public ::testing::WithParamInterface<Hold> {};
+
+TEST_P(CommandHold, BeginsThenContinuesOnceAFrameThenEnds)
+{
+    gPhases.clear();
+    XPLMCommandRef ref = XPLMCreateCommand("test/hold", "");
+    char tag[] = "h";
+    XPLMRegisterCommandHandler(ref, RecordPhase, 1, tag);
+    host.runFrames(2);
+    EXPECT_EQ(host.holdCommand(ref, GetParam().frames), 1);
+    EXPECT_EQ(gPhases, GetParam().phases);
+    // Time goes on while it is held.
+    EXPECT_EQ(host.loops().frame(), 2 + std::max<std::int64_t>(GetParam().frames, 1));
+}
+
+const Hold kHolds[] = {
+    {"OneFrameIsAClick", 1, {"h 0@2", "h 2@3"}},
+    {"ThreeFrames", 3, {"h 0@2", "h 1@3", "h 1@4", "h 2@5"}},
+    {"NoFramesIsAClick", 0, {"h 0@2", "h 2@3"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Frames, CommandHold, ::testing::ValuesIn(kHolds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostRules, HandlersBeforeComeFirstAndAZeroStopsTheRest)
+{
+    gPhases.clear();
+    XPLMCommandRef ref = XPLMCreateCommand("test/order", "");
+    char after[] = "after", before1[] = "before1", before2[] = "before2", stop[] = "x";
+    XPLMRegisterCommandHandler(ref, RecordPhase, 0, after);
+    XPLMRegisterCommandHandler(ref, RecordPhase, 1, before1);
+    XPLMRegisterCommandHandler(ref, RecordPhase, 1, before2);
+    EXPECT_EQ(host.commandPhase(ref, xplm_CommandBegin), 3);
+    EXPECT_EQ(gPhases, (std::vector<std::string>{"before1 0@0", "before2 0@0", "after 0@0"}));
+
+    gPhases.clear();
+    XPLMRegisterCommandHandler(ref, RecordPhase, 1, stop);
+    EXPECT_EQ(host.commandPhase(ref, xplm_CommandEnd), 3);
+    EXPECT_EQ(gPhases, (std::vector<std::string>{"before1 2@0", "before2 2@0", "x 2@0"}));
+    EXPECT_EQ(host.registrationsOf(host.callingPlugin()).commandHandlers, 4u);
+}
+
+TEST_F(HostRules, AHandlerIsTakenAwayOnlyByAllFourOfItsValues)
+{
+    gPhases.clear();
+    XPLMCommandRef ref = XPLMCreateCommand("test/keyed", "");
+    XPLMCommandRef other = XPLMCreateCommand("test/other", "");
+    char tag[] = "k", notTag[] = "k";
+    XPLMRegisterCommandHandler(ref, RecordPhase, 1, tag);
+    XPLMUnregisterCommandHandler(ref, RecordPhase, 0, tag);
+    XPLMUnregisterCommandHandler(ref, RecordPhase, 1, notTag);
+    XPLMUnregisterCommandHandler(other, RecordPhase, 1, tag);
+    EXPECT_EQ(host.commandPhase(ref, xplm_CommandBegin), 1);
+    std::vector<std::string> log = host.log().lines();
+    EXPECT_EQ(std::count(log.begin(), log.end(),
+                         "zelvane-sim: test unregistered a command handler that is not registered"),
+              3)
+        << host.log().text();
+
+    XPLMUnregisterCommandHandler(ref, RecordPhase, 1, tag);
+    EXPECT_EQ(host.commandPhase(ref, xplm_CommandBegin), 0);
+    EXPECT_EQ(host.registrationsOf(host.callingPlugin()).commandHandlers, 0u);
+    XPLMRegisterCommandHandler(nullptr, RecordPhase, 1, tag);
+    EXPECT_NE(host.log().text().find("registered a handler for a command that does not exist"),
+              std::string::npos);
 }
 
 TEST_F(HostRules, TheLogKeepsTextUnchangedAndWritesLogTxt)

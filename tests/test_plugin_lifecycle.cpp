@@ -1,6 +1,7 @@
 // The built plug-in library loaded into the simulated host, as a user runs it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -75,6 +76,35 @@ TEST_F(Lifecycle, PublishesNineReadOnlyIntegerDatarefsAtZero)
         EXPECT_EQ(host->readInt(name), 0) << name;
 }
 
+// Three commands a part, in item order, named after its dataref and
+// described for the joystick settings screen.
+TEST_F(Lifecycle, OffersThreeCommandsAPartEachWithOneHandler)
+{
+    const char* const parts[] = {
+        "the tail stairs",  "the cargo bay door", "the boarding door",
+        "the cabin cargo/boarding door", "engine nacelle 1", "engine nacelle 2",
+        "spare door 1",     "spare door 2",       "spare door 3",
+    };
+    const char* const actions[][2] = {{"toggle", "Toggle"}, {"open", "Open"}, {"close", "Close"}};
+    host->start(id);
+    const std::vector<zsim::Command>& commands = host->commands().all();
+    ASSERT_EQ(commands.size(), 27u);
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        const std::string dataref = kDatarefs[i / 3];
+        const std::string stem = dataref.substr(0, dataref.size() - std::string("_transit").size());
+        EXPECT_EQ(commands[i].name, stem + "_" + actions[i % 3][0]);
+        EXPECT_EQ(commands[i].description, std::string(actions[i % 3][1]) + " " + parts[i / 3]);
+        ASSERT_EQ(commands[i].handlers.size(), 1u) << commands[i].name;
+        EXPECT_EQ(commands[i].handlers[0].owner, id);
+        EXPECT_TRUE(commands[i].handlers[0].before);
+    }
+    EXPECT_EQ(commands.front().description, "Toggle the tail stairs");
+    EXPECT_EQ(commands[1].name, "tamrock/doors/tailstairs_open");
+    EXPECT_EQ(commands[2].description, "Close the tail stairs");
+    EXPECT_EQ(commands.back().name, "tamrock/doors/sparedoor3_close");
+    EXPECT_EQ(host->registrationsOf(id).commandHandlers, 27u);
+}
+
 TEST_F(Lifecycle, ItemCallbacksAreFirstCalledAfterTenMilliseconds)
 {
     load(1000);  // one frame a millisecond
@@ -139,8 +169,12 @@ TEST_F(Lifecycle, UnloadReportsWhatALeakyPluginLeavesAndNeverCallsIt)
     host->start(leaky);
     host->runFrames(3);
     host->unload(leaky);
-    EXPECT_EQ(host->faults().size(), 3u);
+    EXPECT_EQ(host->faults().size(), 4u);
+    EXPECT_NE(std::find(host->faults().begin(), host->faults().end(),
+                        "handler of command test/leaky still registered after L was unloaded"),
+              host->faults().end());
     EXPECT_EQ(host->press('A', 0), 0);
+    EXPECT_EQ(host->holdCommand(host->commands().find("test/leaky"), 3), 0);
     EXPECT_FALSE(host->readInt("test/leaky").has_value());
     host->runFrames(3);  // would crash if the unloaded loop were called
 }

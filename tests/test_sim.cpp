@@ -29,6 +29,9 @@ TEST(Sim, DemoRunsTheBuiltPluginCleanly)
     // With the sample setup file the parts are bound and move.
     EXPECT_NE(r.out.find("| Zelvane - parsing successful"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("F9 SHIFT \"04\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("command tamrock/doors/cargo_bay_door_open -> 1 handler"),
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("tamrock/doors/tailstairs_transit = 99"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "");
 }
@@ -97,6 +100,14 @@ const BadScript kBadScripts[] = {
     {"number", "\nrun soon\n", "2: bad number of seconds \"soon\""},
     {"dataref", "read tamrock/doors/nothing\n", "1: no integer dataref \"tamrock/doors/nothing\""},
     {"restart", "start\n", "1: the plug-in is already started"},
+    {"command", "command tamrock/doors/tailstairs\n",
+     "1: no command \"tamrock/doors/tailstairs\""},
+    {"holdname", "hold tamrock/doors/nothing_open 1\n",
+     "1: no command \"tamrock/doors/nothing_open\""},
+    {"holdtime", "hold tamrock/doors/tailstairs_open\n", "1: \"hold\" takes 2 arguments"},
+    {"holdseconds", "hold tamrock/doors/tailstairs_open -1\n",
+     "1: bad number of seconds \"-1\""},
+    {"commands", "commands all\n", "1: \"commands\" takes 0 arguments"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, SimBadScript, ::testing::ValuesIn(kBadScripts),
