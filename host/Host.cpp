@@ -1,5 +1,7 @@
 #include "Host.h"
 
+#include "PluginHeap.h"
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -96,6 +98,7 @@ auto Host::as(XPLMPluginID id, F&& f)
         ~Restore() { slot = saved; }
     } restore{calling_, calling_};
     calling_ = id;
+    PluginHeap::PluginCode inPlugin;
     return f();
 }
 
