@@ -202,7 +202,7 @@ void Host::unload(XPLMPluginID id)
 void Host::runFrames(std::int64_t frames)
 {
     for (std::int64_t i = 0; i < frames; ++i) {
-        const std::vector<std::size_t> due = loops_.advance();
+        const std::vector<std::size_t>& due = loops_.advance();
         const float sinceLastLoop = static_cast<float>(loops_.framePeriod());
         for (std::size_t index : due) {
             FlightLoop& loop = loops_.at(index);
