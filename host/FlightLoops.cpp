@@ -65,20 +65,20 @@ bool FlightLoops::remove(XPLMFlightLoop_f fn, void* refcon)
     return true;
 }
 
-std::vector<std::size_t> FlightLoops::advance()
+const std::vector<std::size_t>& FlightLoops::advance()
 {
     loops_.erase(std::remove_if(loops_.begin(), loops_.end(),
                                 [](const FlightLoop& l) { return l.fn == nullptr; }),
                  loops_.end());
     ++frame_;
     ++counter_;
-    std::vector<std::size_t> due;
+    due_.clear();
     for (std::size_t i = 0; i < loops_.size(); ++i) {
         const FlightLoop& l = loops_[i];
         if (!l.dead && l.fn != nullptr && l.nextFrame >= 0 && l.nextFrame <= frame_)
-            due.push_back(i);
+            due_.push_back(i);
     }
-    return due;
+    return due_;
 }
 
 void FlightLoops::reschedule(std::size_t index, float result)

@@ -39,8 +39,9 @@ public:
     bool remove(XPLMFlightLoop_f fn, void* refcon);
 
     // Moves the clock to the next frame and returns the loops due in it, in
-    // registration order, as indexes that stay valid for the frame.
-    std::vector<std::size_t> advance();
+    // registration order, as indexes that stay valid for the frame. The list
+    // itself is kept for the next frame, so a frame takes no heap.
+    const std::vector<std::size_t>& advance();
     FlightLoop& at(std::size_t index) { return loops_[index]; }
     const std::vector<FlightLoop>& all() const { return loops_; }
     // Applies a callback's result: the delay to its next call.
@@ -57,6 +58,7 @@ private:
     std::int64_t frame_ = 0;
     int counter_ = 0;
     std::vector<FlightLoop> loops_;  // removed loops leave the vector
+    std::vector<std::size_t> due_;
 };
 
 }  // namespace zsim

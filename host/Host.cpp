@@ -1,5 +1,7 @@
 #include "Host.h"
 
+#include "PluginHeap.h"
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -133,6 +135,7 @@ auto Host::as(XPLMPluginID id, F&& f)
         ~Restore() { slot = saved; }
     } restore{calling_, calling_};
     calling_ = id;
+    PluginHeap::PluginCode inPlugin;
     return f();
 }
 
@@ -240,7 +243,7 @@ void Host::unload(XPLMPluginID id)
 void Host::runFrames(std::int64_t frames)
 {
     for (std::int64_t i = 0; i < frames; ++i) {
-        const std::vector<std::size_t> due = loops_.advance();
+        const std::vector<std::size_t>& due = loops_.advance();
         const float sinceLastLoop = static_cast<float>(loops_.framePeriod());
         for (std::size_t index : due) {
             FlightLoop& loop = loops_.at(index);

@@ -1,10 +1,12 @@
 // The SDK functions a plug-in imports, each forwarding to the current host.
 // A call made while no host exists is a fault of the caller; it is ignored
-// rather than taking the process down.
+// rather than taking the process down. What the host allocates while it
+// serves a call is its own, never the calling plug-in's.
 #include <cstdio>
 #include <cstring>
 
 #include "Host.h"
+#include "PluginHeap.h"
 #include "XPLMDataAccess.h"
 #include "XPLMDisplay.h"
 #include "XPLMPlugin.h"
@@ -15,6 +17,7 @@ using zsim::Host;
 
 XPLM_API void XPLMGetSystemPath(char* outSystemPath)
 {
+    zsim::PluginHeap::HostCode serving;
     if (Host* h = Host::current())
         h->getSystemPath(outSystemPath);
     else if (outSystemPath != nullptr)
@@ -23,6 +26,7 @@ XPLM_API void XPLMGetSystemPath(char* outSystemPath)
 
 XPLM_API void XPLMDebugString(const char* inString)
 {
+    zsim::PluginHeap::HostCode serving;
     if (Host* h = Host::current(); h != nullptr && inString != nullptr)
         h->log().append(inString);
 }
@@ -35,6 +39,7 @@ XPLM_API XPLMDataRef XPLMRegisterDataAccessor(const char* inDataName, XPLMDataTy
                                               XPLMSetDatavf_f, XPLMGetDatab_f, XPLMSetDatab_f,
                                               void* inReadRefcon, void* inWriteRefcon)
 {
+    zsim::PluginHeap::HostCode serving;
     Host* h = Host::current();
     if (h == nullptr || inDataName == nullptr)
         return nullptr;
@@ -52,6 +57,7 @@ XPLM_API XPLMDataRef XPLMRegisterDataAccessor(const char* inDataName, XPLMDataTy
 
 XPLM_API void XPLMUnregisterDataAccessor(XPLMDataRef inDataRef)
 {
+    zsim::PluginHeap::HostCode serving;
     if (Host* h = Host::current())
         h->unregisterDataAccessor(inDataRef);
 }
@@ -59,12 +65,14 @@ XPLM_API void XPLMUnregisterDataAccessor(XPLMDataRef inDataRef)
 XPLM_API void XPLMRegisterFlightLoopCallback(XPLMFlightLoop_f inFlightLoop, float inInterval,
                                              void* inRefcon)
 {
+    zsim::PluginHeap::HostCode serving;
     if (Host* h = Host::current())
         h->registerFlightLoop(inFlightLoop, inInterval, inRefcon);
 }
 
 XPLM_API void XPLMUnregisterFlightLoopCallback(XPLMFlightLoop_f inFlightLoop, void* inRefcon)
 {
+    zsim::PluginHeap::HostCode serving;
     if (Host* h = Host::current())
         h->unregisterFlightLoop(inFlightLoop, inRefcon);
 }
@@ -73,6 +81,7 @@ XPLM_API XPLMHotKeyID XPLMRegisterHotKey(char inVirtualKey, XPLMKeyFlags inFlags
                                          const char* inDescription, XPLMHotKey_f inCallback,
                                          void* inRefcon)
 {
+    zsim::PluginHeap::HostCode serving;
     Host* h = Host::current();
     if (h == nullptr || inCallback == nullptr)
         return nullptr;
@@ -82,6 +91,7 @@ XPLM_API XPLMHotKeyID XPLMRegisterHotKey(char inVirtualKey, XPLMKeyFlags inFlags
 
 XPLM_API void XPLMUnregisterHotKey(XPLMHotKeyID inHotKey)
 {
+    zsim::PluginHeap::HostCode serving;
     if (Host* h = Host::current())
         h->unregisterHotKey(inHotKey);
 }
@@ -89,12 +99,14 @@ XPLM_API void XPLMUnregisterHotKey(XPLMHotKeyID inHotKey)
 XPLM_API void XPLMGetHotKeyInfo(XPLMHotKeyID inHotKey, char* outVirtualKey, XPLMKeyFlags* outFlags,
                                 char* outDescription, XPLMPluginID* outPlugin)
 {
+    zsim::PluginHeap::HostCode serving;
     if (Host* h = Host::current())
         h->getHotKeyInfo(inHotKey, outVirtualKey, outFlags, outDescription, outPlugin);
 }
 
 XPLM_API XPLMPluginID XPLMFindPluginBySignature(const char* inSignature)
 {
+    zsim::PluginHeap::HostCode serving;
     Host* h = Host::current();
     if (h == nullptr || inSignature == nullptr)
         return XPLM_NO_PLUGIN_ID;
@@ -103,12 +115,14 @@ XPLM_API XPLMPluginID XPLMFindPluginBySignature(const char* inSignature)
 
 XPLM_API void XPLMSendMessageToPlugin(XPLMPluginID inPlugin, int inMessage, void* inParam)
 {
+    zsim::PluginHeap::HostCode serving;
     if (Host* h = Host::current())
         h->sendMessage(h->callingPlugin(), inPlugin, inMessage, inParam);
 }
 
 XPLM_API XPLMCommandRef XPLMCreateCommand(const char* inName, const char* inDescription)
 {
+    zsim::PluginHeap::HostCode serving;
     Host* h = Host::current();
     return h != nullptr ? h->createCommand(inName, inDescription) : nullptr;
 }
@@ -116,6 +130,7 @@ XPLM_API XPLMCommandRef XPLMCreateCommand(const char* inName, const char* inDesc
 XPLM_API void XPLMRegisterCommandHandler(XPLMCommandRef inCommand, XPLMCommandCallback_f inHandler,
                                          int inBefore, void* inRefcon)
 {
+    zsim::PluginHeap::HostCode serving;
     if (Host* h = Host::current())
         h->registerCommandHandler(inCommand, inHandler, inBefore, inRefcon);
 }
@@ -124,6 +139,7 @@ XPLM_API void XPLMUnregisterCommandHandler(XPLMCommandRef inCommand,
                                            XPLMCommandCallback_f inHandler, int inBefore,
                                            void* inRefcon)
 {
+    zsim::PluginHeap::HostCode serving;
     if (Host* h = Host::current())
         h->unregisterCommandHandler(inCommand, inHandler, inBefore, inRefcon);
 }

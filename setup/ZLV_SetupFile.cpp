@@ -152,7 +152,12 @@ int ZLV_ParseSetupFile(const char* path)
     ZLV_ClearHotkeys();
     memset(ZLV_IniSectionData, 0, sizeof ZLV_IniSectionData);
     const int count = ZLV_ReadEntries(file);
+    // A folder in the file's place opens, then fails its first read; a file
+    // that cannot be read is as good as none, and none of it is applied.
+    const bool unreadable = ferror(file) != 0;
     fclose(file);
+    if (unreadable)
+        return ZLV_SetupNoFile;
 
     // Second pass. Text from the file is only ever logged as an argument.
     for (int row = 0; row < count; ++row) {

@@ -16,7 +16,7 @@ struct SetupEntry {
 extern SetupEntry ZLV_IniSectionData[ZLV_SetupEntryCount];
 
 // Results of ZLV_ParseSetupFile.
-const int ZLV_SetupNoFile = 0;
+const int ZLV_SetupNoFile = 0;     // missing, or cannot be read
 const int ZLV_SetupBadSection = 1;
 const int ZLV_SetupBadKey = 2;
 const int ZLV_SetupApplied = -1;

@@ -31,10 +31,18 @@ std::map<const void*, Kind>& LiveObjects()
     return live;
 }
 
-std::u32string& StartupVolume()
+// Empty until a test names another startup volume, so a conversion with the
+// default one leaves no heap behind, as Core Foundation would not.
+std::u32string& StartupVolumeOverride()
 {
-    static std::u32string name = U"Macintosh HD";
+    static std::u32string name;
     return name;
+}
+
+bool IsStartupVolume(const std::u32string& name)
+{
+    const std::u32string& other = StartupVolumeOverride();
+    return other.empty() ? name == U"Macintosh HD" : name == other;
 }
 
 int gCreationsBeforeFailure = -1;
@@ -231,7 +239,7 @@ bool HFSToPOSIX(const std::u32string& hfs, std::u32string& posix)
         if (name.empty()) {
             return false;  // a parent step, which this stand-in does not model
         }
-        if (i == 0 && name == StartupVolume()) {
+        if (i == 0 && IsStartupVolume(name)) {
             continue;
         }
         for (char32_t& c : name) {
@@ -331,14 +339,11 @@ long ZLVCF_LiveObjectCount(void)
 
 void ZLVCF_SetStartupVolume(const char* name)
 {
-    std::u32string text = U"Macintosh HD";
-    if (name != nullptr) {
-        text.clear();
-        if (!DecodeUTF8(reinterpret_cast<const unsigned char*>(name), text)) {
-            Misuse("ZLVCF_SetStartupVolume", "name is not UTF-8 text");
-        }
+    std::u32string text;
+    if (name != nullptr && !DecodeUTF8(reinterpret_cast<const unsigned char*>(name), text)) {
+        Misuse("ZLVCF_SetStartupVolume", "name is not UTF-8 text");
     }
-    StartupVolume() = text;
+    StartupVolumeOverride() = text;
 }
 
 void ZLVCF_FailCreationAfter(int n)

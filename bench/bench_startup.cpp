@@ -1,0 +1,163 @@
+// Start-up: XPluginStart and XPluginStop with a setup file of 10, 100 and
+// 1024 entries, beside inih, the small INI parser, reading the same file
+// into the same settings.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <strings.h>
+
+#include <ini.h>
+
+#include "BenchPlugin.h"
+#include "Checks.h"
+
+namespace bench {
+
+namespace {
+
+// The host keeps a record of every registration ever made, which a long
+// run of starts would make slower to search; a fresh host every few rounds
+// keeps that out of the figures.
+const int kRoundsAHost = 16;
+
+class StartupRig {
+public:
+    explicit StartupRig(int entries) : root_("startup-" + std::to_string(entries))
+    {
+        root_.writeSetup(setupText(entries));
+        reload();
+    }
+
+    // A freshly loaded library's zero-filled storage is only mapped in at
+    // its first use; one start up front keeps those page faults, a cost of
+    // loading, out of the starts measured.
+    void reload()
+    {
+        plugin_.reset();
+        plugin_ = std::make_unique<LoadedPlugin>(root_.path());
+        startAndStop();
+    }
+
+    void startAndStop()
+    {
+        if (plugin_->host().start(plugin_->id()) != 1)
+            fail("the plug-in did not start");
+        plugin_->host().stop(plugin_->id());
+    }
+
+    LoadedPlugin& plugin() { return *plugin_; }
+    const ScratchFolder& root() const { return root_; }
+
+private:
+    ScratchFolder root_;
+    std::unique_ptr<LoadedPlugin> plugin_;
+};
+
+// What inih hands over, kept as the plug-in keeps its settings.
+struct InihSettings {
+    float interval[9];
+    char key[9][32];
+    char modifiers[9][32];
+    int entries;
+};
+
+int onInihEntry(void* user, const char* section, const char* name, const char* value)
+{
+    InihSettings& s = *static_cast<InihSettings*>(user);
+    if (strcasecmp(section, "CONFIG") != 0)
+        return 0;
+    for (int item = 0; item < 9; ++item) {
+        const std::size_t stem = std::strlen(kStems[item]);
+        if (strncasecmp(name, kStems[item], stem) != 0)
+            continue;
+        const char* suffix = name + stem;
+        if (strcasecmp(suffix, kSuffixes[0]) == 0)
+            s.interval[item] = static_cast<float>(std::atof(value));
+        else if (strcasecmp(suffix, kSuffixes[1]) == 0)
+            std::snprintf(s.key[item], sizeof s.key[item], "%s", value);
+        else if (strcasecmp(suffix, kSuffixes[2]) == 0)
+            std::snprintf(s.modifiers[item], sizeof s.modifiers[item], "%s", value);
+        else
+            continue;
+        ++s.entries;
+        return 1;
+    }
+    return 0;
+}
+
+int parseWithInih(const std::string& path, InihSettings& settings)
+{
+    settings = InihSettings{};
+    return ini_parse(path.c_str(), onInihEntry, &settings);
+}
+
+void BM_StartupPlugin(benchmark::State& state)
+{
+    StartupRig rig(static_cast<int>(state.range(0)));
+    int rounds = 0;
+    for (auto _ : state) {
+        if (++rounds == kRoundsAHost) {
+            state.PauseTiming();
+            rig.reload();
+            rounds = 0;
+            state.ResumeTiming();
+        }
+        rig.startAndStop();
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_StartupInih(benchmark::State& state)
+{
+    StartupRig rig(static_cast<int>(state.range(0)));
+    const std::string path = rig.root().setupFile().string();
+    InihSettings settings;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(parseWithInih(path, settings));
+        benchmark::ClobberMemory();
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+}  // namespace
+
+BENCHMARK(BM_StartupPlugin)
+    ->Name("startup/plugin")
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1024)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_StartupInih)
+    ->Name("startup/inih")
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1024)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oN);
+
+void checkStartup()
+{
+    for (int entries : {10, 100, 1024}) {
+        StartupRig rig(entries);
+        zsim::Host& host = rig.plugin().host();
+        if (host.start(rig.plugin().id()) != 1)
+            fail("the plug-in did not start");
+        const std::vector<std::string> log = host.log().lines();
+        if (log.empty() || log.back() != "Zelvane - parsing successful")
+            fail("the plug-in did not read the " + std::to_string(entries) + "-entry file cleanly: " +
+                 (log.empty() ? std::string("no log") : log.back()));
+        host.stop(rig.plugin().id());
+
+        InihSettings settings;
+        const int result = parseWithInih(rig.root().setupFile().string(), settings);
+        if (result != 0 || settings.entries != entries)
+            fail("inih read " + std::to_string(settings.entries) + " of the " +
+                 std::to_string(entries) + " entries (result " + std::to_string(result) + ")");
+    }
+}
+
+}  // namespace bench

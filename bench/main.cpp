@@ -1,0 +1,128 @@
+// zelvane-bench: speed and memory of the built plug-in in the simulated
+// host, beside a floor of empty calls, the same parts in Lua 5.4 and inih
+// parsing the same setup file.
+//
+//   zelvane-bench [--check] [Google Benchmark options]
+//
+// --check runs only the checks that the comparisons are fair, and prints
+// the memory figures.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <map>
+#include <string>
+
+#include <unistd.h>
+
+#include "Checks.h"
+
+namespace {
+
+// The console report, and the results kept for the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    // Colour only on a terminal, as the library's own console report does.
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred)
+                continue;
+            const std::string name = r.run_name.str();
+            // With repetitions the median stands for the run.
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                medians_[name] = r.GetAdjustedRealTime();
+            else if (r.run_type == Run::RT_Iteration)
+                times_[name] = r.GetAdjustedRealTime();
+        }
+    }
+
+    // NaN when the run was filtered out.
+    double time(const std::string& name) const
+    {
+        if (auto m = medians_.find(name); m != medians_.end())
+            return m->second;
+        if (auto t = times_.find(name); t != times_.end())
+            return t->second;
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+
+private:
+    std::map<std::string, double> times_, medians_;
+};
+
+void printRatios(const RatioReporter& r)
+{
+    const double plugin = r.time("frame/plugin"), floor = r.time("frame/floor"),
+                 lua = r.time("frame/lua");
+    std::printf("\nA frame, every part moving (9 stepping callbacks, 9 dataref reads, 1 press):\n");
+    std::printf("  plug-in %.1f ns, floor %.1f ns, Lua %.1f ns\n", plugin, floor, lua);
+    std::printf("  plug-in / floor = %.2f, Lua / plug-in = %.1f\n", plugin / floor, lua / plugin);
+
+    const double p10 = r.time("startup/plugin/10"), p100 = r.time("startup/plugin/100"),
+                 p1024 = r.time("startup/plugin/1024");
+    const double i10 = r.time("startup/inih/10"), i100 = r.time("startup/inih/100"),
+                 i1024 = r.time("startup/inih/1024");
+    std::printf("\nStart-up (XPluginStart + XPluginStop) against inih parsing the same file:\n");
+    std::printf("  entries    plug-in us   inih us   plug-in / inih\n");
+    std::printf("  %7d %12.1f %9.1f %10.2f\n", 10, p10, i10, p10 / i10);
+    std::printf("  %7d %12.1f %9.1f %10.2f\n", 100, p100, i100, p100 / i100);
+    std::printf("  %7d %12.1f %9.1f %10.2f\n", 1024, p1024, i1024, p1024 / i1024);
+    std::printf("  each entry beyond 10: plug-in %.0f ns, inih %.0f ns\n",
+                (p1024 - p10) * 1000 / 1014, (i1024 - i10) * 1000 / 1014);
+}
+
+std::string cpuModel()
+{
+    std::ifstream in("/proc/cpuinfo");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("model name", 0) == 0)
+            return line.substr(line.find(':') + 2);
+    return "unknown";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bool checkOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--check") == 0) {
+            checkOnly = true;
+            for (int j = i; j + 1 < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            break;
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+
+    bench::checkFrames();
+    bench::checkStartup();
+    const auto memory = bench::memoryReport();
+    if (checkOnly) {
+        std::printf("checks passed: the plug-in's and the script's frames agree, and every setup "
+                    "file parses cleanly\n");
+        for (const auto& [what, figure] : memory)
+            std::printf("%s: %s\n", what.c_str(), figure.c_str());
+        return 0;
+    }
+    benchmark::AddCustomContext("cpu", cpuModel());
+    benchmark::AddCustomContext("compiler", __VERSION__);
+    for (const auto& [what, figure] : memory)
+        benchmark::AddCustomContext(what, figure);
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printRatios(reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,331 @@
+// Bad-inputs drill: what a careless setup file, or a strange installation,
+// can put in front of the plug-in, each through the built plug-in in the
+// simulated host. Whatever it meets, start-up returns 1, the log says what
+// happened in the plug-in's own words, and every dataref reads 0 to 99 while
+// the pilot presses whatever keys did get bound. Writes past a buffer are
+// the sanitizer build's to catch: the suite runs there too.
+//
+// The small, hand-written files live in data/setup with their baselines;
+// these are the big, generated and odd ones.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include <unistd.h>
+
+#include "DrillHost.h"
+#include "Report.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zsim::PluginHeap;
+
+const char* const kParsing = "Zelvane - parsing setup file";
+const char* const kSuccess = "Zelvane - parsing successful";
+const char* const kNoFile = "Zelvane - No Zelvane.ini file found, will use defaults";
+const char* const kTooMany = "Zelvane - setup file has more than 1024 entries; the rest are ignored";
+const char* const kPathTooLong = "Zelvane - setup file path too long";
+const char* const kBadSection = "Parse Error in Section Name";
+const char* const kBadKey = "Parse Error in Config data";
+
+// Every line the plug-in can write, whole or by its ending.
+bool isPluginLine(const std::string& line)
+{
+    for (const char* whole : {kParsing, kSuccess, kNoFile, kTooMany, kPathTooLong, kBadSection, kBadKey})
+        if (line == whole)
+            return true;
+    for (const std::string ending :
+         {" is an invalid section name", " is outside a named section", " is an invalid field"}) {
+        if (line.size() >= ending.size() &&
+            line.compare(line.size() - ending.size(), ending.size(), ending) == 0)
+            return true;
+    }
+    return false;
+}
+
+const int kLineLength = 255;  // longer lines are read as several
+
+std::string withLines(std::initializer_list<std::string> lines)
+{
+    std::string text;
+    for (const std::string& l : lines)
+        text += l + "\n";
+    return text;
+}
+
+std::string randomBytes(std::size_t size)
+{
+    std::mt19937 random(20240601);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
+std::string fiveThousandKeyLines()
+{
+    // Alternately the tail stairs' interval and spare door 3's key, each
+    // line telling which it is, so the settings show where reading stopped.
+    std::string text = "[CONFIG]\n";
+    for (int i = 0; i < 5000; ++i) {
+        char line[64];
+        if (i % 2 == 0)
+            std::snprintf(line, sizeof line, "TAILSTAIRSTRANSITTIME = %g\n", i / 10000.0);
+        else
+            std::snprintf(line, sizeof line, "SPAREDOOR3HOTKEY = F%d\n", 1 + i % 24);
+        text += line;
+    }
+    return text;
+}
+
+const std::string kLongValueLine = "TAILSTAIRSHOTKEY = " + std::string(100000 - 19, 'F');
+const std::string kLongKeyLine = std::string(100000 - 4, 'X') + " = 1";
+// The last piece of the long line, as read: its key is what comes before
+// the blank before the "=".
+const std::string kLongKeyLastPiece =
+    kLongKeyLine.substr(kLongKeyLine.size() / kLineLength * kLineLength);
+const std::string kLongKeyLoggedKey = kLongKeyLastPiece.substr(0, kLongKeyLastPiece.find('=') - 1);
+
+// The longest key a line has room for: the key, a blank and the "=".
+const std::string kLongestKey(kLineLength - 2, 'K');
+
+struct BadInput {
+    const char* name;
+    friend void PrintTo(const BadInput& b, std::ostream* os) { *os << b.name; }
+    // Puts the file, or whatever stands in its place, where the plug-in looks.
+    std::function<void(const zsim::Host&)> arrange;
+    // The host's whole log after start-up; empty: only lines of the
+    // plug-in's own, ending in one of its outcomes.
+    std::vector<std::string> log;
+    // The bindings the host then holds, as the settings report words them.
+    std::vector<std::string> bindings;
+    // Lines the settings report must contain (step intervals).
+    std::vector<std::string> report = {};
+    std::size_t rootLength = 0;  // the host's root path, when it matters
+    bool anyBindings = false;    // what gets bound is not known beforehand
+};
+
+void writeText(const zsim::Host& host, const std::string& text)
+{
+    drill::writeSetup(host, text);
+}
+
+const char* const kTail = "  tamrock/doors/tailstairs_transit ";
+
+const BadInput kBadInputs[] = {
+    {"NoFile", [](const zsim::Host&) {}, {kParsing, kNoFile}, {}},
+    {"FolderInItsPlace", [](const zsim::Host& h) { fs::create_directories(drill::setupFile(h)); },
+     {kParsing, kNoFile}, {}},
+    {"EmptyFile", [](const zsim::Host& h) { writeText(h, ""); }, {kParsing, kSuccess}, {}},
+    {"TenMegabytesOfRandomBytes",
+     [](const zsim::Host& h) { writeText(h, randomBytes(10 * 1024 * 1024)); }, {}, {}, {}, 0, true},
+    {"NulBytesInsideLines",
+     [](const zsim::Host& h) {
+         using namespace std::string_literals;
+         writeText(h, "[CONFIG]\n"
+                      "TAILSTAIRSHOTKEY = F5\0IGNORED = F6\n"
+                      "CARGOBAYDOORTRANSITTIME\0 = 0.05\n"
+                      "[OTH\0ER]\n"
+                      "BOARDINGDOORHOTKEY = F7\n"
+                      "\0SPAREDOOR1HOTKEY = F8\n"s);
+     },
+     {kParsing, kSuccess},
+     {"F5 \"00\"", "F7 \"02\""},
+     {"  tamrock/doors/cargo_bay_door_transit 0"}},
+    {"FiveThousandKeyLines", [](const zsim::Host& h) { writeText(h, fiveThousandKeyLines()); },
+     {kParsing, kTooMany, kSuccess},
+     // The last of the first 1024 entries of each kind.
+     {"F16 \"08\""},
+     {kTail + std::string("0.1022")}},
+    {"LineOfAHundredThousandCharactersInAValue",
+     [](const zsim::Host& h) { writeText(h, withLines({"[CONFIG]", kLongValueLine, "CARGOBAYDOORHOTKEY = F6"})); },
+     {kParsing, kSuccess},
+     // The first piece binds the tail stairs to a key name no table has.
+     {"#0 \"00\"", "F6 \"01\""}},
+    {"LineOfAHundredThousandCharactersInAKey",
+     [](const zsim::Host& h) { writeText(h, withLines({"[CONFIG]", kLongKeyLine})); },
+     {kParsing, kLongKeyLoggedKey + " is an invalid field", kBadKey},
+     {}},
+    {"RootPathOf600Characters",
+     // A file that would bind a key, which must not be read from a cut path.
+     [](const zsim::Host& h) { writeText(h, withLines({"[CONFIG]", "TAILSTAIRSHOTKEY = F5"})); },
+     {kPathTooLong, kParsing, kNoFile},
+     {},
+     {},
+     600},
+    {"FormatSpecifiersInASection",
+     [](const zsim::Host& h) { writeText(h, withLines({"[%s%n%x%p%99999999d]", "TAILSTAIRSHOTKEY = F5"})); },
+     {kParsing, "%S%N%X%P%99999999D is an invalid section name", kBadSection},
+     {}},
+    {"FormatSpecifiersInAKey",
+     [](const zsim::Host& h) {
+         writeText(h, withLines({"[CONFIG]", "TAILSTAIRSHOTKEY = F5", "%s%n%x%p = 1"}));
+     },
+     {kParsing, "%S%N%X%P is an invalid field", kBadKey},
+     // Entries before the faulty one stay applied.
+     {"F5 \"00\""}},
+    {"FormatSpecifiersInValues",
+     [](const zsim::Host& h) {
+         writeText(h, withLines({"[CONFIG]", "TAILSTAIRSHOTKEY = %s%n",
+                                 "TAILSTAIRSHOTKEYMODIFIERS = %n+SHIFT+%s",
+                                 "TAILSTAIRSTRANSITTIME = %f%n"}));
+     },
+     {kParsing, kSuccess},
+     {"#0 SHIFT \"00\""},
+     {kTail + std::string("0")}},
+    {"IntervalOf1e40",
+     [](const zsim::Host& h) {
+         writeText(h, withLines({"[CONFIG]", "TAILSTAIRSTRANSITTIME = 1e40", "TAILSTAIRSHOTKEY = F5"}));
+     },
+     {kParsing, kSuccess},
+     {"F5 \"00\""},
+     {kTail + std::string("inf")}},
+    {"IntervalNan",
+     [](const zsim::Host& h) {
+         writeText(h, withLines({"[CONFIG]", "TAILSTAIRSTRANSITTIME = nan", "TAILSTAIRSHOTKEY = F5"}));
+     },
+     {kParsing, kSuccess},
+     {"F5 \"00\""},
+     {kTail + std::string("nan")}},
+    {"IntervalInf",
+     [](const zsim::Host& h) {
+         writeText(h, withLines({"[CONFIG]", "TAILSTAIRSTRANSITTIME = inf", "TAILSTAIRSHOTKEY = F5"}));
+     },
+     {kParsing, kSuccess},
+     {"F5 \"00\""},
+     {kTail + std::string("inf")}},
+    {"IntervalMinusZero",
+     [](const zsim::Host& h) {
+         writeText(h, withLines({"[CONFIG]", "TAILSTAIRSTRANSITTIME = -0", "TAILSTAIRSHOTKEY = F5"}));
+     },
+     {kParsing, kSuccess},
+     {"F5 \"00\""},
+     {kTail + std::string("-0")}},
+    {"IntervalBelowTheSmallestFloat",
+     // So small the part steps every frame.
+     [](const zsim::Host& h) {
+         writeText(h, withLines({"[CONFIG]", "TAILSTAIRSTRANSITTIME = 1e-40", "TAILSTAIRSHOTKEY = F5"}));
+     },
+     {kParsing, kSuccess},
+     {"F5 \"00\""}},
+    {"KeyNameOf255Characters",
+     // Longer than a line leaves room for: the "=" starts the next piece,
+     // whose key is empty.
+     [](const zsim::Host& h) { writeText(h, withLines({"[CONFIG]", std::string(255, 'K') + " = 1"})); },
+     {kParsing, " is an invalid field", kBadKey},
+     {}},
+    {"KeyNameFillingALine",
+     // Its message is the longest the plug-in can write, and is written whole.
+     [](const zsim::Host& h) { writeText(h, withLines({"[CONFIG]", kLongestKey + " ="})); },
+     {kParsing, kLongestKey + " is an invalid field", kBadKey},
+     {}},
+};
+
+// A root folder whose path, with its final separator, has `length`
+// characters; removed with the fixture.
+fs::path makeRoot(const fs::path& base, std::size_t length)
+{
+    // Folder names of under a hundred characters each.
+    std::string path = base.string();
+    while (path.size() + 1 < length)
+        path += (path.size() - base.string().size()) % 100 == 0 ? '/' : 'r';
+    if (path.back() == '/')
+        path.back() = 'r';
+    fs::create_directories(path);
+    EXPECT_EQ(path.size() + 1, length);
+    return path;
+}
+
+class BadInputs : public ::testing::TestWithParam<BadInput> {
+protected:
+    void TearDown() override
+    {
+        if (!longRoot_.empty())
+            fs::remove_all(longRoot_);
+    }
+
+    zsim::HostOptions options(const BadInput& b)
+    {
+        zsim::HostOptions o;
+        if (b.rootLength > 0) {
+            longRoot_ = fs::temp_directory_path() / ("zlv-long-root-" + std::to_string(::getpid()));
+            o.root = makeRoot(longRoot_, b.rootLength).string();
+        }
+        return o;
+    }
+
+    fs::path longRoot_;
+};
+
+TEST_P(BadInputs, StartUpCarriesOnAndSaysWhatHappened)
+{
+    const BadInput& b = GetParam();
+    zsim::Host host(options(b));
+    if (b.rootLength > 0) {
+        ASSERT_EQ(host.root().size(), b.rootLength);
+    }
+    b.arrange(host);
+    const XPLMPluginID id = drill::loadPlugin(host);
+    ASSERT_NE(id, XPLM_NO_PLUGIN_ID);
+
+    PluginHeap::reset();
+    ASSERT_EQ(host.start(id), 1);
+    if (drill::kStartUpHeapIsThePluginsAlone) {
+        EXPECT_EQ(PluginHeap::counts().outstanding(), 0) << "start-up kept heap";
+    }
+
+    const std::vector<std::string> log = host.log().lines();
+    for (const std::string& line : log)
+        EXPECT_TRUE(isPluginLine(line)) << "not the plug-in's words: \"" << line << "\"";
+    ASSERT_FALSE(log.empty());
+    EXPECT_TRUE(log.back() == kSuccess || log.back() == kNoFile || log.back() == kBadSection ||
+                log.back() == kBadKey)
+        << "ends without an outcome: " << log.back();
+    if (!b.log.empty()) {
+        EXPECT_EQ(log, b.log);
+    }
+
+    host.runFrames(1);  // each stepping timer has asked for its interval
+    const std::string report = zsim::settingsReport(host, id);
+    for (const std::string& line : b.report)
+        EXPECT_NE(report.find(line + "\n"), std::string::npos) << line << "\n" << report;
+    if (!b.anyBindings) {
+        std::vector<std::string> bound;
+        const std::string marker = "bindings:\n";
+        std::size_t at = report.find(marker) + marker.size();
+        while (at < report.size()) {
+            const std::size_t end = report.find('\n', at);
+            bound.push_back(report.substr(at + 2, end - at - 2));
+            at = end + 1;
+        }
+        EXPECT_EQ(bound, b.bindings);
+    }
+
+    // Whatever got bound, the pilot presses; the parts stay in bounds.
+    PluginHeap::reset();
+    const std::vector<drill::Reader> read = drill::readers(host, id);
+    ASSERT_EQ(read.size(), 9u);
+    const std::vector<drill::Binding> keys = drill::bindings(host, id);
+    for (int frame = 0; frame < 10 * 60; ++frame) {
+        if (frame % 150 == 0)
+            for (const drill::Binding& k : keys)
+                host.press(k.key, k.flags);
+        host.runFrames(1);
+        for (const drill::Reader& r : read) {
+            const int v = r();
+            ASSERT_TRUE(v >= 0 && v <= 99) << r.name << " reads " << v;
+        }
+    }
+    EXPECT_EQ(PluginHeap::counts().allocations, 0u);
+
+    host.unload(id);
+    EXPECT_TRUE(host.faults().empty()) << host.faults().front();
+    EXPECT_TRUE(drill::hostNotes(host).empty()) << drill::hostNotes(host).front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Drill, BadInputs, ::testing::ValuesIn(kBadInputs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
