@@ -156,6 +156,8 @@ int Host::start(XPLMPluginID id)
     p->started = true;
     as(id, [&] { return p->entry.enable(); });
     p->enabled = true;
+    if (watcher_.started)
+        watcher_.started();
     return result;
 }
 

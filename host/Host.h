@@ -67,10 +67,12 @@ public:
     std::optional<int> readInt(const std::string& name);
     void sendMessage(XPLMPluginID from, XPLMPluginID to, int message, void* param);
 
-    // A tool watching the session: told after every frame, and after every
-    // key press with the number of bindings it reached.
+    // A tool watching the session: told after every frame, after a plug-in
+    // has started, and after every key press with the number of bindings it
+    // reached.
     struct Watcher {
         std::function<void()> frame;
+        std::function<void()> started;
         std::function<void(unsigned char key, XPLMKeyFlags flags, int bindings)> press;
     };
     void watch(Watcher watcher) { watcher_ = std::move(watcher); }

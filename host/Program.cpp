@@ -100,7 +100,7 @@ bool installSetupText(const std::string& root, const std::string& text, std::str
 }
 
 int runSession(const SessionOptions& options, std::ostream& out, std::ostream& err,
-               const std::function<void(Host&, XPLMPluginID)>& prepare)
+               const std::function<void(Host&, XPLMPluginID)>& started)
 {
     const std::string plugin = options.plugin.empty() ? defaultPluginPath() : options.plugin;
     std::ifstream scriptFile;
@@ -117,11 +117,26 @@ int runSession(const SessionOptions& options, std::ostream& out, std::ostream& e
         scriptName = options.scriptPath;
     }
 
+    std::string setup;
+    if (!options.setupPath.empty()) {
+        std::ifstream in(options.setupPath, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        if (!in || fs::is_directory(options.setupPath)) {
+            err << "zelvane-sim: cannot read setup file " << options.setupPath << "\n";
+            return kSessionUsage;
+        }
+        setup = text.str();
+    }
+
     Host host(options.host);
     std::string error;
     // The demo brings the sample setup file, unless the root has one already.
-    if (options.scriptPath.empty() && !setupFileInstalled(host.root()) &&
-        !installSetupText(host.root(), kSampleSetupFile, error)) {
+    const bool ok = !options.setupPath.empty()
+                        ? installSetupText(host.root(), setup, error)
+                        : !options.scriptPath.empty() || setupFileInstalled(host.root()) ||
+                              installSetupText(host.root(), kSampleSetupFile, error);
+    if (!ok) {
         err << "zelvane-sim: " << error << "\n";
         return kSessionUsage;
     }
@@ -130,12 +145,11 @@ int runSession(const SessionOptions& options, std::ostream& out, std::ostream& e
         err << "zelvane-sim: cannot load plug-in " << plugin << ": " << error << "\n";
         return kSessionCannotLoad;
     }
-    if (prepare)
-        prepare(host, id);
-
     int status = kSessionOk;
     Script session(host, id, out);
     session.started(host.start(id));
+    if (started)
+        started(host, id);
     if (!session.run(*script, scriptName, error)) {
         err << error << "\n";
         status = kSessionUsage;
@@ -199,6 +213,8 @@ bool readHostOption(int argc, char** argv, int& i, SessionOptions& options, std:
         options.host.dataRefTool = false;
     } else if (a == "--plugin") {
         options.plugin = value("a plug-in file");
+    } else if (a == "--setup") {
+        options.setupPath = value("a setup file");
     } else {
         return false;
     }

@@ -35,13 +35,14 @@ struct SessionOptions {
     HostOptions host;
     std::string plugin;      // empty: defaultPluginPath()
     std::string scriptPath;  // empty: the demo, with the sample setup file
+    std::string setupPath;   // installed as the root's Zelvane.ini when given
 };
 
 // Loads the plug-in, starts it, runs the script, stops and unloads it, and
-// reports on `err` what went wrong; returns a SessionExit. `prepare` is
-// called once the plug-in is loaded, before it starts.
+// reports on `err` what went wrong; returns a SessionExit. `started` is
+// called once the plug-in has started, before the script's first line.
 int runSession(const SessionOptions& options, std::ostream& out, std::ostream& err,
-               const std::function<void(Host&, XPLMPluginID)>& prepare = {});
+               const std::function<void(Host&, XPLMPluginID)>& started = {});
 
 // Starts the plug-in in a host of its own, with `setup` as its setup file
 // (none when nullopt), runs one frame, so that every stepping timer has
@@ -54,7 +55,7 @@ bool runStarted(const std::string& plugin, const std::optional<std::string>& set
                 std::vector<std::string>& faults, std::string& error);
 
 // Reads the options every host-running subcommand takes (--plugin, --root,
-// --fps, --no-dataref-editor, --no-dataref-tool) at argv[i], moving i past
+// --fps, --setup, --no-dataref-editor, --no-dataref-tool) at argv[i], moving i past
 // the value. Returns false when argv[i] is none of them; sets `error` when
 // it is one but its value is wrong.
 bool readHostOption(int argc, char** argv, int& i, SessionOptions& options, std::string& error);
