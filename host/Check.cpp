@@ -71,28 +71,6 @@ std::string joinNames(const std::vector<std::string>& names)
     return out;
 }
 
-bool readWholeFile(const std::string& path, std::string& text, std::string& error)
-{
-    std::error_code ec;
-    if (!fs::exists(path, ec)) {
-        error = "no file " + path;
-        return false;
-    }
-    if (fs::is_directory(path, ec)) {
-        error = path + " is a folder, not a setup file";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (!in) {
-        error = "cannot read " + path;
-        return false;
-    }
-    text = s.str();
-    return true;
-}
-
 // The file's entries, each with what it sets as far as the plug-in says.
 struct Entry {
     const FileEntry* file;
@@ -456,7 +434,7 @@ CheckRun checkSetupFile(const std::string& plugin, const std::string& path, Chec
     report = CheckReport{};
     report.file = path;
     std::string text;
-    if (!readWholeFile(path, text, error))
+    if (!readSetupFile(path, text, error))
         return CheckRun::NoFile;
     std::vector<FileEntry> entries;
     const bool ran = runStarted(

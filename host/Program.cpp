@@ -99,6 +99,33 @@ bool installSetupText(const std::string& root, const std::string& text, std::str
     return true;
 }
 
+bool installSampleSetup(const std::string& root, std::string& error)
+{
+    return installSetupText(root, kSampleSetupFile, error);
+}
+
+bool readSetupFile(const std::string& path, std::string& text, std::string& error)
+{
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+        error = "no setup file " + path;
+        return false;
+    }
+    if (fs::is_directory(path, ec)) {
+        error = path + " is a folder, not a setup file";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in) {
+        error = "cannot read setup file " + path;
+        return false;
+    }
+    text = bytes.str();
+    return true;
+}
+
 int runSession(const SessionOptions& options, std::ostream& out, std::ostream& err,
                const std::function<void(Host&, XPLMPluginID)>& started)
 {
@@ -117,25 +144,18 @@ int runSession(const SessionOptions& options, std::ostream& out, std::ostream& e
         scriptName = options.scriptPath;
     }
 
-    std::string setup;
-    if (!options.setupPath.empty()) {
-        std::ifstream in(options.setupPath, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (!in || fs::is_directory(options.setupPath)) {
-            err << "zelvane-sim: cannot read setup file " << options.setupPath << "\n";
-            return kSessionUsage;
-        }
-        setup = text.str();
+    std::string setup, error;
+    if (!options.setupPath.empty() && !readSetupFile(options.setupPath, setup, error)) {
+        err << "zelvane-sim: " << error << "\n";
+        return kSessionUsage;
     }
 
     Host host(options.host);
-    std::string error;
     // The demo brings the sample setup file, unless the root has one already.
     const bool ok = !options.setupPath.empty()
                         ? installSetupText(host.root(), setup, error)
                         : !options.scriptPath.empty() || setupFileInstalled(host.root()) ||
-                              installSetupText(host.root(), kSampleSetupFile, error);
+                              installSampleSetup(host.root(), error);
     if (!ok) {
         err << "zelvane-sim: " << error << "\n";
         return kSessionUsage;

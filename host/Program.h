@@ -25,6 +25,10 @@ std::string defaultPluginPath();
 // Returns false, with the reason in `error`, when it cannot.
 bool installSetupText(const std::string& root, const std::string& text, std::string& error);
 bool setupFileInstalled(const std::string& root);
+// The sample Zelvane.ini built into the program.
+bool installSampleSetup(const std::string& root, std::string& error);
+// A setup file's bytes, as the plug-in will read them.
+bool readSetupFile(const std::string& path, std::string& text, std::string& error);
 // Where the plug-in under `root` reads its setup file.
 std::string setupFilePath(const std::string& root);
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Check.h"
+#include "Live.h"
 #include "Plot.h"
 #include "Program.h"
 
@@ -14,14 +15,15 @@ const char* const kUsage =
     "usage: zelvane-sim [--root DIR] [--fps N] [--no-dataref-editor] [--no-dataref-tool]\n"
     "                   [--plugin PATH] [--setup FILE] [SCRIPT]\n"
     "       zelvane-sim check FILE [--json] [--plugin PATH]\n"
+    "       zelvane-sim live [FILE] [--fps N] [--plugin PATH]\n"
     "       zelvane-sim plot [SCRIPT] --svg FILE [options as above]\n"
     "Loads the plug-in (default: lin.xpl beside this program), starts it and runs SCRIPT,\n"
     "one command a line: run SECONDS, show, read NAME, press KEY [MODIFIERS], bindings,\n"
     "log, message NUMBER [SENDER], load STAND-IN, received STAND-IN, stop, start.\n"
     "--setup FILE installs FILE as the plug-in's Zelvane.ini first. Without SCRIPT it runs\n"
     "a short demo with the sample Zelvane.ini.\n"
-    "check reports what the plug-in makes of a setup file; plot draws every part's\n"
-    "position over a session.\n";
+    "check reports what the plug-in makes of a setup file, live drives the parts from\n"
+    "the keyboard in real time, plot draws every part's position over a session.\n";
 
 int runForm(int argc, char** argv)
 {
@@ -58,6 +60,8 @@ int main(int argc, char** argv)
     const std::string first = argc > 1 ? argv[1] : "";
     if (first == "check")
         return zsim::checkMain(argc - 1, argv + 1);
+    if (first == "live")
+        return zsim::liveMain(argc - 1, argv + 1);
     if (first == "plot")
         return zsim::plotMain(argc - 1, argv + 1);
     return runForm(argc, argv);

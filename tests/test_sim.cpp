@@ -138,7 +138,7 @@ TEST(Sim, SetupOptionInstallsTheFileFirst)
     r = runProgram(kSim + " --plugin " + kPlugin + " --setup /nonexistent/Zelvane.ini " +
                    quoted((dir / "keys.zsim").string()));
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("cannot read setup file /nonexistent/Zelvane.ini"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("no setup file /nonexistent/Zelvane.ini"), std::string::npos) << r.err;
 }
 
 }  // namespace
