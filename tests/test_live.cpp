@@ -53,9 +53,12 @@ public:
         return runProgram("TERM=xterm-256color tmux -L " + socket_ + " -f " +
                           quoted((dir_ / "tmux.conf").string()) + " " + args);
     }
+    // Runs a shell command line in a pane of its own, 110 by 36.
     bool start(const std::string& command)
     {
-        return tmux("new-session -d -s live -x 110 -y 36 " + quoted(command)).status == 0;
+        std::ofstream(dir_ / "run.sh") << command << "\n";
+        return tmux("new-session -d -s live -x 110 -y 36 " + quoted("sh " + (dir_ / "run.sh").string()))
+                   .status == 0;
     }
     void send(const std::string& key) { tmux("send-keys -t live " + key); }
     std::string screen() const { return tmux("capture-pane -p -t live").out; }
@@ -134,8 +137,10 @@ TEST(Live, TypedKeysMoveTheirPartsOnScreenAndQQuitsCleanly)
         GTEST_SKIP() << "tmux is not installed";
     Terminal t;
     std::ofstream(t.dir() / "Zelvane.ini") << kSetup;
-    ASSERT_TRUE(t.start(std::string(ZLV_SIM_PATH) + " live " + (t.dir() / "Zelvane.ini").string() +
-                        " --fps 240 --plugin " + ZLV_PLUGIN_PATH));
+    // The pane's shell reports how the program ended: tmux's own record of
+    // a dead pane's exit status is not always there under load.
+    ASSERT_TRUE(t.start(quoted(ZLV_SIM_PATH) + " live " + quoted((t.dir() / "Zelvane.ini").string()) +
+                        " --fps 240 --plugin " + quoted(ZLV_PLUGIN_PATH) + "; echo \"exit status $?\""));
     std::string screen = waitFor(t, [](const std::string& s) { return rowOf(s, "sparedoor3").has_value(); });
     ASSERT_TRUE(rowOf(screen, "sparedoor3")) << screen;
     EXPECT_NE(screen.find("Zelvane - parsing successful"), std::string::npos) << screen;
@@ -168,7 +173,7 @@ TEST(Live, TypedKeysMoveTheirPartsOnScreenAndQQuitsCleanly)
     t.send("q");
     waitFor(t, [&](const std::string&) { return t.pane("#{pane_dead}") == "1"; });
     ASSERT_EQ(t.pane("#{pane_dead}"), "1") << t.screen();
-    EXPECT_EQ(t.pane("#{pane_dead_status}"), "0");
+    EXPECT_NE(t.history().find("exit status 0\n"), std::string::npos) << t.history();
     // Back on the terminal's own screen, the program's last words.
     EXPECT_NE(t.history().find("zelvane-sim live: stopped the plug-in after"), std::string::npos)
         << t.history();

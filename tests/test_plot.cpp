@@ -86,18 +86,19 @@ Figure readFigure(const std::string& svg)
     EXPECT_NE(d, 0.0);
     f.endTime = std::stod(attr(root, "data-end-time"));
 
-    const std::regex group("<g class=\"part\"[^>]*>([\\s\\S]*?)</g>");
-    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), group); it != std::sregex_iterator(); ++it) {
-        const std::string whole = (*it)[0];
-        const std::string tag = whole.substr(0, whole.find('>') + 1);
+    // Found by hand: a polyline's points are far longer than std::regex,
+    // which recurses once a character, can take.
+    const std::string open = "<g class=\"part\"", pointsAttr = "<polyline points=\"";
+    for (std::size_t at = svg.find(open); at != std::string::npos; at = svg.find(open, at + 1)) {
+        const std::string tag = svg.substr(at, svg.find('>', at) - at + 1);
+        const std::string body = svg.substr(at, svg.find("</g>", at) - at);
         const std::string dataref = attr(tag, "data-dataref");
         f.names[dataref] = attr(tag, "data-part");
         auto& stretches = f.parts[dataref];
-        const std::string body = (*it)[1];
-        const std::regex polyline("<polyline points=\"([^\"]*)\"");
-        for (auto p = std::sregex_iterator(body.begin(), body.end(), polyline); p != std::sregex_iterator(); ++p) {
+        for (std::size_t p = body.find(pointsAttr); p != std::string::npos; p = body.find(pointsAttr, p + 1)) {
+            const std::size_t from = p + pointsAttr.size();
             std::vector<Point> points;
-            std::istringstream in((*p)[1].str());
+            std::istringstream in(body.substr(from, body.find('"', from) - from));
             std::string pair;
             while (in >> pair) {
                 const double x = std::stod(pair.substr(0, pair.find(',')));
