@@ -487,7 +487,7 @@ std::string checkText(const CheckReport& r)
             out += "  " + (w.line > 0 ? "line " + std::to_string(w.line) + ": " : std::string()) +
                    w.message + "\n";
     }
-    out += std::string("\n") + outcome(r) + "\n";
+    out += std::string("\nresult: ") + outcome(r) + " (exit status " + std::to_string(r.status()) + ")\n";
     return out;
 }
 

@@ -80,7 +80,7 @@ std::string plotSvg(const Recorder& recording, const std::string& title)
     std::vector<double> rowEnds;
     for (const PressMark& p : recording.presses()) {
         const double x = kLeft + p.time / span * plotWidth;
-        const double width = 7.0 * double(pressLabel(p).size()) + 8.0;
+        const double width = 7.5 * double(pressLabel(p).size()) + 8.0;
         std::size_t row = 0;
         while (row < rowEnds.size() && rowEnds[row] > x)
             ++row;
@@ -136,8 +136,8 @@ std::string plotSvg(const Recorder& recording, const std::string& title)
         s += "  <g class=\"press\" data-time=\"" + num(p.time) + "\" data-key=\"" + xml(keyName(p.key)) +
              "\" data-modifiers=\"" + xml(modifierText(p.flags)) + "\" data-bindings=\"" +
              std::to_string(p.bindings) + "\">\n";
-        s += "    <line x1=\"" + num(x, 6) + "\" x2=\"" + num(x, 6) + "\" y1=\"" +
-             num(top - kRowHeight * rows[i] - 4, 6) + "\" y2=\"" + num(top + plotHeight, 6) +
+        s += "    <line x1=\"" + num(x, 6) + "\" x2=\"" + num(x, 6) + "\" y1=\"" + num(top, 6) +
+             "\" y2=\"" + num(top + plotHeight, 6) +
              "\" stroke=\"" + colour + "\" stroke-dasharray=\"4 3\"/>\n";
         s += "    <text x=\"" + num(x + 3, 6) + "\" y=\"" + num(top - kRowHeight * rows[i] - 6, 6) +
              "\" fill=\"" + colour + "\" font-size=\"11\">" + xml(pressLabel(p)) + "</text>\n";
