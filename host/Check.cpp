@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -16,8 +14,6 @@
 #include "SetupKeys.h"
 
 namespace zsim {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -34,28 +30,9 @@ const char* const kInvalidField = " is an invalid field";
 const char* const kInvalidSection = " is an invalid section name";
 const char* const kOutsideSection = " is outside a named section";
 
-std::string number(double v)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", v);
-    return text;
-}
-
-// The frames a negative interval waits, as the host counts them.
-long long framesOf(float interval)
-{
-    return std::max(1LL, std::llround(-double(interval)));
-}
-
 bool endsWith(const std::string& s, const std::string& tail)
 {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-std::string bindingText(const Binding& b)
-{
-    const std::string mods = modifierText(b.flags);
-    return (b.key == 0 ? std::string("code 0") : keyName(b.key)) + (mods.empty() ? "" : " " + mods);
 }
 
 std::string entryText(const FileEntry& e)
@@ -97,12 +74,12 @@ public:
     void run()
     {
         for (std::size_t part = 0; part < r_.parts.size(); ++part) {
-            interval(part);
-            keyName(part);
-            modifiers(part);
+            checkInterval(part);
+            checkKeyName(part);
+            checkModifiers(part);
         }
-        sharedBindings();
-        unapplied();
+        checkSharedBindings();
+        checkUnapplied();
         std::stable_sort(r_.warnings.begin(), r_.warnings.end(),
                          [](const CheckWarning& a, const CheckWarning& b) { return a.line < b.line; });
     }
@@ -152,7 +129,7 @@ private:
         r_.warnings.push_back({kind, line, std::move(parts), std::move(keys), message});
     }
 
-    void interval(std::size_t part)
+    void checkInterval(std::size_t part)
     {
         const PartView& p = r_.parts[part];
         if (!p.interval)
@@ -165,7 +142,7 @@ private:
                  p.name + ": " + (tt ? entryText(*tt) : "the interval") +
                      " is negative, which the simulator counts in frames: the part steps once every " +
                      (frames == 1 ? std::string("frame") : std::to_string(frames) + " frames") +
-                     ", not every " + number(-double(v)) + " s");
+                     ", not every " + secondsText(-double(v)) + " s");
             return;
         }
         if (v > 0.0f && std::isfinite(v))
@@ -178,7 +155,7 @@ private:
             warn("zero-interval", tt->line, {p.name}, {tt->key},
                  p.name + ": " + entryText(*tt) +
                      (noNumber ? " is no number and reads as 0"
-                               : " reads as " + number(double(v))) +
+                               : " reads as " + secondsText(double(v))) +
                      (*end == ',' ? " (a number is read only up to a comma)" : "") +
                      ": the part can never move");
         } else if (p.binding) {
@@ -191,7 +168,7 @@ private:
         }
     }
 
-    void keyName(std::size_t part)
+    void checkKeyName(std::size_t part)
     {
         const PartView& p = r_.parts[part];
         if (!p.binding || p.binding->key != 0)
@@ -203,7 +180,7 @@ private:
                  ": bound to code 0, which no key sends");
     }
 
-    void modifiers(std::size_t part)
+    void checkModifiers(std::size_t part)
     {
         const PartView& p = r_.parts[part];
         const FileEntry* mk = inForce(part, SetupField::HotKeyModifiers);
@@ -242,7 +219,7 @@ private:
                      modifierText(p.binding->flags) + ", not " + modifierText(named) + bound);
     }
 
-    void sharedBindings()
+    void checkSharedBindings()
     {
         std::map<std::pair<int, XPLMKeyFlags>, std::vector<std::size_t>> byKey;
         for (std::size_t part = 0; part < r_.parts.size(); ++part)
@@ -278,7 +255,7 @@ private:
         return e.part ? name(*e.part) + ": " : "";
     }
 
-    void unapplied()
+    void checkUnapplied()
     {
         if (r_.parseError) {
             if (!failing_) {
@@ -336,90 +313,25 @@ private:
     std::string detail_;
 };
 
-// --- rendering -----------------------------------------------------------
+}  // namespace
 
-std::string stepText(const PartView& p)
+std::string secondsText(double v)
 {
-    if (!p.interval)
-        return "?";
-    const float v = *p.interval;
-    if (!std::isfinite(v))
-        return number(double(v));
-    if (v < 0.0f) {
-        const long long frames = framesOf(v);
-        return frames == 1 ? "1 frame" : std::to_string(frames) + " frames";
-    }
-    return v == 0.0f ? "0" : number(double(v)) + " s";
-}
-
-std::string fullRunText(const PartView& p)
-{
-    if (!p.interval)
-        return "?";
-    const float v = *p.interval;
-    if (!std::isfinite(v) || v == 0.0f)
-        return "never";
-    if (v < 0.0f)
-        return std::to_string(99 * framesOf(v)) + " frames";
-    return number(99.0 * double(v)) + " s";
-}
-
-std::string pad(const std::string& s, std::size_t width)
-{
-    return s.size() >= width ? s + " " : s + std::string(width - s.size(), ' ');
-}
-
-std::string jsonString(const std::string& s)
-{
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20 || c >= 0x7f) {
-                // The plug-in's texts are 8-bit; each byte stands for itself.
-                char esc[8];
-                std::snprintf(esc, sizeof esc, "\\u%04x", c);
-                out += esc;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
-}
-
-std::string jsonNumber(double v)
-{
-    if (!std::isfinite(v))
-        return "null";
     char text[32];
-    std::snprintf(text, sizeof text, "%.7g", v);
+    std::snprintf(text, sizeof text, "%g", v);
     return text;
 }
 
-std::string jsonList(const std::vector<std::string>& items)
+long long framesOf(float interval)
 {
-    std::string out = "[";
-    for (std::size_t i = 0; i < items.size(); ++i)
-        out += (i ? ", " : "") + jsonString(items[i]);
-    return out + "]";
+    return std::max(1LL, std::llround(-double(interval)));
 }
 
-const char* outcome(const CheckReport& r)
+std::string bindingText(const Binding& b)
 {
-    if (!r.fileRead)
-        return "no file";
-    if (r.parseError)
-        return "parse error";
-    return r.warnings.empty() ? "clean" : "warnings";
+    const std::string mods = modifierText(b.flags);
+    return (b.key == 0 ? std::string("code 0") : keyName(b.key)) + (mods.empty() ? "" : " " + mods);
 }
-
-}  // namespace
 
 int CheckReport::status() const
 {
@@ -466,71 +378,6 @@ CheckRun checkSetupFile(const std::string& plugin, const std::string& path, Chec
 
     Checker(report, entries, parts).run();
     return CheckRun::Done;
-}
-
-std::string checkText(const CheckReport& r)
-{
-    std::string out = r.file + "\n\n";
-    out += "  " + pad("dataref", 49) + pad("step", 10) + pad("full run", 12) + "binding\n";
-    for (const PartView& p : r.parts)
-        out += "  " + pad(p.dataref, 49) + pad(stepText(p), 10) + pad(fullRunText(p), 12) +
-               (p.binding ? bindingText(*p.binding) : "not bound") + "\n";
-    out += "\nlog\n";
-    for (const std::string& line : r.log)
-        out += "  " + line + "\n";
-    out += "\n";
-    if (r.warnings.empty()) {
-        out += "no warnings\n";
-    } else {
-        out += std::to_string(r.warnings.size()) + (r.warnings.size() == 1 ? " warning\n" : " warnings\n");
-        for (const CheckWarning& w : r.warnings)
-            out += "  " + (w.line > 0 ? "line " + std::to_string(w.line) + ": " : std::string()) +
-                   w.message + "\n";
-    }
-    out += std::string("\nresult: ") + outcome(r) + " (exit status " + std::to_string(r.status()) + ")\n";
-    return out;
-}
-
-std::string checkJson(const CheckReport& r)
-{
-    std::string out = "{\n";
-    out += "  \"file\": " + jsonString(r.file) + ",\n";
-    out += "  \"outcome\": " + jsonString(outcome(r)) + ",\n";
-    out += "  \"status\": " + std::to_string(r.status()) + ",\n";
-    out += "  \"parts\": [\n";
-    for (std::size_t i = 0; i < r.parts.size(); ++i) {
-        const PartView& p = r.parts[i];
-        out += "    {\"name\": " + jsonString(p.name) + ", \"dataref\": " + jsonString(p.dataref);
-        out += ", \"interval\": " + (p.interval ? jsonNumber(double(*p.interval)) : "null");
-        out += ", \"fullRun\": ";
-        if (!p.interval || !std::isfinite(*p.interval) || *p.interval == 0.0f)
-            out += "null";
-        else if (*p.interval < 0.0f)
-            out += "{\"frames\": " + std::to_string(99 * framesOf(*p.interval)) + "}";
-        else
-            out += "{\"seconds\": " + jsonNumber(99.0 * double(*p.interval)) + "}";
-        out += ", \"binding\": ";
-        if (p.binding)
-            out += "{\"key\": " + jsonString(zsim::keyName(p.binding->key)) +
-                   ", \"code\": " + std::to_string(p.binding->key) +
-                   ", \"modifiers\": " + jsonString(modifierText(p.binding->flags)) +
-                   ", \"flags\": " + std::to_string(p.binding->flags) + "}";
-        else
-            out += "null";
-        out += std::string("}") + (i + 1 < r.parts.size() ? "," : "") + "\n";
-    }
-    out += "  ],\n";
-    out += "  \"log\": " + jsonList(r.log) + ",\n";
-    out += "  \"warnings\": [\n";
-    for (std::size_t i = 0; i < r.warnings.size(); ++i) {
-        const CheckWarning& w = r.warnings[i];
-        out += "    {\"kind\": " + jsonString(w.kind) + ", \"line\": " +
-               (w.line > 0 ? std::to_string(w.line) : "null") + ", \"parts\": " + jsonList(w.parts) +
-               ", \"keys\": " + jsonList(w.keys) + ", \"message\": " + jsonString(w.message) + "}" +
-               (i + 1 < r.warnings.size() ? "," : "") + "\n";
-    }
-    out += "  ]\n}\n";
-    return out;
 }
 
 int checkMain(int argc, char** argv)

@@ -44,8 +44,16 @@ enum class CheckRun { Done, NoFile, CannotLoad };
 CheckRun checkSetupFile(const std::string& plugin, const std::string& path, CheckReport& report,
                         std::string& error);
 
+// The report as text for a person, and as JSON for scripts (CheckOutput.cpp).
 std::string checkText(const CheckReport& report);
 std::string checkJson(const CheckReport& report);
+
+// Words both forms use: "0.03" for seconds; the frames a negative interval
+// waits, as the host counts them; "F5 SHIFT", or "code 0" for a key no
+// name has.
+std::string secondsText(double seconds);
+long long framesOf(float interval);
+std::string bindingText(const Binding& binding);
 
 // argv[0] is "check".
 int checkMain(int argc, char** argv);
