@@ -196,6 +196,8 @@ int Host::start(XPLMPluginID id)
     p->started = true;
     as(id, [&] { return p->entry.enable(); });
     p->enabled = true;
+    if (watcher_.started)
+        watcher_.started();
     return result;
 }
 
@@ -257,6 +259,8 @@ void Host::runFrames(std::int64_t frames)
             });
             loops_.reschedule(index, result);
         }
+        if (watcher_.frame)
+            watcher_.frame();
     }
 }
 
@@ -277,6 +281,8 @@ int Host::press(unsigned char key, XPLMKeyFlags flags)
         calls.push_back({k->callback, k->refcon, k->owner});
     for (const Call& c : calls)
         as(c.owner, [&] { c.callback(c.refcon); });
+    if (watcher_.press)
+        watcher_.press(key, flags, static_cast<int>(calls.size()));
     return static_cast<int>(calls.size());
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,6 +85,16 @@ public:
     std::optional<int> readInt(const std::string& name);
     void sendMessage(XPLMPluginID from, XPLMPluginID to, int message, void* param);
 
+    // A tool watching the session: told after every frame, after a plug-in
+    // has started, and after every key press with the number of bindings it
+    // reached.
+    struct Watcher {
+        std::function<void()> frame;
+        std::function<void()> started;
+        std::function<void(unsigned char key, XPLMKeyFlags flags, int bindings)> press;
+    };
+    void watch(Watcher watcher) { watcher_ = std::move(watcher); }
+
     // --- inspecting --------------------------------------------------
     Registrations registrationsOf(XPLMPluginID id) const;
     const std::vector<std::string>& faults() const { return faults_; }
@@ -135,6 +146,7 @@ private:
     XPLMPluginID calling_ = XPLM_NO_PLUGIN_ID;
     XPLMPluginID lastLoaded_ = XPLM_NO_PLUGIN_ID;
     std::vector<std::string> faults_;
+    Watcher watcher_;
 };
 
 }  // namespace zsim

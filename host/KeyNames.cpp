@@ -103,4 +103,20 @@ std::string modifierText(XPLMKeyFlags flags)
     return out;
 }
 
+std::vector<std::string> keyNameList()
+{
+    std::vector<std::string> out;
+    for (const Name& k : kKeys)
+        out.push_back(k.name);
+    return out;
+}
+
+std::optional<XPLMKeyFlags> modifierNamed(const std::string& name)
+{
+    for (const Name& m : kModifiers)
+        if (name == m.name)
+            return static_cast<XPLMKeyFlags>(m.value);
+    return std::nullopt;
+}
+
 }  // namespace zsim

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "XPLMDefs.h"
 
@@ -17,5 +18,11 @@ std::optional<XPLMKeyFlags> parseModifiers(const std::string& text);
 std::string keyName(unsigned char code);
 // "SHIFT+CONTROL"; "" for no flags; bits the list has no name for as "+N".
 std::string modifierText(XPLMKeyFlags flags);
+
+// The key names in the list's order.
+std::vector<std::string> keyNameList();
+// The bits of the modifier with exactly this name, as the plug-in compares
+// names (upper case, no numbers).
+std::optional<XPLMKeyFlags> modifierNamed(const std::string& name);
 
 }  // namespace zsim

@@ -1,30 +1,69 @@
 #include "Report.h"
 
 #include <cstdio>
-#include <vector>
+#include <cstdlib>
 
 #include "KeyNames.h"
 
 namespace zsim {
 
-std::string settingsReport(Host& host, XPLMPluginID plugin)
+namespace {
+
+// The part index a binding's description names, if it names one.
+std::optional<std::size_t> describedPart(const std::string& description)
 {
-    std::string out = "intervals:\n";
-    // The plug-in registers its announcement timer first, then one stepping
-    // timer per dataref, in the datarefs' order.
+    if (description.empty() || description.size() > 4 ||
+        description.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return static_cast<std::size_t>(std::atoi(description.c_str()));
+}
+
+}  // namespace
+
+std::string partName(const std::string& dataref)
+{
+    std::string name = dataref.substr(dataref.rfind('/') + 1);
+    const std::string suffix = "_transit";
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        name.erase(name.size() - suffix.size());
+    return name;
+}
+
+std::vector<PartView> partsOf(Host& host, XPLMPluginID plugin)
+{
     std::vector<const FlightLoop*> loops;
     for (const FlightLoop& l : host.loops().all())
         if (l.owner == plugin && l.fn != nullptr && !l.dead)
             loops.push_back(&l);
-    const std::vector<const Dataref*> refs = host.datarefs().liveOf(plugin);
-    for (std::size_t i = 0; i < refs.size(); ++i) {
+    std::vector<PartView> parts;
+    for (const Dataref* d : host.datarefs().liveOf(plugin)) {
+        PartView p;
+        p.dataref = d->name;
+        p.name = partName(d->name);
+        const std::size_t loop = parts.size() + 1;
+        if (loop < loops.size() && loops[loop]->calls > 0)
+            p.interval = loops[loop]->lastResult;
+        parts.push_back(p);
+    }
+    for (const Hotkey* k : host.hotkeys().liveOf(plugin)) {
+        auto part = describedPart(k->description);
+        if (part && *part < parts.size() && !parts[*part].binding)
+            parts[*part].binding = Binding{k->key, k->flags, k->description};
+    }
+    return parts;
+}
+
+std::string settingsReport(Host& host, XPLMPluginID plugin)
+{
+    std::string out = "intervals:\n";
+    for (const PartView& p : partsOf(host, plugin)) {
         std::string interval = "?";
-        if (i + 1 < loops.size() && loops[i + 1]->calls > 0) {
+        if (p.interval) {
             char text[32];
-            std::snprintf(text, sizeof text, "%g", double(loops[i + 1]->lastResult));
+            std::snprintf(text, sizeof text, "%g", double(*p.interval));
             interval = text;
         }
-        out += "  " + refs[i]->name + " " + interval + "\n";
+        out += "  " + p.dataref + " " + interval + "\n";
     }
     out += "bindings:\n";
     for (const Hotkey* k : host.hotkeys().liveOf(plugin)) {

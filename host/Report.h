@@ -1,16 +1,42 @@
-// What the host sees of a started plug-in's settings, in words: each
-// published dataref with the step interval its timer asked for, and each
-// hotkey bound, by name.
+// What the host sees of a started plug-in's parts: each published dataref
+// with the step interval its timer asked for, and the hotkey bound for it.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "Host.h"
 
 namespace zsim {
 
-// The interval is what the part's stepping timer returned at its last call,
-// so the plug-in must have had one frame since it started.
+struct Binding {
+    unsigned char key = 0;
+    XPLMKeyFlags flags = 0;
+    std::string description;
+};
+
+struct PartView {
+    std::string dataref;
+    std::string name;  // the dataref's own name, "tailstairs" for ".../tailstairs_transit"
+    // What the part's stepping timer returned at its last call: none before
+    // its first call.
+    std::optional<float> interval;
+    std::optional<Binding> binding;  // none when the part is not bound
+};
+
+// The parts in the order they were published. The plug-in registers its
+// announcement timer first, then one stepping timer per dataref in the
+// datarefs' order, and describes each hotkey by its part's index ("02"),
+// so the host can tell which timer and which binding belong to which part.
+std::vector<PartView> partsOf(Host& host, XPLMPluginID plugin);
+
+// "tailstairs" for "tamrock/doors/tailstairs_transit".
+std::string partName(const std::string& dataref);
+
+// The intervals and bindings in words. The interval is what the part's
+// stepping timer returned at its last call, so the plug-in must have had
+// one frame since it started.
 std::string settingsReport(Host& host, XPLMPluginID plugin);
 
 }  // namespace zsim

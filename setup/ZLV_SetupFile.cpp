@@ -8,7 +8,6 @@
 #include "ZLV_Hotkeys.h"
 #include "ZLV_Items.h"
 #include "ZLV_KeyTables.h"
-#include "ZLV_LineReader.h"
 #include "ZLV_SetupPath.h"
 
 SetupEntry ZLV_IniSectionData[ZLV_SetupEntryCount];
@@ -21,44 +20,6 @@ static const char* const ZLV_SetupSuffixes[ZLV_SetupFieldCount] = {
     "HOTKEY",
     "HOTKEYMODIFIERS",
 };
-
-void ZLV_RemoveSpaces(const char* source, char* destination)
-{
-    memset(destination, 0, ZLV_SetupTextSize);
-    int out = 0;
-    for (const char* c = source; *c != '\0' && out < ZLV_SetupTextSize - 1; ++c) {
-        if (*c != ' ')
-            destination[out++] = *c;
-    }
-}
-
-static void ZLV_UpperCase(char* text)
-{
-    for (char* c = text; *c != '\0'; ++c) {
-        if (*c >= 'a' && *c <= 'z')
-            *c = static_cast<char>(*c - 'a' + 'A');
-    }
-}
-
-// The reader leaves the one character that ended the line; a CR LF pair
-// leaves only the CR.
-static void ZLV_StripLineEnd(char* line)
-{
-    size_t length = strlen(line);
-    if (length > 0 && line[length - 1] == '\r')
-        line[--length] = '\0';
-    if (length > 0 && line[length - 1] == '\n')
-        line[--length] = '\0';
-}
-
-// Copies `count` characters of `from` as NUL-terminated text.
-static void ZLV_CopySpan(char* to, const char* from, size_t count)
-{
-    if (count > static_cast<size_t>(ZLV_SetupTextSize - 1))
-        count = ZLV_SetupTextSize - 1;
-    memcpy(to, from, count);
-    to[count] = '\0';
-}
 
 // Finds the part and field a key names; false for any other key.
 static bool ZLV_FindKey(const char* key, int& item, ZLV_SetupField& field)
@@ -96,49 +57,28 @@ static void ZLV_ApplyEntry(int item, ZLV_SetupField field, char* value)
     }
 }
 
-// First pass: every key line becomes an entry (section, key, value), with
-// blanks removed. Returns the number of entries stored.
+// First pass: every key line becomes an entry of the table, up to its
+// size. Returns the number of entries stored.
 static int ZLV_ReadEntries(FILE* file)
 {
-    char line[ZLV_SetupTextSize];
-    char section[ZLV_SetupTextSize] = "";
-    char key[ZLV_SetupTextSize];
-    char value[ZLV_SetupTextSize];
+    ZLV_SetupReader reader;
+    ZLV_StartSetupReader(&reader, file);
+    SetupEntry beyond;  // entries past the table are read and dropped
     int count = 0;
+    int line = 0;
     bool overflowReported = false;
 
-    while (ZLV_fgets_multiplatform(line, sizeof line, file) != nullptr) {
-        ZLV_UpperCase(line);
-        ZLV_StripLineEnd(line);
-        if (strchr(line, ';') != nullptr)
-            continue;  // a comment, whole
-
-        if (const char* close = strrchr(line, ']')) {
-            // The first character is taken for the "[" whatever it is.
-            const size_t end = static_cast<size_t>(close - line);
-            ZLV_CopySpan(section, line + 1, end > 1 ? end - 1 : 0);
-            continue;
-        }
-
-        const char* equals = strrchr(line, '=');
-        if (equals == nullptr)
-            continue;
-        // The key ends one character before the "=": the blank the file
-        // format puts there, or whatever stands in its place.
-        const size_t p = static_cast<size_t>(equals - line);
-        ZLV_CopySpan(key, line, p > 1 ? p - 1 : 0);
-        ZLV_CopySpan(value, equals + 1, strlen(equals + 1));
-
+    for (;;) {
+        SetupEntry* entry = count < ZLV_SetupEntryCount ? &ZLV_IniSectionData[count] : &beyond;
+        if (!ZLV_NextSetupEntry(&reader, entry, &line))
+            break;
         if (count == ZLV_SetupEntryCount) {
             if (!overflowReported)
                 XPLMDebugString("Zelvane - setup file has more than 1024 entries; the rest are ignored\n");
             overflowReported = true;
             continue;
         }
-        SetupEntry& entry = ZLV_IniSectionData[count++];
-        ZLV_RemoveSpaces(section, entry.Section);
-        ZLV_RemoveSpaces(key, entry.Key);
-        ZLV_RemoveSpaces(value, entry.Value);
+        ++count;
     }
     return count;
 }

@@ -3,14 +3,9 @@
 #ifndef ZLV_SETUP_ZLV_SETUPFILE_H
 #define ZLV_SETUP_ZLV_SETUPFILE_H
 
-const int ZLV_SetupTextSize = 256;
-const int ZLV_SetupEntryCount = 1024;
+#include "ZLV_SetupEntries.h"
 
-struct SetupEntry {
-    char Section[ZLV_SetupTextSize];
-    char Key[ZLV_SetupTextSize];
-    char Value[ZLV_SetupTextSize];
-};
+const int ZLV_SetupEntryCount = 1024;
 
 // The entries of the last parse, in file order; the rest of the rows are zero.
 extern SetupEntry ZLV_IniSectionData[ZLV_SetupEntryCount];
@@ -27,9 +22,5 @@ int ZLV_ParseSetupFile(const char* path);
 // Parses the file named by ZLV_PluginINIFile and logs the outcome; true
 // when every entry was applied.
 bool ZLV_GetSetupFileValues();
-
-// Clears all ZLV_SetupTextSize bytes of destination, then copies source
-// without its blanks.
-void ZLV_RemoveSpaces(const char* source, char* destination);
 
 #endif

@@ -133,3 +133,23 @@ TEST(Sim, LogIsWrittenToLogTxtInTheRoot)
 }
 
 }  // namespace
+
+namespace {
+
+// --setup installs the file where the plug-in reads it: the same session as
+// with the file laid into the root by hand.
+TEST(Sim, SetupOptionInstallsTheFileFirst)
+{
+    const fs::path dir = fs::path(ZLV_TEST_DATA) / "scripts";
+    ProgramResult r = runProgram(kSim + " --plugin " + kPlugin + " --setup " +
+                                 quoted((dir / "keys.ini").string()) + " " +
+                                 quoted((dir / "keys.zsim").string()));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, readFile(dir / "keys.expected"));
+    r = runProgram(kSim + " --plugin " + kPlugin + " --setup /nonexistent/Zelvane.ini " +
+                   quoted((dir / "keys.zsim").string()));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no setup file /nonexistent/Zelvane.ini"), std::string::npos) << r.err;
+}
+
+}  // namespace

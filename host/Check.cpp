@@ -1,0 +1,435 @@
+#include "Check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "KeyNames.h"
+#include "Program.h"
+#include "SetupKeys.h"
+
+namespace zsim {
+
+namespace {
+
+const char* const kCheckHelp =
+    "usage: zelvane-sim check FILE [--json] [--plugin PATH]\n"
+    "Starts the plug-in with FILE as its Zelvane.ini and reports each part's step interval,\n"
+    "full run and binding, the plug-in's log, and warnings. Exit status: 0 clean,\n"
+    "1 warnings only, 2 a parse error or no file, 3 the plug-in cannot be run.\n";
+
+// Log lines the plug-in writes about its setup file.
+const char* const kNoFileLine = "Zelvane - No Zelvane.ini file found, will use defaults";
+const char* const kParseErrorPrefix = "Parse Error in ";
+const char* const kInvalidField = " is an invalid field";
+const char* const kInvalidSection = " is an invalid section name";
+const char* const kOutsideSection = " is outside a named section";
+
+bool endsWith(const std::string& s, const std::string& tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string entryText(const FileEntry& e)
+{
+    return e.value.empty() ? e.key + " (empty)" : e.key + " = " + e.value;
+}
+
+std::string joinNames(const std::vector<std::string>& names)
+{
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return out;
+}
+
+// The file's entries, each with what it sets as far as the plug-in says.
+struct Entry {
+    const FileEntry* file;
+    std::optional<SetupKey> key;
+    std::optional<std::size_t> part;
+};
+
+class Checker {
+public:
+    Checker(CheckReport& report, const std::vector<FileEntry>& entries,
+            const std::map<std::string, std::size_t>& stems)
+        : r_(report)
+    {
+        for (const FileEntry& f : entries) {
+            Entry e{&f, splitSetupKey(f.key), std::nullopt};
+            if (e.key)
+                if (auto it = stems.find(e.key->stem); it != stems.end() && it->second < r_.parts.size())
+                    e.part = it->second;
+            entries_.push_back(e);
+        }
+        findApplied();
+    }
+
+    void run()
+    {
+        for (std::size_t part = 0; part < r_.parts.size(); ++part) {
+            checkInterval(part);
+            checkKeyName(part);
+            checkModifiers(part);
+        }
+        checkSharedBindings();
+        checkUnapplied();
+        std::stable_sort(r_.warnings.begin(), r_.warnings.end(),
+                         [](const CheckWarning& a, const CheckWarning& b) { return a.line < b.line; });
+    }
+
+private:
+    // Entries from the failing one on, and past the plug-in's table, are
+    // never applied. The failing one is the first the plug-in's detail line
+    // names: every entry before it passed, so none of them can match.
+    void findApplied()
+    {
+        applied_ = std::min(entries_.size(), kEntryTableSize);
+        for (std::size_t i = 1; i < r_.log.size(); ++i) {
+            if (r_.log[i].rfind(kParseErrorPrefix, 0) != 0)
+                continue;
+            detail_ = r_.log[i - 1];
+            for (std::size_t e = 0; e < applied_; ++e) {
+                const FileEntry& f = *entries_[e].file;
+                if ((endsWith(detail_, kInvalidField) &&
+                     f.key + kInvalidField == detail_ && f.section == "CONFIG") ||
+                    (endsWith(detail_, kInvalidSection) && f.section + kInvalidSection == detail_) ||
+                    (endsWith(detail_, kOutsideSection) && f.section.empty() &&
+                     f.key + kOutsideSection == detail_)) {
+                    failing_ = e;
+                    break;
+                }
+            }
+            applied_ = failing_ ? *failing_ : 0;
+            break;
+        }
+    }
+
+    // The last applied entry that sets `field` of `part`: the one in force.
+    const FileEntry* inForce(std::size_t part, SetupField field) const
+    {
+        const FileEntry* found = nullptr;
+        for (std::size_t i = 0; i < applied_; ++i)
+            if (entries_[i].part == part && entries_[i].key->field == field)
+                found = entries_[i].file;
+        return found;
+    }
+
+    const std::string& name(std::size_t part) const { return r_.parts[part].name; }
+
+    void warn(const char* kind, int line, std::vector<std::string> parts,
+              std::vector<std::string> keys, const std::string& message)
+    {
+        r_.warnings.push_back({kind, line, std::move(parts), std::move(keys), message});
+    }
+
+    void checkInterval(std::size_t part)
+    {
+        const PartView& p = r_.parts[part];
+        if (!p.interval)
+            return;
+        const float v = *p.interval;
+        const FileEntry* tt = inForce(part, SetupField::TransitTime);
+        if (v < 0.0f && std::isfinite(v)) {
+            const long long frames = framesOf(v);
+            warn("negative-interval", tt ? tt->line : 0, {p.name}, {tt ? tt->key : ""},
+                 p.name + ": " + (tt ? entryText(*tt) : "the interval") +
+                     " is negative, which the simulator counts in frames: the part steps once every " +
+                     (frames == 1 ? std::string("frame") : std::to_string(frames) + " frames") +
+                     ", not every " + secondsText(-double(v)) + " s");
+            return;
+        }
+        if (v > 0.0f && std::isfinite(v))
+            return;
+        if (tt) {
+            // The plug-in reads the value with atof, which stops where strtod does.
+            char* end = nullptr;
+            std::strtod(tt->value.c_str(), &end);
+            const bool noNumber = end == tt->value.c_str();
+            warn("zero-interval", tt->line, {p.name}, {tt->key},
+                 p.name + ": " + entryText(*tt) +
+                     (noNumber ? " is no number and reads as 0"
+                               : " reads as " + secondsText(double(v))) +
+                     (*end == ',' ? " (a number is read only up to a comma)" : "") +
+                     ": the part can never move");
+        } else if (p.binding) {
+            const FileEntry* hk = inForce(part, SetupField::HotKey);
+            const std::string stem = hk ? splitSetupKey(hk->key)->stem : "";
+            const std::string key = setupKey(stem, SetupField::TransitTime);
+            warn("zero-interval", hk ? hk->line : 0, {p.name}, {key},
+                 p.name + ": bound to " + bindingText(*p.binding) + " but no " + key +
+                     " is applied: its interval is 0 and the part can never move");
+        }
+    }
+
+    void checkKeyName(std::size_t part)
+    {
+        const PartView& p = r_.parts[part];
+        if (!p.binding || p.binding->key != 0)
+            return;
+        const FileEntry* hk = inForce(part, SetupField::HotKey);
+        warn("unknown-key-name", hk ? hk->line : 0, {p.name}, {hk ? hk->key : ""},
+             p.name + ": " + (hk ? entryText(*hk) : "its key") +
+                 (hk && hk->value.empty() ? "" : " is no key name") +
+                 ": bound to code 0, which no key sends");
+    }
+
+    void checkModifiers(std::size_t part)
+    {
+        const PartView& p = r_.parts[part];
+        const FileEntry* mk = inForce(part, SetupField::HotKeyModifiers);
+        if (mk == nullptr || mk->value.empty())
+            return;
+        if (!p.binding) {
+            const std::string key = setupKey(splitSetupKey(mk->key)->stem, SetupField::HotKey);
+            warn("modifiers-without-key", mk->line, {p.name}, {mk->key},
+                 p.name + ": " + entryText(*mk) + " but no " + key +
+                     " is applied: the part is not bound");
+            return;
+        }
+        // The plug-in splits the text at "+" (blanks are gone by now) and
+        // adds the bits of every name it knows, once per mention.
+        std::vector<std::string> unknown;
+        XPLMKeyFlags named = 0;
+        std::stringstream tokens(mk->value);
+        std::string token;
+        while (std::getline(tokens, token, '+')) {
+            if (token.empty())
+                continue;
+            if (auto bits = modifierNamed(token))
+                named |= *bits;
+            else if (std::find(unknown.begin(), unknown.end(), token) == unknown.end())
+                unknown.push_back(token);
+        }
+        const std::string bound = "; bound to " + bindingText(*p.binding);
+        if (!unknown.empty())
+            warn("unknown-modifier", mk->line, {p.name}, {mk->key},
+                 p.name + ": " + entryText(*mk) + ": " + joinNames(unknown) +
+                     (unknown.size() == 1 ? " is no modifier name" : " are no modifier names") +
+                     (unknown.size() == 1 ? " and adds nothing" : " and add nothing") + bound);
+        else if (p.binding->flags != named)
+            warn("unknown-modifier", mk->line, {p.name}, {mk->key},
+                 p.name + ": " + entryText(*mk) + ": a name given twice is added twice, so the flags are " +
+                     modifierText(p.binding->flags) + ", not " + modifierText(named) + bound);
+    }
+
+    void checkSharedBindings()
+    {
+        std::map<std::pair<int, XPLMKeyFlags>, std::vector<std::size_t>> byKey;
+        for (std::size_t part = 0; part < r_.parts.size(); ++part)
+            if (const auto& b = r_.parts[part].binding; b && b->key != 0)
+                byKey[{b->key, b->flags}].push_back(part);
+        for (const auto& [key, parts] : byKey) {
+            if (parts.size() < 2)
+                continue;
+            std::vector<std::string> names, keys, where;
+            int line = 0;
+            for (std::size_t part : parts) {
+                names.push_back(name(part));
+                if (const FileEntry* hk = inForce(part, SetupField::HotKey)) {
+                    keys.push_back(hk->key);
+                    where.push_back(hk->key + " line " + std::to_string(hk->line));
+                    line = std::max(line, hk->line);
+                }
+            }
+            warn("shared-binding", line, names, keys,
+                 joinNames(names) + (names.size() == 2 ? " are both" : " are all") + " bound to " +
+                     bindingText(*r_.parts[parts[0]].binding) + " (" + joinNames(where) +
+                     "): one press moves " + (names.size() == 2 ? "both" : "all of them"));
+        }
+    }
+
+    std::vector<std::string> partNames(const Entry& e) const
+    {
+        return e.part ? std::vector<std::string>{name(*e.part)} : std::vector<std::string>{};
+    }
+
+    std::string partPrefix(const Entry& e) const
+    {
+        return e.part ? name(*e.part) + ": " : "";
+    }
+
+    void checkUnapplied()
+    {
+        if (r_.parseError) {
+            if (!failing_) {
+                warn("parse-error", 0, {}, {},
+                     "the plug-in stopped at an entry it names as \"" + detail_ +
+                         "\"; nothing from there on is applied");
+            } else {
+                const Entry& e = entries_[*failing_];
+                const FileEntry& f = *e.file;
+                std::string why;
+                if (endsWith(detail_, kInvalidField))
+                    why = entryText(f) + " is none of the settings" + missingBlankHint(f.key);
+                else if (endsWith(detail_, kInvalidSection))
+                    why = entryText(f) + " stands under [" + f.section + "], not [CONFIG]";
+                else
+                    why = entryText(f) + " stands before any section line, or under an empty one";
+                warn("parse-error", f.line, partNames(e), {f.key}, partPrefix(e) + why + ": the plug-in stops here, and applies nothing from here on");
+                for (std::size_t i = *failing_ + 1; i < std::min(entries_.size(), kEntryTableSize); ++i) {
+                    const Entry& later = entries_[i];
+                    warn("unapplied", later.file->line, partNames(later), {later.file->key},
+                         partPrefix(later) + entryText(*later.file) +
+                             " is not applied: the plug-in stopped at line " + std::to_string(f.line));
+                }
+            }
+        }
+        if (entries_.size() > kEntryTableSize) {
+            const std::size_t beyond = entries_.size() - kEntryTableSize;
+            warn("unapplied", entries_[kEntryTableSize].file->line, {}, {},
+                 "the file has " + std::to_string(entries_.size()) + " entries and the plug-in reads the first " +
+                     std::to_string(kEntryTableSize) + ": the " + std::to_string(beyond) +
+                     (beyond == 1 ? " entry" : " entries") + " from this line on are ignored");
+        }
+    }
+
+    // A key one character short of a setting the file names elsewhere lost
+    // it as the character before the "=".
+    std::string missingBlankHint(const std::string& key) const
+    {
+        for (const Entry& e : entries_) {
+            if (!e.part || !e.key)
+                continue;
+            for (SetupField field : {SetupField::TransitTime, SetupField::HotKey, SetupField::HotKeyModifiers}) {
+                const std::string full = setupKey(e.key->stem, field);
+                if (full.size() == key.size() + 1 && full.compare(0, key.size(), key) == 0)
+                    return " (" + full + " with no blank before the \"=\"?)";
+            }
+        }
+        return "";
+    }
+
+    CheckReport& r_;
+    std::vector<Entry> entries_;
+    std::size_t applied_ = 0;
+    std::optional<std::size_t> failing_;
+    std::string detail_;
+};
+
+}  // namespace
+
+std::string secondsText(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+long long framesOf(float interval)
+{
+    return std::max(1LL, std::llround(-double(interval)));
+}
+
+std::string bindingText(const Binding& b)
+{
+    const std::string mods = modifierText(b.flags);
+    return (b.key == 0 ? std::string("code 0") : keyName(b.key)) + (mods.empty() ? "" : " " + mods);
+}
+
+int CheckReport::status() const
+{
+    if (!fileRead || parseError)
+        return 2;
+    return warnings.empty() ? 0 : 1;
+}
+
+CheckRun checkSetupFile(const std::string& plugin, const std::string& path, CheckReport& report,
+                        std::string& error)
+{
+    report = CheckReport{};
+    report.file = path;
+    std::string text;
+    if (!readSetupFile(path, text, error))
+        return CheckRun::NoFile;
+    std::vector<FileEntry> entries;
+    const bool ran = runStarted(
+        plugin, text,
+        [&](Host& host, XPLMPluginID id) {
+            report.parts = partsOf(host, id);
+            report.log = host.log().lines();
+            // The copy the plug-in read, read again by its own first pass.
+            entries = readSetupEntries(setupFilePath(host.root())).value_or(std::vector<FileEntry>{});
+        },
+        report.faults, error);
+    if (!ran)
+        return CheckRun::CannotLoad;
+
+    for (const std::string& line : report.log) {
+        if (line == kNoFileLine)
+            report.fileRead = false;
+        if (line.rfind(kParseErrorPrefix, 0) == 0)
+            report.parseError = true;
+    }
+
+    std::vector<std::string> stems;
+    for (const FileEntry& e : entries)
+        if (auto key = splitSetupKey(e.key))
+            stems.push_back(key->stem);
+    std::map<std::string, std::size_t> parts;
+    if (!partsOfStems(plugin, stems, parts, error))
+        return CheckRun::CannotLoad;
+
+    Checker(report, entries, parts).run();
+    return CheckRun::Done;
+}
+
+int checkMain(int argc, char** argv)
+{
+    SessionOptions options;
+    std::string file;
+    bool json = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--json") {
+            json = true;
+        } else if (a == "--plugin") {
+            if (i + 1 >= argc) {
+                std::cerr << "zelvane-sim check: --plugin needs a plug-in file\n" << kCheckHelp;
+                return kCheckUsage;
+            }
+            options.plugin = argv[++i];
+        } else if (a == "--help" || a == "-h") {
+            std::cout << kCheckHelp;
+            return 0;
+        } else if (!a.empty() && a[0] == '-') {
+            std::cerr << "zelvane-sim check: unknown option \"" << a << "\"\n" << kCheckHelp;
+            return kCheckUsage;
+        } else if (file.empty()) {
+            file = a;
+        } else {
+            std::cerr << "zelvane-sim check: one file at a time\n" << kCheckHelp;
+            return kCheckUsage;
+        }
+    }
+    if (file.empty()) {
+        std::cerr << "zelvane-sim check: no setup file given\n" << kCheckHelp;
+        return kCheckUsage;
+    }
+    const std::string plugin = options.plugin.empty() ? defaultPluginPath() : options.plugin;
+
+    CheckReport report;
+    std::string error;
+    switch (checkSetupFile(plugin, file, report, error)) {
+    case CheckRun::NoFile:
+        std::cerr << "zelvane-sim check: " << error << "\n";
+        return kCheckUsage;
+    case CheckRun::CannotLoad:
+        std::cerr << "zelvane-sim check: cannot load plug-in " << plugin << ": " << error << "\n";
+        return kCheckCannotRun;
+    case CheckRun::Done:
+        break;
+    }
+    std::cout << (json ? checkJson(report) : checkText(report));
+    for (const std::string& f : report.faults)
+        std::cerr << "zelvane-sim check: fault: " << f << "\n";
+    return report.faults.empty() ? report.status() : kCheckCannotRun;
+}
+
+}  // namespace zsim

@@ -1,0 +1,61 @@
+// zelvane-sim check: what the plug-in makes of a setup file. The plug-in
+// is started with the file in a root of its own; the report shows every
+// part's interval and binding as the host sees them, the plug-in's log, and
+// warnings for what it applies silently and is almost always a mistake.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Report.h"
+
+namespace zsim {
+
+struct CheckWarning {
+    std::string kind;                // "zero-interval", "unknown-key-name", ...
+    int line = 0;                    // the line of the file to look at
+    std::vector<std::string> parts;  // part names, as partName() gives them
+    std::vector<std::string> keys;   // the setup keys concerned
+    std::string message;
+};
+
+struct CheckReport {
+    std::string file;
+    std::vector<PartView> parts;
+    std::vector<std::string> log;
+    std::vector<CheckWarning> warnings;  // in line order
+    bool fileRead = true;                // the plug-in found the file
+    bool parseError = false;
+    std::vector<std::string> faults;     // what the plug-in left registered
+
+    // 0 clean, 1 warnings only, 2 a parse error or no file.
+    int status() const;
+};
+
+// Exit statuses beyond the report's own.
+constexpr int kCheckUsage = 2;
+constexpr int kCheckCannotRun = 3;
+
+enum class CheckRun { Done, NoFile, CannotLoad };
+
+// Runs the plug-in with the file at `path` as its setup file and fills the
+// report. When the file cannot be read or the plug-in cannot be loaded, says
+// which, with the reason in `error`.
+CheckRun checkSetupFile(const std::string& plugin, const std::string& path, CheckReport& report,
+                        std::string& error);
+
+// The report as text for a person, and as JSON for scripts (CheckOutput.cpp).
+std::string checkText(const CheckReport& report);
+std::string checkJson(const CheckReport& report);
+
+// Words both forms use: "0.03" for seconds; the frames a negative interval
+// waits, as the host counts them; "F5 SHIFT", or "code 0" for a key no
+// name has.
+std::string secondsText(double seconds);
+long long framesOf(float interval);
+std::string bindingText(const Binding& binding);
+
+// argv[0] is "check".
+int checkMain(int argc, char** argv);
+
+}  // namespace zsim

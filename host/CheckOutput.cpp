@@ -1,0 +1,163 @@
+// The check's report, written out: a table and lists for a person, JSON for
+// scripts. Both say the same; the JSON keeps raw numbers and codes beside
+// the words.
+#include "Check.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "KeyNames.h"
+
+namespace zsim {
+
+namespace {
+
+std::string stepText(const PartView& p)
+{
+    if (!p.interval)
+        return "?";
+    const float v = *p.interval;
+    if (!std::isfinite(v))
+        return secondsText(double(v));
+    if (v < 0.0f) {
+        const long long frames = framesOf(v);
+        return frames == 1 ? "1 frame" : std::to_string(frames) + " frames";
+    }
+    return v == 0.0f ? "0" : secondsText(double(v)) + " s";
+}
+
+std::string fullRunText(const PartView& p)
+{
+    if (!p.interval)
+        return "?";
+    const float v = *p.interval;
+    if (!std::isfinite(v) || v == 0.0f)
+        return "never";
+    if (v < 0.0f)
+        return std::to_string(99 * framesOf(v)) + " frames";
+    return secondsText(99.0 * double(v)) + " s";
+}
+
+std::string pad(const std::string& s, std::size_t width)
+{
+    return s.size() >= width ? s + " " : s + std::string(width - s.size(), ' ');
+}
+
+std::string jsonString(const std::string& s)
+{
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20 || c >= 0x7f) {
+                // The plug-in's texts are 8-bit; each byte stands for itself.
+                char esc[8];
+                std::snprintf(esc, sizeof esc, "\\u%04x", c);
+                out += esc;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string jsonNumber(double v)
+{
+    if (!std::isfinite(v))
+        return "null";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7g", v);
+    return text;
+}
+
+std::string jsonList(const std::vector<std::string>& items)
+{
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out += (i ? ", " : "") + jsonString(items[i]);
+    return out + "]";
+}
+
+const char* outcome(const CheckReport& r)
+{
+    if (!r.fileRead)
+        return "no file";
+    if (r.parseError)
+        return "parse error";
+    return r.warnings.empty() ? "clean" : "warnings";
+}
+
+}  // namespace
+
+std::string checkText(const CheckReport& r)
+{
+    std::string out = r.file + "\n\n";
+    out += "  " + pad("dataref", 49) + pad("step", 10) + pad("full run", 12) + "binding\n";
+    for (const PartView& p : r.parts)
+        out += "  " + pad(p.dataref, 49) + pad(stepText(p), 10) + pad(fullRunText(p), 12) +
+               (p.binding ? bindingText(*p.binding) : "not bound") + "\n";
+    out += "\nlog\n";
+    for (const std::string& line : r.log)
+        out += "  " + line + "\n";
+    out += "\n";
+    if (r.warnings.empty()) {
+        out += "no warnings\n";
+    } else {
+        out += std::to_string(r.warnings.size()) + (r.warnings.size() == 1 ? " warning\n" : " warnings\n");
+        for (const CheckWarning& w : r.warnings)
+            out += "  " + (w.line > 0 ? "line " + std::to_string(w.line) + ": " : std::string()) +
+                   w.message + "\n";
+    }
+    out += std::string("\nresult: ") + outcome(r) + " (exit status " + std::to_string(r.status()) + ")\n";
+    return out;
+}
+
+std::string checkJson(const CheckReport& r)
+{
+    std::string out = "{\n";
+    out += "  \"file\": " + jsonString(r.file) + ",\n";
+    out += "  \"outcome\": " + jsonString(outcome(r)) + ",\n";
+    out += "  \"status\": " + std::to_string(r.status()) + ",\n";
+    out += "  \"parts\": [\n";
+    for (std::size_t i = 0; i < r.parts.size(); ++i) {
+        const PartView& p = r.parts[i];
+        out += "    {\"name\": " + jsonString(p.name) + ", \"dataref\": " + jsonString(p.dataref);
+        out += ", \"interval\": " + (p.interval ? jsonNumber(double(*p.interval)) : "null");
+        out += ", \"fullRun\": ";
+        if (!p.interval || !std::isfinite(*p.interval) || *p.interval == 0.0f)
+            out += "null";
+        else if (*p.interval < 0.0f)
+            out += "{\"frames\": " + std::to_string(99 * framesOf(*p.interval)) + "}";
+        else
+            out += "{\"seconds\": " + jsonNumber(99.0 * double(*p.interval)) + "}";
+        out += ", \"binding\": ";
+        if (p.binding)
+            out += "{\"key\": " + jsonString(keyName(p.binding->key)) +
+                   ", \"code\": " + std::to_string(p.binding->key) +
+                   ", \"modifiers\": " + jsonString(modifierText(p.binding->flags)) +
+                   ", \"flags\": " + std::to_string(p.binding->flags) + "}";
+        else
+            out += "null";
+        out += std::string("}") + (i + 1 < r.parts.size() ? "," : "") + "\n";
+    }
+    out += "  ],\n";
+    out += "  \"log\": " + jsonList(r.log) + ",\n";
+    out += "  \"warnings\": [\n";
+    for (std::size_t i = 0; i < r.warnings.size(); ++i) {
+        const CheckWarning& w = r.warnings[i];
+        out += "    {\"kind\": " + jsonString(w.kind) + ", \"line\": " +
+               (w.line > 0 ? std::to_string(w.line) : "null") + ", \"parts\": " + jsonList(w.parts) +
+               ", \"keys\": " + jsonList(w.keys) + ", \"message\": " + jsonString(w.message) + "}" +
+               (i + 1 < r.warnings.size() ? "," : "") + "\n";
+    }
+    out += "  ]\n}\n";
+    return out;
+}
+
+}  // namespace zsim

@@ -1,0 +1,236 @@
+#include "Plot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "KeyNames.h"
+#include "Program.h"
+
+namespace zsim {
+
+namespace {
+
+const char* const kPlotHelp =
+    "usage: zelvane-sim plot [SCRIPT] --svg FILE [--setup FILE] [--root DIR] [--fps N]\n"
+    "                        [--no-dataref-editor] [--no-dataref-tool] [--plugin PATH]\n"
+    "Runs SCRIPT (without one, the demo with the sample Zelvane.ini) as zelvane-sim does,\n"
+    "printing the same transcript, and draws every part's position over simulated time\n"
+    "into FILE as SVG, with the key presses marked.\n";
+
+// One colour a part, told apart on white and by most colour-blind eyes.
+const char* const kColours[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd",
+                                "#8c564b", "#e377c2", "#7f7f7f", "#bcbd22", "#17becf"};
+
+constexpr double kWidth = 1000, kHeight = 540;
+constexpr double kLeft = 56, kRight = 210, kBottom = 46, kTitleHeight = 30, kRowHeight = 14;
+// Positions run from 0 to 99; a part can come to rest one step past either end.
+constexpr double kLowest = -1, kHighest = 100;
+
+std::string num(double v, int digits = 9)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*g", digits, v);
+    return text;
+}
+
+std::string xml(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// The tick spacing that gives at most ten ticks: 1, 2 or 5 times a power of ten.
+double tickStep(double span)
+{
+    double step = std::pow(10.0, std::floor(std::log10(span / 10.0)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (span / (step * m) <= 10.0)
+            return step * m;
+    return step * 10.0;
+}
+
+std::string pressLabel(const PressMark& p)
+{
+    const std::string mods = modifierText(p.flags);
+    return keyName(p.key) + (mods.empty() ? "" : " " + mods) + (p.bindings == 0 ? " (unbound)" : "");
+}
+
+}  // namespace
+
+std::string plotSvg(const Recorder& recording, const std::string& title)
+{
+    const double span = recording.endTime() > 0 ? recording.endTime() : 1.0;
+    const double plotWidth = kWidth - kLeft - kRight;
+
+    // Press labels stand above the plot in rows, each in the first row
+    // where it clears the label before it.
+    std::vector<int> rows;
+    std::vector<double> rowEnds;
+    for (const PressMark& p : recording.presses()) {
+        const double x = kLeft + p.time / span * plotWidth;
+        const double width = 7.5 * double(pressLabel(p).size()) + 8.0;
+        std::size_t row = 0;
+        while (row < rowEnds.size() && rowEnds[row] > x)
+            ++row;
+        if (row == rowEnds.size())
+            rowEnds.push_back(0);
+        rowEnds[row] = x + width;
+        rows.push_back(static_cast<int>(row));
+    }
+    const double top = kTitleHeight + kRowHeight * double(std::max<std::size_t>(rowEnds.size(), 1)) + 6;
+    const double plotHeight = kHeight - top - kBottom;
+    const double sx = plotWidth / span, sy = plotHeight / (kHighest - kLowest);
+    auto px = [&](double t) { return kLeft + t * sx; };
+    auto py = [&](double v) { return top + (kHighest - v) * sy; };
+
+    std::string s;
+    s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(kWidth) + "\" height=\"" +
+         num(kHeight) + "\" viewBox=\"0 0 " + num(kWidth) + " " + num(kHeight) +
+         "\" font-family=\"sans-serif\" font-size=\"12\" data-end-time=\"" + num(recording.endTime()) +
+         "\" data-time-to-x=\"" + num(kLeft) + " " + num(sx) + "\" data-position-to-y=\"" +
+         num(top + kHighest * sy) + " " + num(-sy) + "\">\n";
+    s += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+    s += "<text x=\"" + num(kLeft) + "\" y=\"20\" font-size=\"15\">" + xml(title) + "</text>\n";
+
+    // Axes and grid.
+    s += "<g class=\"axes\" stroke=\"#ddd\" fill=\"#444\">\n";
+    for (int v : {0, 25, 50, 75, 99}) {
+        s += "  <line x1=\"" + num(kLeft) + "\" x2=\"" + num(kLeft + plotWidth, 6) + "\" y1=\"" +
+             num(py(v), 6) + "\" y2=\"" + num(py(v), 6) + "\"/>\n";
+        s += "  <text stroke=\"none\" x=\"" + num(kLeft - 6) + "\" y=\"" + num(py(v) + 4, 6) +
+             "\" text-anchor=\"end\">" + std::to_string(v) + "</text>\n";
+    }
+    const double step = tickStep(span);
+    for (double t = 0; t <= span + step * 1e-6; t += step) {
+        s += "  <line x1=\"" + num(px(t), 6) + "\" x2=\"" + num(px(t), 6) + "\" y1=\"" +
+             num(top + plotHeight, 6) + "\" y2=\"" + num(top + plotHeight + 5, 6) + "\" stroke=\"#444\"/>\n";
+        s += "  <text stroke=\"none\" x=\"" + num(px(t), 6) + "\" y=\"" + num(top + plotHeight + 18, 6) +
+             "\" text-anchor=\"middle\">" + num(t, 6) + "</text>\n";
+    }
+    s += "  <rect x=\"" + num(kLeft) + "\" y=\"" + num(top, 6) + "\" width=\"" + num(plotWidth, 6) +
+         "\" height=\"" + num(plotHeight, 6) + "\" fill=\"none\" stroke=\"#444\"/>\n";
+    s += "  <text stroke=\"none\" x=\"" + num(kLeft + plotWidth / 2, 6) + "\" y=\"" + num(kHeight - 8) +
+         "\" text-anchor=\"middle\">simulated time (s)</text>\n";
+    s += "  <text stroke=\"none\" transform=\"translate(16 " + num(top + plotHeight / 2, 6) +
+         ") rotate(-90)\" text-anchor=\"middle\">position</text>\n";
+    s += "</g>\n";
+
+    // Presses under the lines, so a line is never hidden by a mark.
+    s += "<g class=\"presses\">\n";
+    for (std::size_t i = 0; i < recording.presses().size(); ++i) {
+        const PressMark& p = recording.presses()[i];
+        const std::string colour = p.bindings > 0 ? "#555" : "#bbb";
+        const double x = px(p.time);
+        s += "  <g class=\"press\" data-time=\"" + num(p.time) + "\" data-key=\"" + xml(keyName(p.key)) +
+             "\" data-modifiers=\"" + xml(modifierText(p.flags)) + "\" data-bindings=\"" +
+             std::to_string(p.bindings) + "\">\n";
+        s += "    <line x1=\"" + num(x, 6) + "\" x2=\"" + num(x, 6) + "\" y1=\"" + num(top, 6) +
+             "\" y2=\"" + num(top + plotHeight, 6) +
+             "\" stroke=\"" + colour + "\" stroke-dasharray=\"4 3\"/>\n";
+        s += "    <text x=\"" + num(x + 3, 6) + "\" y=\"" + num(top - kRowHeight * rows[i] - 6, 6) +
+             "\" fill=\"" + colour + "\" font-size=\"11\">" + xml(pressLabel(p)) + "</text>\n";
+        s += "  </g>\n";
+    }
+    s += "</g>\n";
+
+    // The lines, one group a part.
+    s += "<g class=\"parts\" fill=\"none\" stroke-width=\"2\" stroke-linejoin=\"round\">\n";
+    const auto& parts = recording.parts();
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const PartTrace& p = parts[i];
+        s += "  <g class=\"part\" data-part=\"" + xml(p.name) + "\" data-dataref=\"" + xml(p.dataref) +
+             "\" stroke=\"" + kColours[i % std::size(kColours)] + "\">\n";
+        s += "    <title>" + xml(p.name) + "</title>\n";
+        for (const auto& stretch : p.stretches) {
+            s += "    <polyline points=\"";
+            for (std::size_t k = 0; k < stretch.size(); ++k)
+                s += (k ? " " : "") + num(px(stretch[k].time), 8) + "," + num(py(stretch[k].value), 8);
+            s += "\"/>\n";
+        }
+        s += "  </g>\n";
+    }
+    s += "</g>\n";
+
+    // One label a line, beside the plot.
+    s += "<g class=\"legend\">\n";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const double y = top + 8 + 20 * double(i);
+        const double x = kLeft + plotWidth + 16;
+        s += "  <g class=\"label\" data-part=\"" + xml(parts[i].name) + "\">";
+        s += "<line x1=\"" + num(x, 6) + "\" x2=\"" + num(x + 22, 6) + "\" y1=\"" + num(y, 6) + "\" y2=\"" +
+             num(y, 6) + "\" stroke=\"" + kColours[i % std::size(kColours)] + "\" stroke-width=\"3\"/>";
+        s += "<text x=\"" + num(x + 28, 6) + "\" y=\"" + num(y + 4, 6) + "\">" + xml(parts[i].name) +
+             "</text></g>\n";
+    }
+    s += "</g>\n";
+    s += "</svg>\n";
+    return s;
+}
+
+int plotMain(int argc, char** argv)
+{
+    SessionOptions options;
+    std::string svg;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        std::string error;
+        if (readHostOption(argc, argv, i, options, error)) {
+            if (!error.empty()) {
+                std::cerr << "zelvane-sim plot: " << error << "\n" << kPlotHelp;
+                return kSessionUsage;
+            }
+        } else if (a == "--svg") {
+            if (i + 1 >= argc) {
+                std::cerr << "zelvane-sim plot: --svg needs a file\n" << kPlotHelp;
+                return kSessionUsage;
+            }
+            svg = argv[++i];
+        } else if (a == "--help" || a == "-h") {
+            std::cout << kPlotHelp;
+            return kSessionOk;
+        } else if (!a.empty() && a[0] == '-') {
+            std::cerr << "zelvane-sim plot: unknown option \"" << a << "\"\n" << kPlotHelp;
+            return kSessionUsage;
+        } else if (options.scriptPath.empty()) {
+            options.scriptPath = a;
+        } else {
+            std::cerr << "zelvane-sim plot: one script at a time\n" << kPlotHelp;
+            return kSessionUsage;
+        }
+    }
+    if (svg.empty()) {
+        std::cerr << "zelvane-sim plot: no --svg file given\n" << kPlotHelp;
+        return kSessionUsage;
+    }
+
+    Recorder recorder;
+    const int status = runSession(options, std::cout, std::cerr,
+                                  [&](Host& host, XPLMPluginID id) { recorder.attach(host, id); });
+    if (!recorder.attached())
+        return status;  // the session never started; there is nothing to draw
+    recorder.finish();
+    const std::string title =
+        "Zelvane: " + (options.scriptPath.empty() ? std::string("the demo session") : options.scriptPath);
+    std::ofstream out(svg, std::ios::binary);
+    out << plotSvg(recorder, title);
+    out.close();
+    if (!out) {
+        std::cerr << "zelvane-sim plot: cannot write " << svg << "\n";
+        return kSessionUsage;
+    }
+    return status;
+}
+
+}  // namespace zsim

@@ -1,0 +1,245 @@
+#include "Program.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "SampleSetup.h"
+#include "Script.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace zsim {
+
+namespace fs = std::filesystem;
+
+const char* const kDemoScript =
+    "log\n"
+    "bindings\n"
+    "show\n"
+    "press F5\n"
+    "press F9 SHIFT\n"
+    "command tamrock/doors/cargo_bay_door_open\n"
+    "run 1.5\n"
+    "show\n"
+    "run 4\n"
+    "show\n"
+    "press F5\n"
+    "run 1\n"
+    "read tamrock/doors/tailstairs_transit\n"
+    "press F5\n"
+    "run 1\n"
+    "read tamrock/doors/tailstairs_transit\n"
+    "press F5\n"
+    "run 5\n"
+    "show\n";
+
+namespace {
+
+fs::path programDir()
+{
+#if defined(_WIN32)
+    char buffer[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+    return fs::path(buffer).parent_path();
+#else
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::current_path() : self.parent_path();
+#endif
+}
+
+fs::path setupFile(const std::string& root)
+{
+    return fs::path(root) / "Resources" / "plugins" / "Zelvane" / "Zelvane.ini";
+}
+
+}  // namespace
+
+std::string defaultPluginPath()
+{
+#if defined(_WIN32)
+    const char* file = "win.xpl";
+#else
+    const char* file = "lin.xpl";
+#endif
+    const fs::path dir = programDir();
+    for (const fs::path& candidate : {dir / file, dir / "Zelvane" / "64" / file,
+                                      dir.parent_path() / "Zelvane" / "64" / file})
+        if (fs::exists(candidate))
+            return candidate.string();
+    return (dir / file).string();
+}
+
+std::string setupFilePath(const std::string& root)
+{
+    return setupFile(root).string();
+}
+
+bool setupFileInstalled(const std::string& root)
+{
+    std::error_code ec;
+    return fs::exists(setupFile(root), ec);
+}
+
+bool installSetupText(const std::string& root, const std::string& text, std::string& error)
+{
+    const fs::path file = setupFile(root);
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+    out.close();
+    if (!out) {
+        error = "cannot write " + file.string();
+        return false;
+    }
+    return true;
+}
+
+bool installSampleSetup(const std::string& root, std::string& error)
+{
+    return installSetupText(root, kSampleSetupFile, error);
+}
+
+bool readSetupFile(const std::string& path, std::string& text, std::string& error)
+{
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+        error = "no setup file " + path;
+        return false;
+    }
+    if (fs::is_directory(path, ec)) {
+        error = path + " is a folder, not a setup file";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in) {
+        error = "cannot read setup file " + path;
+        return false;
+    }
+    text = bytes.str();
+    return true;
+}
+
+int runSession(const SessionOptions& options, std::ostream& out, std::ostream& err,
+               const std::function<void(Host&, XPLMPluginID)>& started)
+{
+    const std::string plugin = options.plugin.empty() ? defaultPluginPath() : options.plugin;
+    std::ifstream scriptFile;
+    std::istringstream demo(kDemoScript);
+    std::istream* script = &demo;
+    std::string scriptName = "demo";
+    if (!options.scriptPath.empty()) {
+        scriptFile.open(options.scriptPath);
+        if (!scriptFile) {
+            err << "zelvane-sim: cannot open script " << options.scriptPath << "\n";
+            return kSessionUsage;
+        }
+        script = &scriptFile;
+        scriptName = options.scriptPath;
+    }
+
+    std::string setup, error;
+    if (!options.setupPath.empty() && !readSetupFile(options.setupPath, setup, error)) {
+        err << "zelvane-sim: " << error << "\n";
+        return kSessionUsage;
+    }
+
+    Host host(options.host);
+    // The demo brings the sample setup file, unless the root has one already.
+    const bool ok = !options.setupPath.empty()
+                        ? installSetupText(host.root(), setup, error)
+                        : !options.scriptPath.empty() || setupFileInstalled(host.root()) ||
+                              installSampleSetup(host.root(), error);
+    if (!ok) {
+        err << "zelvane-sim: " << error << "\n";
+        return kSessionUsage;
+    }
+    XPLMPluginID id = host.load(plugin, error);
+    if (id == XPLM_NO_PLUGIN_ID) {
+        err << "zelvane-sim: cannot load plug-in " << plugin << ": " << error << "\n";
+        return kSessionCannotLoad;
+    }
+    int status = kSessionOk;
+    Script session(host, id, out);
+    session.started(host.start(id));
+    if (started)
+        started(host, id);
+    if (!session.run(*script, scriptName, error)) {
+        err << error << "\n";
+        status = kSessionUsage;
+    }
+    if (host.plugins().find(id)->started) {
+        host.stop(id);
+        session.stopped();
+    }
+    host.unload(id);
+    for (const std::string& f : host.faults())
+        err << "zelvane-sim: fault: " << f << "\n";
+    if (status == kSessionOk && !host.faults().empty())
+        status = kSessionFault;
+    return status;
+}
+
+bool runStarted(const std::string& plugin, const std::optional<std::string>& setup,
+                const std::function<void(Host&, XPLMPluginID)>& look,
+                std::vector<std::string>& faults, std::string& error)
+{
+    HostOptions options;
+    options.dataRefEditor = options.dataRefTool = false;
+    Host host(options);
+    if (setup && !installSetupText(host.root(), *setup, error))
+        return false;
+    XPLMPluginID id = host.load(plugin, error);
+    if (id == XPLM_NO_PLUGIN_ID)
+        return false;
+    host.start(id);
+    // The stepping timers are first called a hundredth of a second after
+    // start, within the first frame.
+    host.runFrames(1);
+    look(host, id);
+    host.unload(id);
+    faults.insert(faults.end(), host.faults().begin(), host.faults().end());
+    return true;
+}
+
+bool readHostOption(int argc, char** argv, int& i, SessionOptions& options, std::string& error)
+{
+    const std::string a = argv[i];
+    auto value = [&](const char* what) -> std::string {
+        if (i + 1 >= argc) {
+            error = a + " needs " + what;
+            return "";
+        }
+        return argv[++i];
+    };
+    if (a == "--root") {
+        options.host.root = value("a folder");
+    } else if (a == "--fps") {
+        const std::string v = value("a number of frames a second");
+        if (!error.empty())
+            return true;
+        options.host.fps = std::atoi(v.c_str());
+        if (options.host.fps <= 0 || options.host.fps > 10000)
+            error = "--fps takes 1 to 10000, not \"" + v + "\"";
+    } else if (a == "--no-dataref-editor") {
+        options.host.dataRefEditor = false;
+    } else if (a == "--no-dataref-tool") {
+        options.host.dataRefTool = false;
+    } else if (a == "--plugin") {
+        options.plugin = value("a plug-in file");
+    } else if (a == "--setup") {
+        options.setupPath = value("a setup file");
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace zsim

@@ -1,0 +1,67 @@
+// What zelvane-sim's subcommands share: where the plug-in is, how a setup
+// file is put where the plug-in looks, the demo session, and the run of one
+// scripted session from load to unload.
+#pragma once
+
+#include <functional>
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Host.h"
+
+namespace zsim {
+
+// Exit statuses of a scripted session, for scripts that drive the tool.
+enum SessionExit { kSessionOk = 0, kSessionUsage = 1, kSessionCannotLoad = 2, kSessionFault = 3 };
+
+// The plug-in beside this program, or in a plug-in folder laid out beside
+// it; the first of those that exists.
+std::string defaultPluginPath();
+
+// Writes `text` as Zelvane.ini where the plug-in under `root` reads it.
+// Returns false, with the reason in `error`, when it cannot.
+bool installSetupText(const std::string& root, const std::string& text, std::string& error);
+bool setupFileInstalled(const std::string& root);
+// The sample Zelvane.ini built into the program.
+bool installSampleSetup(const std::string& root, std::string& error);
+// A setup file's bytes, as the plug-in will read them.
+bool readSetupFile(const std::string& path, std::string& text, std::string& error);
+// Where the plug-in under `root` reads its setup file.
+std::string setupFilePath(const std::string& root);
+
+// The session the tool runs without a script, with the sample setup file.
+extern const char* const kDemoScript;
+
+struct SessionOptions {
+    HostOptions host;
+    std::string plugin;      // empty: defaultPluginPath()
+    std::string scriptPath;  // empty: the demo, with the sample setup file
+    std::string setupPath;   // installed as the root's Zelvane.ini when given
+};
+
+// Loads the plug-in, starts it, runs the script, stops and unloads it, and
+// reports on `err` what went wrong; returns a SessionExit. `started` is
+// called once the plug-in has started, before the script's first line.
+int runSession(const SessionOptions& options, std::ostream& out, std::ostream& err,
+               const std::function<void(Host&, XPLMPluginID)>& started = {});
+
+// Starts the plug-in in a host of its own, with `setup` as its setup file
+// (none when nullopt), runs one frame, so that every stepping timer has
+// been called once, and hands host and plug-in to `look` before stopping and
+// unloading it. What it left registered is added
+// to `faults`. False, with the loader's reason in `error`, when the plug-in
+// cannot be loaded.
+bool runStarted(const std::string& plugin, const std::optional<std::string>& setup,
+                const std::function<void(Host&, XPLMPluginID)>& look,
+                std::vector<std::string>& faults, std::string& error);
+
+// Reads the options every host-running subcommand takes (--plugin, --root,
+// --fps, --setup, --no-dataref-editor, --no-dataref-tool) at argv[i], moving i past
+// the value. Returns false when argv[i] is none of them; sets `error` when
+// it is one but its value is wrong.
+bool readHostOption(int argc, char** argv, int& i, SessionOptions& options, std::string& error);
+
+}  // namespace zsim

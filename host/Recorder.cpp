@@ -1,0 +1,77 @@
+#include "Recorder.h"
+
+#include "Report.h"
+
+namespace zsim {
+
+void Recorder::attach(Host& host, XPLMPluginID plugin)
+{
+    host_ = &host;
+    plugin_ = plugin;
+    attached_ = true;
+    sample();
+    Host::Watcher w;
+    w.frame = [this] { sample(); };
+    w.started = [this] { sample(); };
+    w.press = [this](unsigned char key, XPLMKeyFlags flags, int bindings) {
+        presses_.push_back({host_->now(), key, flags, bindings});
+    };
+    host.watch(std::move(w));
+}
+
+PartTrace& Recorder::trace(const std::string& dataref)
+{
+    for (PartTrace& p : parts_)
+        if (p.dataref == dataref)
+            return p;
+    parts_.push_back({dataref, partName(dataref), {}});
+    open_.emplace_back();
+    return parts_.back();
+}
+
+void Recorder::sample()
+{
+    const double now = host_->now();
+    std::vector<bool> seen(parts_.size(), false);
+    for (const Dataref* d : host_->datarefs().liveOf(plugin_)) {
+        const auto value = host_->readInt(d->name);
+        if (!value)
+            continue;
+        PartTrace& p = trace(d->name);
+        const std::size_t i = static_cast<std::size_t>(&p - parts_.data());
+        seen.resize(parts_.size(), false);
+        seen[i] = true;
+        Open& o = open_[i];
+        if (!o.open) {
+            p.stretches.push_back({{now, *value}});
+        } else if (*value != o.lastValue) {
+            if (p.stretches.back().back().time < o.lastTime)
+                p.stretches.back().push_back({o.lastTime, o.lastValue});
+            p.stretches.back().push_back({now, *value});
+        }
+        o = {true, now, *value};
+    }
+    // A dataref gone from the host ends its stretch where it was last seen.
+    for (std::size_t i = 0; i < parts_.size(); ++i) {
+        if (seen[i] || !open_[i].open)
+            continue;
+        if (parts_[i].stretches.back().back().time < open_[i].lastTime)
+            parts_[i].stretches.back().push_back({open_[i].lastTime, open_[i].lastValue});
+        open_[i].open = false;
+    }
+    lastTime_ = now;
+}
+
+void Recorder::finish()
+{
+    for (std::size_t i = 0; i < parts_.size(); ++i) {
+        if (!open_[i].open)
+            continue;
+        if (parts_[i].stretches.back().back().time < open_[i].lastTime)
+            parts_[i].stretches.back().push_back({open_[i].lastTime, open_[i].lastValue});
+        open_[i].open = false;
+    }
+    host_ = nullptr;  // the host may be gone by now
+}
+
+}  // namespace zsim

@@ -1,0 +1,68 @@
+// A session's course: every part's position frame by frame, and every key
+// press, as the host saw them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Host.h"
+
+namespace zsim {
+
+struct TracePoint {
+    double time;
+    int value;
+};
+
+// One part's positions. A stretch is a time the part's dataref was
+// published without a break; a stop and start of the plug-in begins a new
+// one. Points are kept only where the position changed, with the frame
+// before each change, so that joining them with straight lines gives the
+// position at every frame exactly.
+struct PartTrace {
+    std::string dataref;
+    std::string name;
+    std::vector<std::vector<TracePoint>> stretches;
+};
+
+struct PressMark {
+    double time;
+    unsigned char key;
+    XPLMKeyFlags flags;
+    int bindings;
+};
+
+class Recorder {
+public:
+    // Watches the host from now on, through every frame and every start of
+    // the plug-in; attached after a start, it takes the positions at once.
+    void attach(Host& host, XPLMPluginID plugin);
+    // Closes every open stretch at the last time the host was seen. The
+    // host need not be there any more.
+    void finish();
+
+    bool attached() const { return attached_; }
+    const std::vector<PartTrace>& parts() const { return parts_; }
+    const std::vector<PressMark>& presses() const { return presses_; }
+    double endTime() const { return lastTime_; }
+
+private:
+    void sample();
+    PartTrace& trace(const std::string& dataref);
+
+    struct Open {
+        bool open = false;
+        double lastTime = 0.0;
+        int lastValue = 0;
+    };
+
+    Host* host_ = nullptr;
+    XPLMPluginID plugin_ = XPLM_NO_PLUGIN_ID;
+    std::vector<PartTrace> parts_;
+    std::vector<Open> open_;  // beside parts_
+    std::vector<PressMark> presses_;
+    double lastTime_ = 0.0;
+    bool attached_ = false;
+};
+
+}  // namespace zsim

@@ -1,0 +1,45 @@
+// A setup file as the plug-in's own first pass reads it, and which part
+// each of its keys sets, as the plug-in itself answers.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zsim {
+
+// Rows of the plug-in's entry table; entries past it are read and ignored.
+constexpr std::size_t kEntryTableSize = 1024;
+
+struct FileEntry {
+    int line = 0;         // the line it stands on, from 1
+    std::size_t row = 0;  // its row in the plug-in's entry table, if below kEntryTableSize
+    std::string section, key, value;  // upper case, blanks removed, as the plug-in keeps them
+};
+
+// Every key line of the file as an entry, in file order, read by the
+// plug-in's first pass; nullopt when the file cannot be opened.
+std::optional<std::vector<FileEntry>> readSetupEntries(const std::string& path);
+
+enum class SetupField { TransitTime, HotKey, HotKeyModifiers };
+
+struct SetupKey {
+    std::string stem;
+    SetupField field;
+};
+
+// A key taken apart at its suffix; nullopt for a key with none of the three.
+std::optional<SetupKey> splitSetupKey(const std::string& key);
+std::string setupKey(const std::string& stem, SetupField field);
+
+// Which part (by index) each stem names. The plug-in is started with a file
+// that binds every stem's HOTKEY to a key of its own; the description of the
+// binding that comes up on that key is the part's index. Stems the plug-in
+// does not take are left out. False, with the reason in `error`, when the
+// plug-in cannot be loaded.
+bool partsOfStems(const std::string& plugin, const std::vector<std::string>& stems,
+                  std::map<std::string, std::size_t>& parts, std::string& error);
+
+}  // namespace zsim

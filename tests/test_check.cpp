@@ -1,0 +1,325 @@
+// zelvane-sim check: the built plug-in started with a setup file, and the
+// warnings drawn from what the host then sees, each pinned to the part, the
+// key and the line of the file it is about.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Check.h"
+#include "RunProgram.h"
+#include "SetupKeys.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kSim = quoted(ZLV_SIM_PATH);
+const std::string kPlugin = ZLV_PLUGIN_PATH;
+
+// A setup file of its own for each test, removed when the test ends.
+class TempFile {
+public:
+    explicit TempFile(const std::string& text)
+    {
+        static int counter = 0;
+        path_ = (fs::temp_directory_path() /
+                 ("zlv-check-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".ini"))
+                    .string();
+        std::ofstream(path_, std::ios::binary) << text;
+    }
+    ~TempFile() { fs::remove(path_); }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+struct Seen {
+    std::string kind;
+    int line;
+    std::vector<std::string> parts, keys;
+    bool operator==(const Seen& o) const
+    {
+        return kind == o.kind && line == o.line && parts == o.parts && keys == o.keys;
+    }
+    friend std::ostream& operator<<(std::ostream& os, const Seen& s)
+    {
+        os << s.kind << "@" << s.line << " [";
+        for (const auto& p : s.parts)
+            os << p << " ";
+        os << "] [";
+        for (const auto& k : s.keys)
+            os << k << " ";
+        return os << "]";
+    }
+};
+
+std::vector<Seen> seen(const zsim::CheckReport& r)
+{
+    std::vector<Seen> out;
+    for (const zsim::CheckWarning& w : r.warnings)
+        out.push_back({w.kind, w.line, w.parts, w.keys});
+    return out;
+}
+
+zsim::CheckReport check(const std::string& path)
+{
+    zsim::CheckReport r;
+    std::string error;
+    EXPECT_EQ(zsim::checkSetupFile(kPlugin, path, r, error), zsim::CheckRun::Done) << error;
+    return r;
+}
+
+struct CheckCase {
+    const char* name;
+    std::string file;
+    int status;
+    std::vector<Seen> warnings;
+    friend void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CheckWarnings : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckWarnings, NameThePartTheKeyAndTheLine)
+{
+    const CheckCase& c = GetParam();
+    TempFile file(c.file);
+    const zsim::CheckReport r = check(file.path());
+    EXPECT_EQ(seen(r), c.warnings);
+    EXPECT_EQ(r.status(), c.status);
+    for (const zsim::CheckWarning& w : r.warnings) {
+        // Every message names what it is about, so it reads on its own.
+        for (const std::string& part : w.parts)
+            EXPECT_NE(w.message.find(part), std::string::npos) << w.message;
+        for (const std::string& key : w.keys)
+            EXPECT_NE(w.message.find(key), std::string::npos) << w.message;
+    }
+}
+
+std::string manyEntries(int count)
+{
+    std::string text = "[CONFIG]\n";
+    for (int i = 0; i < count; ++i)
+        text += "TAILSTAIRSTRANSITTIME = 0.05\n";
+    return text;
+}
+
+const CheckCase kCases[] = {
+    {"a_full_file_is_clean",
+     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.03\nTAILSTAIRSHOTKEY = F5\nTAILSTAIRSHOTKEYMODIFIERS =\n"
+     "SPAREDOOR1TRANSITTIME = 0.03\nSPAREDOOR1HOTKEY = F5\nSPAREDOOR1HOTKEYMODIFIERS = CONTROL\n",
+     0, {}},
+    // Parts the file leaves alone are not its mistakes.
+    {"parts_left_out_are_no_mistake", "[CONFIG]\nBOARDINGDOORTRANSITTIME = 0.02\nBOARDINGDOORHOTKEY = B\n", 0, {}},
+    {"an_interval_of_zero_no_number_or_a_decimal_comma",
+     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0\nCARGOBAYDOORTRANSITTIME = soon\n"
+     "BOARDINGDOORTRANSITTIME = 0,5\n",
+     1,
+     {{"zero-interval", 2, {"tailstairs"}, {"TAILSTAIRSTRANSITTIME"}},
+      {"zero-interval", 3, {"cargo_bay_door"}, {"CARGOBAYDOORTRANSITTIME"}},
+      {"zero-interval", 4, {"boarding_door"}, {"BOARDINGDOORTRANSITTIME"}}}},
+    {"a_bound_part_without_an_interval",
+     "[CONFIG]\n\nENGINENACELLE2HOTKEY = N\n", 1,
+     {{"zero-interval", 3, {"engine_nacelle2"}, {"ENGINENACELLE2TRANSITTIME"}}}},
+    // Only the entry in force counts.
+    {"a_later_entry_mends_an_earlier_one",
+     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0\nTAILSTAIRSHOTKEY = F25\nTAILSTAIRSTRANSITTIME = 0.05\n"
+     "TAILSTAIRSHOTKEY = F5\n",
+     0, {}},
+    {"a_negative_interval", "[CONFIG]\nSPAREDOOR2TRANSITTIME = -3\n", 1,
+     {{"negative-interval", 2, {"sparedoor2"}, {"SPAREDOOR2TRANSITTIME"}}}},
+    {"a_key_name_the_table_lacks_or_none",
+     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 1\nTAILSTAIRSHOTKEY = F25\n"
+     "SPAREDOOR3TRANSITTIME = 1\nSPAREDOOR3HOTKEY =\n",
+     1,
+     {{"unknown-key-name", 3, {"tailstairs"}, {"TAILSTAIRSHOTKEY"}},
+      {"unknown-key-name", 5, {"sparedoor3"}, {"SPAREDOOR3HOTKEY"}}}},
+    {"modifiers_without_a_key",
+     "[CONFIG]\nSPAREDOOR2HOTKEYMODIFIERS = CONTROL\nSPAREDOOR1HOTKEYMODIFIERS =\n", 1,
+     {{"modifiers-without-key", 2, {"sparedoor2"}, {"SPAREDOOR2HOTKEYMODIFIERS"}}}},
+    {"modifier_names_the_table_lacks_or_given_twice",
+     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 1\nTAILSTAIRSHOTKEY = F5\nTAILSTAIRSHOTKEYMODIFIERS = SHIFT+CTRL\n"
+     "CARGOBAYDOORTRANSITTIME = 1\nCARGOBAYDOORHOTKEY = F6\nCARGOBAYDOORHOTKEYMODIFIERS = SHIFT+SHIFT\n"
+     "BOARDINGDOORTRANSITTIME = 1\nBOARDINGDOORHOTKEY = F7\nBOARDINGDOORHOTKEYMODIFIERS = shift + control\n",
+     1,
+     {{"unknown-modifier", 4, {"tailstairs"}, {"TAILSTAIRSHOTKEYMODIFIERS"}},
+      {"unknown-modifier", 7, {"cargo_bay_door"}, {"CARGOBAYDOORHOTKEYMODIFIERS"}}}},
+    {"parts_on_the_same_key_and_modifiers",
+     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 1\nTAILSTAIRSHOTKEY = F5\n"
+     "SPAREDOOR1TRANSITTIME = 1\nSPAREDOOR1HOTKEY = F5\nSPAREDOOR1HOTKEYMODIFIERS = SHIFT\n"
+     "SPAREDOOR2TRANSITTIME = 1\nSPAREDOOR2HOTKEY = F5\nSPAREDOOR2HOTKEYMODIFIERS = SHIFT\n"
+     "SPAREDOOR3TRANSITTIME = 1\nSPAREDOOR3HOTKEY = F5\nSPAREDOOR3HOTKEYMODIFIERS = SHIFT\n",
+     1,
+     {{"shared-binding", 11, {"sparedoor1", "sparedoor2", "sparedoor3"},
+       {"SPAREDOOR1HOTKEY", "SPAREDOOR2HOTKEY", "SPAREDOOR3HOTKEY"}}}},
+    {"a_key_missing_its_blank_stops_the_parse",
+     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 1\nTAILSTAIRSHOTKEY= F5\nCARGOBAYDOORTRANSITTIME = 1\n"
+     "; a comment between\nSPAREDOOR9HOTKEY = F9\n",
+     2,
+     {{"parse-error", 3, {}, {"TAILSTAIRSHOTKE"}},
+      {"unapplied", 4, {"cargo_bay_door"}, {"CARGOBAYDOORTRANSITTIME"}},
+      {"unapplied", 6, {}, {"SPAREDOOR9HOTKEY"}}}},
+    // The modifiers were applied; the key that would have used them was not.
+    {"a_foreign_section_stops_the_parse",
+     "[CONFIG]\nTAILSTAIRSHOTKEYMODIFIERS = SHIFT\n[Door Timing]\nTAILSTAIRSHOTKEY = F5\n", 2,
+     {{"modifiers-without-key", 2, {"tailstairs"}, {"TAILSTAIRSHOTKEYMODIFIERS"}},
+      {"parse-error", 4, {"tailstairs"}, {"TAILSTAIRSHOTKEY"}}}},
+    {"a_key_before_any_section_stops_the_parse",
+     "TAILSTAIRSHOTKEY = F5\n[CONFIG]\nTAILSTAIRSTRANSITTIME = 1\n", 2,
+     {{"parse-error", 1, {"tailstairs"}, {"TAILSTAIRSHOTKEY"}},
+      {"unapplied", 3, {"tailstairs"}, {"TAILSTAIRSTRANSITTIME"}}}},
+    // The plug-in logs this one itself; the check says from which line.
+    {"entries_past_the_table", manyEntries(1030), 1, {{"unapplied", 1026, {}, {}}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, CheckWarnings, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CheckReport, ShowsWhatTheHostSeesOfEveryPart)
+{
+    const zsim::CheckReport r = check(ZLV_SAMPLE_SETUP);
+    ASSERT_EQ(r.parts.size(), 9u);
+    EXPECT_EQ(r.parts[0].dataref, "tamrock/doors/tailstairs_transit");
+    EXPECT_EQ(r.parts[0].name, "tailstairs");
+    ASSERT_TRUE(r.parts[4].interval && r.parts[4].binding);
+    EXPECT_FLOAT_EQ(*r.parts[4].interval, 0.05f);
+    EXPECT_EQ(r.parts[4].binding->key, 120);   // F9
+    EXPECT_EQ(r.parts[4].binding->flags, 1);   // SHIFT
+    EXPECT_EQ(r.log, (std::vector<std::string>{"Zelvane - parsing setup file",
+                                               "Zelvane - parsing successful"}));
+    EXPECT_TRUE(r.warnings.empty());
+    EXPECT_TRUE(r.faults.empty());
+}
+
+TEST(CheckReport, AFileThatIsNotThereIsNoFile)
+{
+    zsim::CheckReport r;
+    std::string error;
+    EXPECT_EQ(zsim::checkSetupFile(kPlugin, "/nonexistent/Zelvane.ini", r, error),
+              zsim::CheckRun::NoFile);
+    EXPECT_NE(error.find("/nonexistent/Zelvane.ini"), std::string::npos) << error;
+    EXPECT_EQ(zsim::checkSetupFile(kPlugin, fs::temp_directory_path().string(), r, error),
+              zsim::CheckRun::NoFile);
+}
+
+// The plug-in itself says which part a stem names, and skips the ones it
+// does not take without losing those after them.
+TEST(CheckStems, ThePluginNamesThePartOfEachStem)
+{
+    std::map<std::string, std::size_t> parts;
+    std::string error;
+    ASSERT_TRUE(zsim::partsOfStems(kPlugin,
+                                   {"SPAREDOOR3", "BOGUS", "TAILSTAIRS", "TAILSTAIR", "ENGINENACELLE1",
+                                    "TAILSTAIRS"},
+                                   parts, error))
+        << error;
+    EXPECT_EQ(parts, (std::map<std::string, std::size_t>{
+                         {"SPAREDOOR3", 8}, {"TAILSTAIRS", 0}, {"ENGINENACELLE1", 4}}));
+}
+
+// --- the program, as an author runs it ------------------------------------
+
+struct StatusCase {
+    const char* name;
+    std::string file;  // empty: no file argument
+    std::string extra;
+    int status;
+    friend void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CheckProgram : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(CheckProgram, ExitsWithTheOutcome)
+{
+    const StatusCase& c = GetParam();
+    TempFile file(c.file);
+    const std::string args = c.name == std::string("missing_file") ? "/nonexistent/Zelvane.ini"
+                             : c.name == std::string("no_file_argument") ? ""
+                                                                          : quoted(file.path());
+    ProgramResult r = runProgram(kSim + " check " + args + " --plugin " + quoted(kPlugin) + c.extra);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+}
+
+const StatusCase kStatuses[] = {
+    {"clean", "[CONFIG]\nTAILSTAIRSTRANSITTIME = 1\nTAILSTAIRSHOTKEY = F5\n", "", 0},
+    {"warnings_only", "[CONFIG]\nTAILSTAIRSTRANSITTIME = -1\n", "", 1},
+    {"parse_error", "[CONFIG]\nTAILSTAIRS= 1\n", "", 2},
+    {"missing_file", "", "", 2},
+    {"no_file_argument", "", "", 2},
+    {"plugin_that_cannot_load", "[CONFIG]\n", " --plugin /nonexistent/lin.xpl", 3},
+    {"unknown_option", "[CONFIG]\n", " --frobnicate", 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, CheckProgram, ::testing::ValuesIn(kStatuses),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The JSON form carries the same report as the text form.
+TEST(CheckJson, CarriesTheSameReport)
+{
+    TempFile file("[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.05\nTAILSTAIRSHOTKEY = F5\n"
+                  "TAILSTAIRSHOTKEYMODIFIERS = SHIFT+CONTROL\nSPAREDOOR1TRANSITTIME = -2\n"
+                  "CARGOBAYDOORHOTKEY = \"quoted\"\\\n");
+    const zsim::CheckReport report = check(file.path());
+    ProgramResult r =
+        runProgram(kSim + " check " + quoted(file.path()) + " --json --plugin " + quoted(kPlugin));
+    ASSERT_EQ(r.status, report.status()) << r.err;
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["file"], file.path());
+    EXPECT_EQ(j["status"], report.status());
+    EXPECT_EQ(j["outcome"], "warnings");
+    ASSERT_EQ(j["parts"].size(), report.parts.size());
+    for (std::size_t i = 0; i < report.parts.size(); ++i) {
+        const zsim::PartView& p = report.parts[i];
+        const nlohmann::json& jp = j["parts"][i];
+        EXPECT_EQ(jp["dataref"], p.dataref);
+        EXPECT_EQ(jp["name"], p.name);
+        ASSERT_TRUE(p.interval);
+        EXPECT_FLOAT_EQ(jp["interval"].get<float>(), *p.interval);
+        if (p.binding) {
+            EXPECT_EQ(jp["binding"]["code"], p.binding->key);
+            EXPECT_EQ(jp["binding"]["flags"], p.binding->flags);
+        } else {
+            EXPECT_TRUE(jp["binding"].is_null());
+        }
+    }
+    EXPECT_DOUBLE_EQ(j["parts"][0]["fullRun"]["seconds"].get<double>(), 99 * 0.05);
+    EXPECT_EQ(j["parts"][0]["binding"]["key"], "F5");
+    EXPECT_EQ(j["parts"][0]["binding"]["modifiers"], "SHIFT+CONTROL");
+    EXPECT_EQ(j["parts"][6]["fullRun"]["frames"], 198);
+    EXPECT_TRUE(j["parts"][2]["fullRun"].is_null());
+    EXPECT_EQ(j["log"].get<std::vector<std::string>>(), report.log);
+    ASSERT_EQ(j["warnings"].size(), report.warnings.size());
+    for (std::size_t i = 0; i < report.warnings.size(); ++i) {
+        EXPECT_EQ(j["warnings"][i]["kind"], report.warnings[i].kind);
+        EXPECT_EQ(j["warnings"][i]["line"], report.warnings[i].line);
+        EXPECT_EQ(j["warnings"][i]["message"], report.warnings[i].message);
+    }
+}
+
+// The text form of the sample file is the example the README shows.
+TEST(CheckText, MatchesTheReadmeExample)
+{
+    ProgramResult r = runProgram(kSim + " check " + quoted(ZLV_TEST_DATA "/check/example.ini") +
+                                 " --plugin " + quoted(kPlugin));
+    EXPECT_EQ(r.status, 1) << r.err;
+    std::string out = r.out;
+    // The file's name is the one thing that differs from machine to machine.
+    out.replace(0, out.find('\n'), "example.ini");
+    EXPECT_EQ(out, readFile(ZLV_TEST_DATA "/check/example.expected"));
+    // There it stands as a code block, every line indented by four blanks.
+    std::string block;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        block += (line.empty() ? "" : "    " + line) + "\n";
+    EXPECT_NE(readFile(ZLV_README).find(block), std::string::npos)
+        << "README's example report is out of date; it now reads:\n" << block;
+}
+
+}  // namespace

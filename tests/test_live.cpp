@@ -1,0 +1,182 @@
+// zelvane-sim live, driven as a person would drive it: in a terminal (tmux),
+// typing a part's key and reading the part's bar and value off the screen.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "RunProgram.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Every step a frame: a full run is 99 frames, under half a second at 240.
+const char* const kSetup =
+    "[CONFIG]\n"
+    "TAILSTAIRSTRANSITTIME = 0.001\nTAILSTAIRSHOTKEY = F5\n"
+    "CARGOBAYDOORTRANSITTIME = 0.001\nCARGOBAYDOORHOTKEY = LEFT\nCARGOBAYDOORHOTKEYMODIFIERS = CONTROL\n"
+    "BOARDINGDOORTRANSITTIME = 0.001\nBOARDINGDOORHOTKEY = B\nBOARDINGDOORHOTKEYMODIFIERS = SHIFT\n"
+    "ENGINENACELLE1TRANSITTIME = 0.001\nENGINENACELLE1HOTKEY = F9\nENGINENACELLE1HOTKEYMODIFIERS = SHIFT\n"
+    "ENGINENACELLE2TRANSITTIME = 0.001\nENGINENACELLE2HOTKEY = X\nENGINENACELLE2HOTKEYMODIFIERS = ALT\n"
+    "SPAREDOOR1TRANSITTIME = 0.001\nSPAREDOOR1HOTKEY = K\nSPAREDOOR1HOTKEYMODIFIERS = CONTROL\n"
+    "SPAREDOOR2TRANSITTIME = 0.001\nSPAREDOOR2HOTKEY = 7\n"
+    "SPAREDOOR3TRANSITTIME = 0.001\nSPAREDOOR3HOTKEY = EQUAL\nSPAREDOOR3HOTKEYMODIFIERS = SHIFT\n";
+
+// One tmux server of the test's own, on its own socket, ended with the test.
+class Terminal {
+public:
+    Terminal()
+        : dir_(fs::temp_directory_path() / ("zlv-live-" + std::to_string(::getpid()))),
+          socket_("zlv-live-" + std::to_string(::getpid()))
+    {
+        fs::create_directories(dir_);
+        // A dead pane stays, so its exit status can be read.
+        std::ofstream(dir_ / "tmux.conf") << "set -g remain-on-exit on\n";
+    }
+    ~Terminal()
+    {
+        tmux("kill-server");
+        fs::remove_all(dir_);
+    }
+
+    ProgramResult tmux(const std::string& args) const
+    {
+        return runProgram("TERM=xterm-256color tmux -L " + socket_ + " -f " +
+                          quoted((dir_ / "tmux.conf").string()) + " " + args);
+    }
+    // Runs a shell command line in a pane of its own, 110 by 36.
+    bool start(const std::string& command)
+    {
+        std::ofstream(dir_ / "run.sh") << command << "\n";
+        return tmux("new-session -d -s live -x 110 -y 36 " + quoted("sh " + (dir_ / "run.sh").string()))
+                   .status == 0;
+    }
+    void send(const std::string& key) { tmux("send-keys -t live " + key); }
+    std::string screen() const { return tmux("capture-pane -p -t live").out; }
+    // The screen with what has scrolled off it.
+    std::string history() const { return tmux("capture-pane -p -S - -t live").out; }
+    std::string pane(const std::string& format) const
+    {
+        std::string out = tmux("display-message -p -t live " + quoted(format)).out;
+        if (!out.empty() && out.back() == '\n')
+            out.pop_back();
+        return out;
+    }
+    const fs::path& dir() const { return dir_; }
+
+private:
+    fs::path dir_;
+    std::string socket_;
+};
+
+struct Row {
+    int value = 0;
+    std::string binding;
+};
+
+// A part's row: its name, its bar, its value, its binding.
+std::optional<Row> rowOf(const std::string& screen, const std::string& part)
+{
+    std::istringstream lines(screen);
+    const std::regex row("^(\\S+) +\\[[#.]+\\] +(-?[0-9]+)  (.*?) *$");
+    std::smatch m;
+    for (std::string line; std::getline(lines, line);)
+        if (std::regex_match(line, m, row) && m[1] == part)
+            return Row{std::stoi(m[2]), m[3]};
+    return std::nullopt;
+}
+
+int valueOf(const std::string& screen, const std::string& part)
+{
+    const std::optional<Row> r = rowOf(screen, part);
+    return r ? r->value : -1000;
+}
+
+// Polls the screen until `done` holds or ten seconds pass.
+template <typename F>
+std::string waitFor(const Terminal& t, F done)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+    std::string screen = t.screen();
+    while (!done(screen) && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        screen = t.screen();
+    }
+    return screen;
+}
+
+struct Typed {
+    const char* tmuxKey;  // as tmux send-keys names it
+    const char* part;
+    const char* binding;  // as the screen shows the key that reached the host
+};
+
+const Typed kTyped[] = {
+    {"F5", "tailstairs", "F5"},
+    {"C-Left", "cargo_bay_door", "LEFT CONTROL"},
+    {"B", "boarding_door", "B SHIFT"},
+    {"S-F9", "engine_nacelle1", "F9 SHIFT"},
+    {"M-x", "engine_nacelle2", "X ALT"},
+    {"C-k", "sparedoor1", "K CONTROL"},
+    {"7", "sparedoor2", "7"},
+    {"+", "sparedoor3", "EQUAL SHIFT"},
+};
+
+TEST(Live, TypedKeysMoveTheirPartsOnScreenAndQQuitsCleanly)
+{
+    if (runProgram("tmux -V").status != 0)
+        GTEST_SKIP() << "tmux is not installed";
+    Terminal t;
+    std::ofstream(t.dir() / "Zelvane.ini") << kSetup;
+    // The pane's shell reports how the program ended: tmux's own record of
+    // a dead pane's exit status is not always there under load.
+    ASSERT_TRUE(t.start(quoted(ZLV_SIM_PATH) + " live " + quoted((t.dir() / "Zelvane.ini").string()) +
+                        " --fps 240 --plugin " + quoted(ZLV_PLUGIN_PATH) + "; echo \"exit status $?\""));
+    std::string screen = waitFor(t, [](const std::string& s) { return rowOf(s, "sparedoor3").has_value(); });
+    ASSERT_TRUE(rowOf(screen, "sparedoor3")) << screen;
+    EXPECT_NE(screen.find("Zelvane - parsing successful"), std::string::npos) << screen;
+
+    for (std::size_t i = 0; i < std::size(kTyped); ++i) {
+        const Typed& k = kTyped[i];
+        SCOPED_TRACE(k.tmuxKey);
+        ASSERT_EQ(valueOf(screen, k.part), 0) << screen;
+        EXPECT_EQ(rowOf(screen, k.part).value_or(Row{}).binding, k.binding) << screen;
+        t.send(quoted(k.tmuxKey));
+        screen = waitFor(t, [&](const std::string& s) { return valueOf(s, k.part) == 99; });
+        EXPECT_EQ(valueOf(screen, k.part), 99) << screen;
+        EXPECT_NE(screen.find(std::string("last key: ") + k.binding + " -> 1 binding"), std::string::npos)
+            << screen;
+        for (std::size_t j = i + 1; j < std::size(kTyped); ++j)
+            EXPECT_EQ(valueOf(screen, kTyped[j].part), 0) << kTyped[j].part << "\n" << screen;
+    }
+
+    // The same key again sends the part home; a key no part is bound to
+    // reaches the host and moves nothing.
+    t.send("F5");
+    t.send("Z");
+    screen = waitFor(t, [](const std::string& s) { return valueOf(s, "tailstairs") == 0; });
+    EXPECT_EQ(valueOf(screen, "tailstairs"), 0) << screen;
+    screen = waitFor(t, [](const std::string& s) {
+        return s.find("last key: Z SHIFT -> 0 bindings") != std::string::npos;
+    });
+    EXPECT_NE(screen.find("last key: Z SHIFT -> 0 bindings"), std::string::npos) << screen;
+
+    t.send("q");
+    waitFor(t, [&](const std::string&) { return t.pane("#{pane_dead}") == "1"; });
+    ASSERT_EQ(t.pane("#{pane_dead}"), "1") << t.screen();
+    EXPECT_NE(t.history().find("exit status 0\n"), std::string::npos) << t.history();
+    // Back on the terminal's own screen, the program's last words.
+    EXPECT_NE(t.history().find("zelvane-sim live: stopped the plug-in after"), std::string::npos)
+        << t.history();
+}
+
+}  // namespace

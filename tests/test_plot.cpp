@@ -1,0 +1,303 @@
+// zelvane-sim plot: the figure's data read back from the SVG (each line's
+// points turned into time and position, each press mark's attributes) must
+// tell the same session the script's own transcript tells.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "RunProgram.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kSim = quoted(ZLV_SIM_PATH);
+const std::string kPlugin = quoted(ZLV_PLUGIN_PATH);
+
+struct Point {
+    double time;
+    int value;
+};
+
+struct Mark {
+    double time;
+    std::string key, modifiers;
+    int bindings;
+};
+
+struct Figure {
+    std::map<std::string, std::vector<std::vector<Point>>> parts;  // by dataref
+    std::map<std::string, std::string> names;                       // dataref -> data-part
+    std::vector<std::string> labels;                                // the legend, in order
+    std::vector<Mark> presses;
+    double endTime = -1;
+
+    // The position a part's line shows at a frame time, given to the
+    // millisecond as the transcript gives it: the line drawn through the
+    // points, not just the points.
+    std::optional<int> at(const std::string& dataref, double time) const
+    {
+        const double slack = 5e-4;
+        auto it = parts.find(dataref);
+        if (it == parts.end())
+            return std::nullopt;
+        for (const auto& stretch : it->second) {
+            if (stretch.empty() || time < stretch.front().time - slack || time > stretch.back().time + slack)
+                continue;
+            for (std::size_t k = 0; k < stretch.size(); ++k) {
+                if (std::fabs(stretch[k].time - time) <= slack)
+                    return stretch[k].value;
+                if (k + 1 < stretch.size() && stretch[k].time < time && time < stretch[k + 1].time) {
+                    const double f = (time - stretch[k].time) / (stretch[k + 1].time - stretch[k].time);
+                    return static_cast<int>(
+                        std::lround(stretch[k].value + f * (stretch[k + 1].value - stretch[k].value)));
+                }
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+std::string attr(const std::string& tag, const std::string& name)
+{
+    std::smatch m;
+    if (std::regex_search(tag, m, std::regex(" " + name + "=\"([^\"]*)\"")))
+        return m[1];
+    return "";
+}
+
+Figure readFigure(const std::string& svg)
+{
+    Figure f;
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(svg, m, std::regex("<svg [^>]*>")));
+    const std::string root = m[0];
+    double a = 0, b = 1, c = 0, d = 1;
+    std::istringstream(attr(root, "data-time-to-x")) >> a >> b;
+    std::istringstream(attr(root, "data-position-to-y")) >> c >> d;
+    EXPECT_NE(b, 0.0);
+    EXPECT_NE(d, 0.0);
+    f.endTime = std::stod(attr(root, "data-end-time"));
+
+    // Found by hand: a polyline's points are far longer than std::regex,
+    // which recurses once a character, can take.
+    const std::string open = "<g class=\"part\"", pointsAttr = "<polyline points=\"";
+    for (std::size_t at = svg.find(open); at != std::string::npos; at = svg.find(open, at + 1)) {
+        const std::string tag = svg.substr(at, svg.find('>', at) - at + 1);
+        const std::string body = svg.substr(at, svg.find("</g>", at) - at);
+        const std::string dataref = attr(tag, "data-dataref");
+        f.names[dataref] = attr(tag, "data-part");
+        auto& stretches = f.parts[dataref];
+        for (std::size_t p = body.find(pointsAttr); p != std::string::npos; p = body.find(pointsAttr, p + 1)) {
+            const std::size_t from = p + pointsAttr.size();
+            std::vector<Point> points;
+            std::istringstream in(body.substr(from, body.find('"', from) - from));
+            std::string pair;
+            while (in >> pair) {
+                const double x = std::stod(pair.substr(0, pair.find(',')));
+                const double y = std::stod(pair.substr(pair.find(',') + 1));
+                const double value = (y - c) / d;
+                EXPECT_NEAR(value, std::round(value), 1e-3) << pair;
+                points.push_back({(x - a) / b, static_cast<int>(std::lround(value))});
+            }
+            stretches.push_back(points);
+        }
+    }
+    const std::regex label("<g class=\"label\" data-part=\"([^\"]*)\">");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label); it != std::sregex_iterator(); ++it)
+        f.labels.push_back((*it)[1]);
+    const std::regex press("<g class=\"press\"[^>]*>");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), press); it != std::sregex_iterator(); ++it) {
+        const std::string tag = (*it)[0];
+        f.presses.push_back({std::stod(attr(tag, "data-time")), attr(tag, "data-key"),
+                             attr(tag, "data-modifiers"), std::stoi(attr(tag, "data-bindings"))});
+    }
+    return f;
+}
+
+// What the transcript says: every value shown or read, and every press.
+struct Reading {
+    double time;
+    std::string dataref;
+    int value;
+};
+
+struct Transcript {
+    std::vector<Reading> readings;
+    std::vector<Mark> presses;
+    double endTime = 0;
+};
+
+Transcript readTranscript(const std::string& out)
+{
+    Transcript t;
+    std::istringstream in(out);
+    std::string line;
+    double shownAt = -1;
+    const std::regex stamped("^ *([0-9.]+)  (.*)$");
+    const std::regex read("^read (\\S+) = (-?[0-9]+)$");
+    const std::regex pressed("^press (\\S+)(?: (\\S+))? -> ([0-9]+) bindings?$");
+    const std::regex shown("^ {11}(tamrock/\\S+) = (-?[0-9]+)$");
+    std::smatch m;
+    while (std::getline(in, line)) {
+        if (std::regex_match(line, m, shown) && shownAt >= 0) {
+            t.readings.push_back({shownAt, m[1], std::stoi(m[2])});
+            continue;
+        }
+        if (!std::regex_match(line, m, stamped))
+            continue;
+        const double time = std::stod(m[1]);
+        const std::string what = m[2];
+        t.endTime = time;
+        shownAt = what == "show" ? time : -1;
+        if (std::regex_match(what, m, read))
+            t.readings.push_back({time, m[1], std::stoi(m[2])});
+        else if (std::regex_match(what, m, pressed))
+            t.presses.push_back({time, m[1], m[2], std::stoi(m[3])});
+    }
+    return t;
+}
+
+class PlotRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        base = fs::temp_directory_path() / ("zlv-plot-" + std::to_string(::getpid()));
+        fs::remove_all(base);
+        fs::create_directories(base / "root" / "Resources" / "plugins" / "Zelvane");
+    }
+    void TearDown() override { fs::remove_all(base); }
+
+    ProgramResult plot(const std::string& setup, const std::string& script, const std::string& extra = "")
+    {
+        std::ofstream(base / "root" / "Resources" / "plugins" / "Zelvane" / "Zelvane.ini") << setup;
+        std::ofstream(base / "session.zsim") << script;
+        return runProgram(kSim + " plot " + quoted((base / "session.zsim").string()) + " --svg " +
+                          quoted(svgPath()) + " --root " + quoted((base / "root").string()) +
+                          " --plugin " + kPlugin + extra);
+    }
+    std::string svgPath() const { return (base / "session.svg").string(); }
+
+    fs::path base;
+};
+
+const char* const kSetup =
+    "[CONFIG]\n"
+    "TAILSTAIRSTRANSITTIME = 0.01\nTAILSTAIRSHOTKEY = F5\n"
+    "BOARDINGDOORTRANSITTIME = 0.05\nBOARDINGDOORHOTKEY = B\nBOARDINGDOORHOTKEYMODIFIERS = SHIFT\n"
+    "SPAREDOOR2TRANSITTIME = -3\nSPAREDOOR2HOTKEY = F6\n";
+
+// Frame rates that do and do not divide the intervals, a reversal, an
+// unbound press, and a stop and start in the middle.
+const char* const kScript =
+    "press F5\n"
+    "press B SHIFT\n"
+    "run 0.45\n"
+    "read tamrock/doors/tailstairs_transit\n"
+    "press F6\n"
+    "run 0.3\n"
+    "show\n"
+    "press F5\n"
+    "press Q\n"
+    "run 0.25\n"
+    "show\n"
+    "stop\n"
+    "run 0.5\n"
+    "start\n"
+    "press B SHIFT\n"
+    "run 1.2\n"
+    "show\n"
+    "run 6\n"
+    "show\n";
+
+TEST_F(PlotRun, TheFigureTellsTheSessionTheTranscriptTells)
+{
+    for (int fps : {60, 45}) {
+        SCOPED_TRACE("fps " + std::to_string(fps));
+        ProgramResult r = plot(kSetup, kScript, " --fps " + std::to_string(fps));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Figure f = readFigure(readFile(svgPath()));
+        const Transcript t = readTranscript(r.out);
+
+        ASSERT_EQ(f.parts.size(), 9u);
+        std::vector<std::string> names;
+        for (const auto& [dataref, name] : f.names)
+            names.push_back(name);
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> labels = f.labels;
+        std::sort(labels.begin(), labels.end());
+        EXPECT_EQ(labels, names);  // every line labelled
+
+        ASSERT_GT(t.readings.size(), 30u);
+        for (const Reading& reading : t.readings)
+            EXPECT_EQ(f.at(reading.dataref, reading.time), reading.value)
+                << reading.dataref << " at " << reading.time;
+
+        ASSERT_EQ(f.presses.size(), t.presses.size());
+        for (std::size_t i = 0; i < t.presses.size(); ++i) {
+            EXPECT_NEAR(f.presses[i].time, t.presses[i].time, 5e-4);
+            EXPECT_EQ(f.presses[i].key, t.presses[i].key);
+            EXPECT_EQ(f.presses[i].modifiers, t.presses[i].modifiers);
+            EXPECT_EQ(f.presses[i].bindings, t.presses[i].bindings);
+        }
+        EXPECT_NEAR(f.endTime, t.endTime, 5e-4);
+
+        // The stop breaks every line; each stretch runs forward in time.
+        for (const auto& [dataref, stretches] : f.parts) {
+            ASSERT_EQ(stretches.size(), 2u) << dataref;
+            EXPECT_NEAR(stretches[0].back().time, 1.0, 1.0 / fps + 1e-4) << dataref;
+            EXPECT_NEAR(stretches[1].front().time, 1.5, 1.0 / fps + 1e-4) << dataref;
+            EXPECT_NEAR(stretches[1].back().time, t.endTime, 5e-4) << dataref;
+            for (const auto& stretch : stretches)
+                for (std::size_t k = 1; k < stretch.size(); ++k)
+                    EXPECT_LT(stretch[k - 1].time, stretch[k].time) << dataref;
+        }
+    }
+}
+
+TEST_F(PlotRun, AScriptErrorStillLeavesThePictureOfWhatRan)
+{
+    ProgramResult r = plot(kSetup, "press F5\nrun 0.5\nfly\nrun 1\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("3: unknown command \"fly\""), std::string::npos) << r.err;
+    const Figure f = readFigure(readFile(svgPath()));
+    EXPECT_NEAR(f.endTime, 0.5, 1e-6);
+    EXPECT_EQ(f.at("tamrock/doors/tailstairs_transit", 0.5), 30);
+}
+
+TEST_F(PlotRun, NoPictureWithoutAPluginOrAFile)
+{
+    ProgramResult r = plot(kSetup, "run 1\n", " --plugin /nonexistent/lin.xpl");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_FALSE(fs::exists(svgPath()));
+    r = runProgram(kSim + " plot " + quoted((base / "session.zsim").string()) + " --plugin " + kPlugin);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no --svg file"), std::string::npos) << r.err;
+}
+
+// The README shows the demo's picture; it must be the one plot draws now.
+TEST(PlotDemo, TheReadmePictureIsCurrent)
+{
+    const fs::path svg = fs::temp_directory_path() / ("zlv-demo-" + std::to_string(::getpid()) + ".svg");
+    ProgramResult r = runProgram(kSim + " plot --svg " + quoted(svg.string()) + " --plugin " + kPlugin);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string now = readFile(svg);
+    fs::remove(svg);
+    if (std::getenv("ZLV_UPDATE_BASELINES") != nullptr)
+        std::ofstream(ZLV_DEMO_SVG, std::ios::binary) << now;
+    EXPECT_EQ(now, readFile(ZLV_DEMO_SVG)) << "regenerate with: zelvane-sim plot --svg docs/demo.svg";
+    // The demo moves the tail stairs out, back part way, out again and home.
+    const Figure f = readFigure(now);
+    EXPECT_EQ(f.at("tamrock/doors/tailstairs_transit", 5.5), 99);
+    EXPECT_EQ(f.at("tamrock/doors/tailstairs_transit", f.endTime), 0);
+    EXPECT_EQ(f.at("tamrock/doors/engine_nacelle1_transit", f.endTime), 99);
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// The setup file's first pass on its own: which lines become entries, what
+// section, key and value each gets, and the line each is reported on,
+// whatever ended the lines before it.
+#include "ZLV_SetupEntries.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+File FileWith(const std::string& bytes)
+{
+    File file(std::tmpfile());
+    if (file) {
+        std::fwrite(bytes.data(), 1, bytes.size(), file.get());
+        std::rewind(file.get());
+    }
+    return file;
+}
+
+struct Read {
+    int line;
+    std::string section, key, value;
+    bool operator==(const Read& o) const
+    {
+        return line == o.line && section == o.section && key == o.key && value == o.value;
+    }
+    friend std::ostream& operator<<(std::ostream& os, const Read& r)
+    {
+        return os << r.line << " [" << r.section << "] " << r.key << " = " << r.value;
+    }
+};
+
+std::vector<Read> ReadAll(const std::string& bytes)
+{
+    File file = FileWith(bytes);
+    EXPECT_TRUE(file);
+    std::vector<Read> out;
+    if (!file)
+        return out;
+    ZLV_SetupReader reader;
+    ZLV_StartSetupReader(&reader, file.get());
+    SetupEntry entry;
+    int line = 0;
+    while (ZLV_NextSetupEntry(&reader, &entry, &line))
+        out.push_back({line, entry.Section, entry.Key, entry.Value});
+    return out;
+}
+
+struct EntriesCase {
+    const char* name;
+    std::string input;
+    std::vector<Read> expected;
+    friend void PrintTo(const EntriesCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SetupEntries : public ::testing::TestWithParam<EntriesCase> {};
+
+TEST_P(SetupEntries, AreReadWithTheirSectionAndLine)
+{
+    EXPECT_EQ(ReadAll(GetParam().input), GetParam().expected);
+}
+
+const std::string k300(300, 'A');
+
+const EntriesCase kCases[] = {
+    {"sections_comments_and_blank_lines",
+     "; header\n\n[config]\nTail Stairs HotKey = f5\nno equals here\n[Other]\nX = 1 ; note\nY = 2\n",
+     {{4, "CONFIG", "TAILSTAIRSHOTKEY", "F5"}, {8, "OTHER", "Y", "2"}}},
+    {"every_line_ending_counts_one_line",
+     "[CONFIG]\r\nA = 1\rB = 2\n\rC = 3\nD = 4",
+     {{2, "CONFIG", "A", "1"}, {3, "CONFIG", "B", "2"}, {4, "CONFIG", "C", "3"},
+      {5, "CONFIG", "D", "4"}}},
+    {"the_character_before_the_equals_is_dropped",
+     "[CONFIG]\nKEY= V\nKEY\t= V\n=X\nA=B = C\n",
+     {{2, "CONFIG", "KE", "V"}, {3, "CONFIG", "KEY", "V"}, {4, "CONFIG", "", "X"},
+      {5, "CONFIG", "A=B", "C"}}},
+    {"key_lines_before_any_section_have_none",
+     "A = 1\n[CONFIG]\nB = 2\n[ ]\nC = 3\n",
+     {{1, "", "A", "1"}, {3, "CONFIG", "B", "2"}, {5, "", "C", "3"}}},
+    // Read as a 255-character piece and a 45-character one, both on line 2.
+    {"a_long_line_is_read_in_pieces_on_one_line",
+     "[CONFIG]\n" + k300.substr(0, 250) + "= 1" + k300.substr(0, 47) + "=2\nZ = 3\n",
+     {{2, "CONFIG", k300.substr(0, 249), "1" + k300.substr(0, 2)},
+      {2, "CONFIG", k300.substr(0, 44), "2"},
+      {3, "CONFIG", "Z", "3"}}},
+    {"a_nul_byte_hides_the_rest_of_its_line_but_not_its_end",
+     std::string("[CONFIG]\nA = 1\0junk\nB = 2\n", 25), {{2, "CONFIG", "A", "1"}, {3, "CONFIG", "B", "2"}}},
+    {"empty_file", "", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, SetupEntries, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SetupEntriesEnd, LeavesTheEntryAsItWasWhenNoKeyLineIsLeft)
+{
+    File file = FileWith("[CONFIG]\nA = 1\n; the end\n");
+    ASSERT_TRUE(file);
+    ZLV_SetupReader reader;
+    ZLV_StartSetupReader(&reader, file.get());
+    SetupEntry entry;
+    int line = 0;
+    ASSERT_TRUE(ZLV_NextSetupEntry(&reader, &entry, &line));
+    EXPECT_FALSE(ZLV_NextSetupEntry(&reader, &entry, &line));
+    EXPECT_STREQ(entry.Key, "A");
+    EXPECT_EQ(line, 2);
+}
+
+}  // namespace
