@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ScratchFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -14,23 +16,6 @@
 #include <vector>
 
 namespace {
-
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
-// A binary scratch file holding exactly the given bytes, positioned at the
-// start, so no text-mode translation hides a CR.
-File FileWith(const std::string& bytes)
-{
-    File file(std::tmpfile());
-    if (file) {
-        std::fwrite(bytes.data(), 1, bytes.size(), file.get());
-        std::rewind(file.get());
-    }
-    return file;
-}
 
 constexpr char kUntouched = '#';
 

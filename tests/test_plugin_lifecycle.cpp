@@ -8,20 +8,11 @@
 #include <string>
 
 #include "Host.h"
+#include "PluginNames.h"
 
 namespace {
 
-const char* const kDatarefs[] = {
-    "tamrock/doors/tailstairs_transit",
-    "tamrock/doors/cargo_bay_door_transit",
-    "tamrock/doors/boarding_door_transit",
-    "tamrock/doors/cabin_cargo_boarding_door_transit",
-    "tamrock/doors/engine_nacelle1_transit",
-    "tamrock/doors/engine_nacelle2_transit",
-    "tamrock/doors/sparedoor1_transit",
-    "tamrock/doors/sparedoor2_transit",
-    "tamrock/doors/sparedoor3_transit",
-};
+const std::vector<std::string>& kDatarefs = kDatarefNames;
 
 class Lifecycle : public ::testing::Test {
 protected:
@@ -72,7 +63,7 @@ TEST_F(Lifecycle, PublishesNineReadOnlyIntegerDatarefsAtZero)
         EXPECT_EQ(host->readInt(kDatarefs[i]), 0);
     }
     host->runSeconds(5);
-    for (const char* name : kDatarefs)
+    for (const std::string& name : kDatarefs)
         EXPECT_EQ(host->readInt(name), 0) << name;
 }
 
@@ -139,7 +130,7 @@ TEST_F(Lifecycle, MessagesFromAnySenderChangeNothing)
     host->runSeconds(2);
     EXPECT_EQ(host->registrationsOf(id).total(), before.total());
     EXPECT_EQ(host->log().text(), log);
-    for (const char* name : kDatarefs)
+    for (const std::string& name : kDatarefs)
         EXPECT_EQ(host->readInt(name), 0) << name;
 }
 

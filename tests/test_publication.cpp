@@ -7,20 +7,11 @@
 #include <vector>
 
 #include "Host.h"
+#include "PluginNames.h"
 
 namespace {
 
-const std::vector<std::string> kNames = {
-    "tamrock/doors/tailstairs_transit",
-    "tamrock/doors/cargo_bay_door_transit",
-    "tamrock/doors/boarding_door_transit",
-    "tamrock/doors/cabin_cargo_boarding_door_transit",
-    "tamrock/doors/engine_nacelle1_transit",
-    "tamrock/doors/engine_nacelle2_transit",
-    "tamrock/doors/sparedoor1_transit",
-    "tamrock/doors/sparedoor2_transit",
-    "tamrock/doors/sparedoor3_transit",
-};
+const std::vector<std::string>& kNames = kDatarefNames;
 
 struct Browsers {
     const char* name;

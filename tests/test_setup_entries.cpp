@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ScratchFile.h"
+
 #include <cstdio>
 #include <memory>
 #include <ostream>
@@ -12,21 +14,6 @@
 #include <vector>
 
 namespace {
-
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
-File FileWith(const std::string& bytes)
-{
-    File file(std::tmpfile());
-    if (file) {
-        std::fwrite(bytes.data(), 1, bytes.size(), file.get());
-        std::rewind(file.get());
-    }
-    return file;
-}
 
 struct Read {
     int line;
