@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "HandleTable.h"
 #include "XPLMDataAccess.h"
 
 namespace zsim {
@@ -24,21 +25,10 @@ struct Dataref {
     bool dead = false;  // owner unloaded while still registered
 };
 
-class Datarefs {
+class Datarefs : public HandleTable<Dataref, XPLMDataRef> {
 public:
-    // The handle is the entry's position plus one, so no handle is null.
-    XPLMDataRef add(Dataref ref);
-    // False for a handle that was never given out or is already released.
-    bool remove(XPLMDataRef handle);
     // The live entry of that name, if any.
     const Dataref* find(const std::string& name) const;
-    const Dataref* byHandle(XPLMDataRef handle) const;
-    std::vector<const Dataref*> liveOf(int owner) const;
-    std::vector<const Dataref*> live() const;
-    void markDead(int owner);
-
-private:
-    std::vector<Dataref> refs_;
 };
 
 }  // namespace zsim

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "HandleTable.h"
 #include "XPLMDisplay.h"
 
 namespace zsim {
@@ -20,19 +21,12 @@ struct Hotkey {
     bool dead = false;
 };
 
-class Hotkeys {
+class Hotkeys : public HandleTable<Hotkey, XPLMHotKeyID> {
 public:
-    XPLMHotKeyID add(Hotkey key);
-    bool remove(XPLMHotKeyID id);
+    // The binding while it is registered; nullptr once released.
     const Hotkey* byId(XPLMHotKeyID id) const;
     // Live bindings of (key, flags), in registration order.
     std::vector<const Hotkey*> matching(unsigned char key, XPLMKeyFlags flags) const;
-    std::vector<const Hotkey*> live() const;
-    std::vector<const Hotkey*> liveOf(int owner) const;
-    void markDead(int owner);
-
-private:
-    std::vector<Hotkey> keys_;
 };
 
 }  // namespace zsim
