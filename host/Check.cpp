@@ -385,28 +385,30 @@ int checkMain(int argc, char** argv)
     SessionOptions options;
     std::string file;
     bool json = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
+    // check runs the plug-in in a root of its own, so of the host options
+    // only --plugin applies.
+    auto checkOption = [&](int count, char** words, int& i, std::string& error) {
+        const std::string a = words[i];
         if (a == "--json") {
             json = true;
         } else if (a == "--plugin") {
-            if (i + 1 >= argc) {
-                std::cerr << "zelvane-sim check: --plugin needs a plug-in file\n" << kCheckHelp;
-                return kCheckUsage;
-            }
-            options.plugin = argv[++i];
-        } else if (a == "--help" || a == "-h") {
-            std::cout << kCheckHelp;
-            return 0;
-        } else if (!a.empty() && a[0] == '-') {
-            std::cerr << "zelvane-sim check: unknown option \"" << a << "\"\n" << kCheckHelp;
-            return kCheckUsage;
-        } else if (file.empty()) {
-            file = a;
+            if (i + 1 >= count)
+                error = "--plugin needs a plug-in file";
+            else
+                options.plugin = words[++i];
         } else {
-            std::cerr << "zelvane-sim check: one file at a time\n" << kCheckHelp;
-            return kCheckUsage;
+            return false;
         }
+        return true;
+    };
+    switch (readArguments(argc, argv, "zelvane-sim check", kCheckHelp, "file", file, nullptr,
+                          checkOption, std::cout, std::cerr)) {
+    case ArgumentsRead::Help:
+        return 0;
+    case ArgumentsRead::Bad:
+        return kCheckUsage;
+    case ArgumentsRead::Go:
+        break;
     }
     if (file.empty()) {
         std::cerr << "zelvane-sim check: no setup file given\n" << kCheckHelp;

@@ -127,26 +127,14 @@ std::optional<TerminalKey> readKey(int code)
 int liveMain(int argc, char** argv)
 {
     SessionOptions options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        std::string error;
-        if (readHostOption(argc, argv, i, options, error)) {
-            if (!error.empty()) {
-                std::cerr << "zelvane-sim live: " << error << "\n" << kLiveHelp;
-                return kSessionUsage;
-            }
-        } else if (a == "--help" || a == "-h") {
-            std::cout << kLiveHelp;
-            return kSessionOk;
-        } else if (!a.empty() && a[0] == '-') {
-            std::cerr << "zelvane-sim live: unknown option \"" << a << "\"\n" << kLiveHelp;
-            return kSessionUsage;
-        } else if (options.setupPath.empty()) {
-            options.setupPath = a;
-        } else {
-            std::cerr << "zelvane-sim live: one setup file at a time\n" << kLiveHelp;
-            return kSessionUsage;
-        }
+    switch (readArguments(argc, argv, "zelvane-sim live", kLiveHelp, "setup file",
+                          options.setupPath, &options, nullptr, std::cout, std::cerr)) {
+    case ArgumentsRead::Help:
+        return kSessionOk;
+    case ArgumentsRead::Bad:
+        return kSessionUsage;
+    case ArgumentsRead::Go:
+        break;
     }
 
     std::string setup, error;

@@ -183,32 +183,23 @@ int plotMain(int argc, char** argv)
 {
     SessionOptions options;
     std::string svg;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        std::string error;
-        if (readHostOption(argc, argv, i, options, error)) {
-            if (!error.empty()) {
-                std::cerr << "zelvane-sim plot: " << error << "\n" << kPlotHelp;
-                return kSessionUsage;
-            }
-        } else if (a == "--svg") {
-            if (i + 1 >= argc) {
-                std::cerr << "zelvane-sim plot: --svg needs a file\n" << kPlotHelp;
-                return kSessionUsage;
-            }
-            svg = argv[++i];
-        } else if (a == "--help" || a == "-h") {
-            std::cout << kPlotHelp;
-            return kSessionOk;
-        } else if (!a.empty() && a[0] == '-') {
-            std::cerr << "zelvane-sim plot: unknown option \"" << a << "\"\n" << kPlotHelp;
-            return kSessionUsage;
-        } else if (options.scriptPath.empty()) {
-            options.scriptPath = a;
-        } else {
-            std::cerr << "zelvane-sim plot: one script at a time\n" << kPlotHelp;
-            return kSessionUsage;
-        }
+    auto svgOption = [&](int count, char** words, int& i, std::string& error) {
+        if (std::string(words[i]) != "--svg")
+            return false;
+        if (i + 1 >= count)
+            error = "--svg needs a file";
+        else
+            svg = words[++i];
+        return true;
+    };
+    switch (readArguments(argc, argv, "zelvane-sim plot", kPlotHelp, "script", options.scriptPath,
+                          &options, svgOption, std::cout, std::cerr)) {
+    case ArgumentsRead::Help:
+        return kSessionOk;
+    case ArgumentsRead::Bad:
+        return kSessionUsage;
+    case ArgumentsRead::Go:
+        break;
     }
     if (svg.empty()) {
         std::cerr << "zelvane-sim plot: no --svg file given\n" << kPlotHelp;

@@ -242,4 +242,34 @@ bool readHostOption(int argc, char** argv, int& i, SessionOptions& options, std:
     return true;
 }
 
+ArgumentsRead readArguments(int argc, char** argv, const std::string& tool, const char* help,
+                            const char* what, std::string& operand, SessionOptions* hostOptions,
+                            const OwnOption& own, std::ostream& out, std::ostream& err)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        std::string error;
+        const bool taken = (hostOptions != nullptr && readHostOption(argc, argv, i, *hostOptions, error)) ||
+                           (own && own(argc, argv, i, error));
+        if (taken) {
+            if (!error.empty()) {
+                err << tool << ": " << error << "\n" << help;
+                return ArgumentsRead::Bad;
+            }
+        } else if (a == "--help" || a == "-h") {
+            out << help;
+            return ArgumentsRead::Help;
+        } else if (!a.empty() && a[0] == '-') {
+            err << tool << ": unknown option \"" << a << "\"\n" << help;
+            return ArgumentsRead::Bad;
+        } else if (operand.empty()) {
+            operand = a;
+        } else {
+            err << tool << ": one " << what << " at a time\n" << help;
+            return ArgumentsRead::Bad;
+        }
+    }
+    return ArgumentsRead::Go;
+}
+
 }  // namespace zsim

@@ -64,4 +64,18 @@ bool runStarted(const std::string& plugin, const std::optional<std::string>& set
 // it is one but its value is wrong.
 bool readHostOption(int argc, char** argv, int& i, SessionOptions& options, std::string& error);
 
+enum class ArgumentsRead { Go, Help, Bad };
+
+// A command's own option at argv[i], moving i past its value: true when it
+// is one, with `error` set when its value is wrong.
+using OwnOption = std::function<bool(int argc, char** argv, int& i, std::string& error)>;
+
+// The words after a (sub)command: the host options when `hostOptions` is
+// given, --help (which prints `help` to `out`), the command's own options
+// through `own`, and at most one operand, named `what` in complaints. A
+// complaint goes to `err` after `tool` ("zelvane-sim plot"), then `help`.
+ArgumentsRead readArguments(int argc, char** argv, const std::string& tool, const char* help,
+                            const char* what, std::string& operand, SessionOptions* hostOptions,
+                            const OwnOption& own, std::ostream& out, std::ostream& err);
+
 }  // namespace zsim

@@ -34,26 +34,14 @@ const char* const kUsage =
 int runForm(int argc, char** argv)
 {
     zsim::SessionOptions options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        std::string error;
-        if (zsim::readHostOption(argc, argv, i, options, error)) {
-            if (!error.empty()) {
-                std::cerr << "zelvane-sim: " << error << "\n" << kUsage;
-                return zsim::kSessionUsage;
-            }
-        } else if (a == "--help" || a == "-h") {
-            std::cout << kUsage;
-            return zsim::kSessionOk;
-        } else if (!a.empty() && a[0] == '-') {
-            std::cerr << "zelvane-sim: unknown option \"" << a << "\"\n" << kUsage;
-            return zsim::kSessionUsage;
-        } else if (options.scriptPath.empty()) {
-            options.scriptPath = a;
-        } else {
-            std::cerr << "zelvane-sim: one script at a time\n" << kUsage;
-            return zsim::kSessionUsage;
-        }
+    switch (zsim::readArguments(argc, argv, "zelvane-sim", kUsage, "script", options.scriptPath,
+                                &options, nullptr, std::cout, std::cerr)) {
+    case zsim::ArgumentsRead::Help:
+        return zsim::kSessionOk;
+    case zsim::ArgumentsRead::Bad:
+        return zsim::kSessionUsage;
+    case zsim::ArgumentsRead::Go:
+        break;
     }
     return zsim::runSession(options, std::cout, std::cerr);
 }
