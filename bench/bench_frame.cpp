@@ -9,7 +9,7 @@
 #include "Checks.h"
 #include "Floor.h"
 #include "LuaDoors.h"
-#include "PluginHeap.h"
+#include "sim/PluginHeap.h"
 
 namespace bench {
 

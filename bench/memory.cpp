@@ -8,8 +8,8 @@
 
 #include "BenchPlugin.h"
 #include "Checks.h"
-#include "PluginHeap.h"
-#include "ZLV_SetupFile.h"
+#include "sim/PluginHeap.h"
+#include "setup/ZLV_SetupFile.h"
 
 namespace bench {
 

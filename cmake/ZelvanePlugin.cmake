@@ -16,11 +16,10 @@ set(ZLV_PLUGIN_SOURCES
     ${PROJECT_SOURCE_DIR}/setup/ZLV_SetupPath.cpp
 )
 
-set(ZLV_PLUGIN_INCLUDES
-    ${PROJECT_SOURCE_DIR}/shell
-    ${PROJECT_SOURCE_DIR}/items
-    ${PROJECT_SOURCE_DIR}/setup
-)
+# One include root: an include names the folder it reaches into
+# ("items/ZLV_Items.h"), and the plug-in reaches only into its own three
+# folders and the platform's declarations.
+set(ZLV_PLUGIN_INCLUDES ${PROJECT_SOURCE_DIR})
 
 add_library(zlv_sdk INTERFACE)
 if(ZLV_XPLM_SDK_DIR)
@@ -45,20 +44,21 @@ endif()
 if(ZLV_PATH_FORM STREQUAL "MAC" OR (NOT ZLV_PATH_FORM AND APPLE))
     set(ZLV_PLUGIN_USES_COREFOUNDATION ON)
 endif()
+# Our stand-in for the parts of Core Foundation the Mac path conversion uses,
+# part of the platform we build against beside our SDK declarations.
+if(NOT APPLE)
+    add_library(zlv_corefoundation STATIC ${PROJECT_SOURCE_DIR}/corefoundation/CoreFoundation.cpp)
+    target_include_directories(zlv_corefoundation PUBLIC ${PROJECT_SOURCE_DIR}/corefoundation)
+    set_target_properties(zlv_corefoundation PROPERTIES
+        POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden)
+endif()
 add_library(zlv_plugin_platform INTERFACE)
 if(ZLV_PLUGIN_USES_COREFOUNDATION)
     if(APPLE)
         target_link_libraries(zlv_plugin_platform INTERFACE "-framework CoreFoundation")
     else()
-        add_library(zlv_corefoundation STATIC
-            ${PROJECT_SOURCE_DIR}/host/corefoundation/CoreFoundation.cpp)
-        target_include_directories(zlv_corefoundation PUBLIC
-            ${PROJECT_SOURCE_DIR}/host/corefoundation)
-        set_target_properties(zlv_corefoundation PROPERTIES
-            POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden)
         target_link_libraries(zlv_plugin_platform INTERFACE zlv_corefoundation)
-        target_include_directories(zlv_plugin_obj PRIVATE
-            ${PROJECT_SOURCE_DIR}/host/corefoundation)
+        target_include_directories(zlv_plugin_obj PRIVATE ${PROJECT_SOURCE_DIR}/corefoundation)
     endif()
 endif()
 set_target_properties(zlv_plugin_obj PROPERTIES

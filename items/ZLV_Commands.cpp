@@ -1,9 +1,9 @@
-#include "ZLV_Commands.h"
+#include "items/ZLV_Commands.h"
 
 #include <stdio.h>
 #include <string.h>
 
-#include "ZLV_Hotkeys.h"
+#include "items/ZLV_Hotkeys.h"
 
 ZLV_Command ZLV_Commands[ZLV_ItemCount][ZLV_ActionCount];
 

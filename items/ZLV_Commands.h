@@ -5,7 +5,7 @@
 #define ZLV_ITEMS_ZLV_COMMANDS_H
 
 #include "XPLMUtilities.h"
-#include "ZLV_Items.h"
+#include "items/ZLV_Items.h"
 
 // What a command does to its part, in the order each part's three are made.
 enum ZLV_CommandAction {

@@ -1,4 +1,4 @@
-#include "ZLV_Hotkeys.h"
+#include "items/ZLV_Hotkeys.h"
 
 #include <stdio.h>
 #include <stdlib.h>

@@ -4,8 +4,8 @@
 #define ZLV_ITEMS_ZLV_HOTKEYS_H
 
 #include "XPLMDisplay.h"
-#include "ZLV_HotkeyClass.h"
-#include "ZLV_Items.h"
+#include "items/ZLV_HotkeyClass.h"
+#include "items/ZLV_Items.h"
 
 const int ZLV_HotkeyTextSize = 256;
 

@@ -1,6 +1,16 @@
-#include "ZLV_Items.h"
+#include "items/ZLV_Items.h"
 
-#include "Zelvane.h"
+// The host handles of the nine published datarefs, kept by start-up and
+// released by stop; the item table points at them.
+XPLMDataRef gTailstairsTransitDataRef;
+XPLMDataRef gCargoBayDoorTransitDataRef;
+XPLMDataRef gBoardingDoorTransitDataRef;
+XPLMDataRef gCabinCargoBoardingDoorTransitDataRef;
+XPLMDataRef gEngineNacelle1TransitDataRef;
+XPLMDataRef gEngineNacelle2TransitDataRef;
+XPLMDataRef gSpareDoor1TransitDataRef;
+XPLMDataRef gSpareDoor2TransitDataRef;
+XPLMDataRef gSpareDoor3TransitDataRef;
 
 TransitItem ZLV_TransitItems[ZLV_ItemCount];
 
@@ -33,7 +43,8 @@ int ZLV_ReadItem(int item)
     return ZLV_TransitItems[item].TransitData;
 }
 
-// The host tells callbacks apart by function, so each item has its own pair.
+// Every accessor and timer is registered with no reference, so a callback
+// is told nothing that names its item: each item has its own pair.
 static int GetTailstairsTransitDataCallback(void*) { return ZLV_ReadItem(kTailstairs); }
 static int GetCargoBayDoorTransitDataCallback(void*) { return ZLV_ReadItem(kCargoBayDoor); }
 static int GetBoardingDoorTransitDataCallback(void*) { return ZLV_ReadItem(kBoardingDoor); }

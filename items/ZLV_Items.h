@@ -50,6 +50,17 @@ struct ZLV_ItemInfo {
 
 extern const ZLV_ItemInfo ZLV_Items[ZLV_ItemCount];
 
+// The host handles of the nine published datarefs, one per item.
+extern XPLMDataRef gTailstairsTransitDataRef;
+extern XPLMDataRef gCargoBayDoorTransitDataRef;
+extern XPLMDataRef gBoardingDoorTransitDataRef;
+extern XPLMDataRef gCabinCargoBoardingDoorTransitDataRef;
+extern XPLMDataRef gEngineNacelle1TransitDataRef;
+extern XPLMDataRef gEngineNacelle2TransitDataRef;
+extern XPLMDataRef gSpareDoor1TransitDataRef;
+extern XPLMDataRef gSpareDoor2TransitDataRef;
+extern XPLMDataRef gSpareDoor3TransitDataRef;
+
 // One step of an item's travel; returns the delay to its next step.
 float ZLV_StepItem(int item);
 int ZLV_ReadItem(int item);

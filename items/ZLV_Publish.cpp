@@ -1,7 +1,7 @@
-#include "ZLV_Publish.h"
+#include "items/ZLV_Publish.h"
 
 #include "XPLMPlugin.h"
-#include "ZLV_Items.h"
+#include "items/ZLV_Items.h"
 
 // DataRefEditor, and DataRefTool, which most authors use now and which
 // takes the same message.

@@ -1,20 +1,20 @@
-#include "ZLV_KeyTables.h"
+#include "setup/ZLV_KeyTables.h"
 
 #include <stdio.h>
 #include <string.h>
 
 #include "XPLMDisplay.h"
-#include "ZLV_Hotkeys.h"
+#include "items/ZLV_Hotkeys.h"
 
 const ZLV_KeyNameRow ZLV_HotKeyModifiers[ZLV_HotKeyModifierCount] = {
 #define ZLV_MODIFIER_NAME(name, bits) {name, bits},
-#include "ZLV_KeyNames.def"
+#include "setup/ZLV_KeyNames.def"
 #undef ZLV_MODIFIER_NAME
 };
 
 const ZLV_KeyNameRow ZLV_HotKeys[ZLV_HotKeyCount] = {
 #define ZLV_KEY_NAME(name, code) {name, code},
-#include "ZLV_KeyNames.def"
+#include "setup/ZLV_KeyNames.def"
 #undef ZLV_KEY_NAME
 };
 

@@ -14,13 +14,13 @@ struct ZLV_KeyNameRow {
 // Counted from the list itself, so adding a row cannot leave a stale number.
 constexpr int ZLV_HotKeyModifierCount = 0
 #define ZLV_MODIFIER_NAME(name, bits) + 1
-#include "ZLV_KeyNames.def"
+#include "setup/ZLV_KeyNames.def"
 #undef ZLV_MODIFIER_NAME
     ;
 
 constexpr int ZLV_HotKeyCount = 0
 #define ZLV_KEY_NAME(name, code) + 1
-#include "ZLV_KeyNames.def"
+#include "setup/ZLV_KeyNames.def"
 #undef ZLV_KEY_NAME
     ;
 

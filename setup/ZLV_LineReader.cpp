@@ -1,4 +1,4 @@
-#include "ZLV_LineReader.h"
+#include "setup/ZLV_LineReader.h"
 
 // The partner that may follow a line-ending character: CR LF and LF CR each
 // end one line, so the second character of the pair must not start another.

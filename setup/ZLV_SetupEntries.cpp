@@ -1,8 +1,8 @@
-#include "ZLV_SetupEntries.h"
+#include "setup/ZLV_SetupEntries.h"
 
 #include <string.h>
 
-#include "ZLV_LineReader.h"
+#include "setup/ZLV_LineReader.h"
 
 void ZLV_RemoveSpaces(const char* source, char* destination)
 {

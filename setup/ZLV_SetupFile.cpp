@@ -1,14 +1,14 @@
-#include "ZLV_SetupFile.h"
+#include "setup/ZLV_SetupFile.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "XPLMUtilities.h"
-#include "ZLV_Hotkeys.h"
-#include "ZLV_Items.h"
-#include "ZLV_KeyTables.h"
-#include "ZLV_SetupPath.h"
+#include "items/ZLV_Hotkeys.h"
+#include "items/ZLV_Items.h"
+#include "setup/ZLV_KeyTables.h"
+#include "setup/ZLV_SetupPath.h"
 
 SetupEntry ZLV_IniSectionData[ZLV_SetupEntryCount];
 

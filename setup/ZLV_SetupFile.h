@@ -3,7 +3,7 @@
 #ifndef ZLV_SETUP_ZLV_SETUPFILE_H
 #define ZLV_SETUP_ZLV_SETUPFILE_H
 
-#include "ZLV_SetupEntries.h"
+#include "setup/ZLV_SetupEntries.h"
 
 const int ZLV_SetupEntryCount = 1024;
 

@@ -1,4 +1,4 @@
-#include "ZLV_SetupPath.h"
+#include "setup/ZLV_SetupPath.h"
 
 #include <cstdio>
 #include <cstring>

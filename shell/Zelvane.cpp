@@ -9,23 +9,12 @@
 
 #include "XPLMDefs.h"
 #include "XPLMProcessing.h"
-#include "Zelvane.h"
-#include "ZLV_Commands.h"
-#include "ZLV_Hotkeys.h"
-#include "ZLV_Items.h"
-#include "ZLV_Publish.h"
-#include "ZLV_SetupFile.h"
-#include "ZLV_SetupPath.h"
-
-XPLMDataRef gTailstairsTransitDataRef;
-XPLMDataRef gCargoBayDoorTransitDataRef;
-XPLMDataRef gBoardingDoorTransitDataRef;
-XPLMDataRef gCabinCargoBoardingDoorTransitDataRef;
-XPLMDataRef gEngineNacelle1TransitDataRef;
-XPLMDataRef gEngineNacelle2TransitDataRef;
-XPLMDataRef gSpareDoor1TransitDataRef;
-XPLMDataRef gSpareDoor2TransitDataRef;
-XPLMDataRef gSpareDoor3TransitDataRef;
+#include "items/ZLV_Commands.h"
+#include "items/ZLV_Hotkeys.h"
+#include "items/ZLV_Items.h"
+#include "items/ZLV_Publish.h"
+#include "setup/ZLV_SetupFile.h"
+#include "setup/ZLV_SetupPath.h"
 
 // The host hands over three buffers of 256 bytes.
 static const int kIdentityBufferSize = 256;

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "PluginHeap.h"
+#include "sim/PluginHeap.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

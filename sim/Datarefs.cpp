@@ -1,4 +1,4 @@
-#include "Datarefs.h"
+#include "sim/Datarefs.h"
 
 namespace zsim {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "HandleTable.h"
+#include "sim/HandleTable.h"
 #include "XPLMDataAccess.h"
 
 namespace zsim {

@@ -1,4 +1,4 @@
-#include "FlightLoops.h"
+#include "sim/FlightLoops.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "Host.h"
+#include "sim/Host.h"
 
-#include "PluginHeap.h"
+#include "sim/PluginHeap.h"
 
 #include <cstdio>
 #include <cstring>

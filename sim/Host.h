@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "Commands.h"
-#include "Datarefs.h"
-#include "FlightLoops.h"
-#include "Hotkeys.h"
-#include "Log.h"
-#include "Plugins.h"
+#include "sim/Commands.h"
+#include "sim/Datarefs.h"
+#include "sim/FlightLoops.h"
+#include "sim/Hotkeys.h"
+#include "sim/Log.h"
+#include "sim/Plugins.h"
 
 namespace zsim {
 

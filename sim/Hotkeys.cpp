@@ -1,4 +1,4 @@
-#include "Hotkeys.h"
+#include "sim/Hotkeys.h"
 
 namespace zsim {
 

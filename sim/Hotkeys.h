@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "HandleTable.h"
+#include "sim/HandleTable.h"
 #include "XPLMDisplay.h"
 
 namespace zsim {

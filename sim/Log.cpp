@@ -1,4 +1,4 @@
-#include "Log.h"
+#include "sim/Log.h"
 
 namespace zsim {
 

@@ -1,4 +1,4 @@
-#include "PluginHeap.h"
+#include "sim/PluginHeap.h"
 
 namespace zsim {
 

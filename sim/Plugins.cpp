@@ -1,4 +1,4 @@
-#include "Plugins.h"
+#include "sim/Plugins.h"
 
 namespace zsim {
 

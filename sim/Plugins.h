@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "PluginLibrary.h"
+#include "sim/PluginLibrary.h"
 #include "XPLMDefs.h"
 
 namespace zsim {

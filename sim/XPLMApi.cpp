@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Host.h"
-#include "PluginHeap.h"
+#include "sim/Host.h"
+#include "sim/PluginHeap.h"
 #include "XPLMDataAccess.h"
 #include "XPLMDisplay.h"
 #include "XPLMPlugin.h"

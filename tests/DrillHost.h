@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "Host.h"
-#include "PluginHeap.h"
+#include "sim/Host.h"
+#include "sim/PluginHeap.h"
 
 namespace drill {
 

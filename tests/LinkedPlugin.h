@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "Host.h"
-#include "ZLV_Items.h"
+#include "sim/Host.h"
+#include "items/ZLV_Items.h"
 
 extern "C" {
 int XPluginStart(char*, char*, char*);

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "Check.h"
+#include "tools/Check.h"
 #include "RunProgram.h"
-#include "SetupKeys.h"
+#include "tools/SetupKeys.h"
 
 namespace fs = std::filesystem;
 

@@ -14,8 +14,8 @@
 
 #include "LinkedPlugin.h"
 #include "XPLMUtilities.h"
-#include "ZLV_Commands.h"
-#include "ZLV_Hotkeys.h"
+#include "items/ZLV_Commands.h"
+#include "items/ZLV_Hotkeys.h"
 
 namespace {
 

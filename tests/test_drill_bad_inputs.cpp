@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "DrillHost.h"
-#include "Report.h"
+#include "tools/Report.h"
 
 namespace {
 

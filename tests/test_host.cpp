@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Host.h"
+#include "sim/Host.h"
 #include "RunProgram.h"
 #include "XPLMDataAccess.h"
 #include "XPLMDisplay.h"

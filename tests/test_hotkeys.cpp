@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "LinkedPlugin.h"
-#include "ZLV_Hotkeys.h"
-#include "ZLV_KeyTables.h"
+#include "items/ZLV_Hotkeys.h"
+#include "setup/ZLV_KeyTables.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ZLV_KeyTables.h"
+#include "setup/ZLV_KeyTables.h"
 
 #include "XPLMDefs.h"
 
@@ -149,12 +149,12 @@ TEST(KeyNamesList, ReadsWithOnlyOneMacroDefined)
 {
     std::vector<ZLV_KeyNameRow> modifiers = {
 #define ZLV_MODIFIER_NAME(name, bits) {name, bits},
-#include "ZLV_KeyNames.def"
+#include "setup/ZLV_KeyNames.def"
 #undef ZLV_MODIFIER_NAME
     };
     std::vector<ZLV_KeyNameRow> keys = {
 #define ZLV_KEY_NAME(name, code) {name, code},
-#include "ZLV_KeyNames.def"
+#include "setup/ZLV_KeyNames.def"
 #undef ZLV_KEY_NAME
     };
     ASSERT_EQ((int)modifiers.size(), ZLV_HotKeyModifierCount);

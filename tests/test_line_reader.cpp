@@ -1,6 +1,6 @@
 // Line reader: every line-ending convention, lines longer than the buffer,
 // the edge sizes, and what the caller's buffer holds at end of file.
-#include "ZLV_LineReader.h"
+#include "setup/ZLV_LineReader.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "Host.h"
+#include "sim/Host.h"
 #include "PluginNames.h"
 
 namespace {

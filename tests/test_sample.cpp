@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "Host.h"
-#include "KeyNames.h"
+#include "sim/Host.h"
+#include "tools/KeyNames.h"
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,7 @@
 // The setup file's first pass on its own: which lines become entries, what
 // section, key and value each gets, and the line each is reported on,
 // whatever ended the lines before it.
-#include "ZLV_SetupEntries.h"
+#include "setup/ZLV_SetupEntries.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@
 #include <set>
 #include <vector>
 
-#include "Host.h"
-#include "Report.h"
+#include "sim/Host.h"
+#include "tools/Report.h"
 #include "RunProgram.h"
 
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 // also record what the unit logs. The Mac form converts through the Core
 // Foundation stand-in, whose hooks pick the startup volume and make a
 // conversion step fail.
-#include "ZLV_SetupPath.h"
+#include "setup/ZLV_SetupPath.h"
 
 #include "XPLMUtilities.h"
 

@@ -1,4 +1,4 @@
-#include "Check.h"
+#include "tools/Check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +9,9 @@
 #include <optional>
 #include <sstream>
 
-#include "KeyNames.h"
-#include "Program.h"
-#include "SetupKeys.h"
+#include "tools/KeyNames.h"
+#include "tools/Program.h"
+#include "tools/SetupKeys.h"
 
 namespace zsim {
 

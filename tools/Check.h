@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Report.h"
+#include "tools/Report.h"
 
 namespace zsim {
 

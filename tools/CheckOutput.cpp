@@ -1,12 +1,12 @@
 // The check's report, written out: a table and lists for a person, JSON for
 // scripts. Both say the same; the JSON keeps raw numbers and codes beside
 // the words.
-#include "Check.h"
+#include "tools/Check.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "KeyNames.h"
+#include "tools/KeyNames.h"
 
 namespace zsim {
 

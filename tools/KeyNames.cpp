@@ -1,4 +1,4 @@
-#include "KeyNames.h"
+#include "tools/KeyNames.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,13 +17,13 @@ struct Name {
 
 const Name kKeys[] = {
 #define ZLV_KEY_NAME(name, code) {name, code},
-#include "ZLV_KeyNames.def"
+#include "setup/ZLV_KeyNames.def"
 #undef ZLV_KEY_NAME
 };
 
 const Name kModifiers[] = {
 #define ZLV_MODIFIER_NAME(name, bits) {name, bits},
-#include "ZLV_KeyNames.def"
+#include "setup/ZLV_KeyNames.def"
 #undef ZLV_MODIFIER_NAME
 };
 

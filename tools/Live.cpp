@@ -1,9 +1,9 @@
-#include "Live.h"
+#include "tools/Live.h"
 
 #include <iostream>
 #include <string>
 
-#include "Program.h"
+#include "tools/Program.h"
 
 #if ZLV_HAVE_CURSES
 
@@ -16,9 +16,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "KeyNames.h"
-#include "Report.h"
-#include "TerminalKeys.h"
+#include "tools/KeyNames.h"
+#include "tools/Report.h"
+#include "tools/TerminalKeys.h"
 
 namespace zsim {
 

@@ -1,4 +1,4 @@
-#include "Plot.h"
+#include "tools/Plot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <fstream>
 #include <iostream>
 
-#include "KeyNames.h"
-#include "Program.h"
+#include "tools/KeyNames.h"
+#include "tools/Program.h"
 
 namespace zsim {
 

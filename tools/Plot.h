@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "Recorder.h"
+#include "tools/Recorder.h"
 
 namespace zsim {
 

@@ -1,12 +1,12 @@
-#include "Program.h"
+#include "tools/Program.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "SampleSetup.h"
-#include "Script.h"
+#include "tools/SampleSetup.h"
+#include "tools/Script.h"
 
 #if defined(_WIN32)
 #include <windows.h>

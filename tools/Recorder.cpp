@@ -1,6 +1,6 @@
-#include "Recorder.h"
+#include "tools/Recorder.h"
 
-#include "Report.h"
+#include "tools/Report.h"
 
 namespace zsim {
 

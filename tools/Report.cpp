@@ -1,9 +1,9 @@
-#include "Report.h"
+#include "tools/Report.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "KeyNames.h"
+#include "tools/KeyNames.h"
 
 namespace zsim {
 

@@ -1,4 +1,4 @@
-#include "Script.h"
+#include "tools/Script.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "KeyNames.h"
+#include "tools/KeyNames.h"
 
 namespace zsim {
 

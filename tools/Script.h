@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "Host.h"
+#include "sim/Host.h"
 
 namespace zsim {
 

@@ -1,13 +1,13 @@
-#include "SetupKeys.h"
+#include "tools/SetupKeys.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 
-#include "KeyNames.h"
-#include "Program.h"
-#include "Report.h"
-#include "ZLV_SetupEntries.h"
+#include "tools/KeyNames.h"
+#include "tools/Program.h"
+#include "tools/Report.h"
+#include "setup/ZLV_SetupEntries.h"
 
 namespace zsim {
 

@@ -1,11 +1,11 @@
-#include "TerminalKeys.h"
+#include "tools/TerminalKeys.h"
 
 #include <curses.h>
 
 #include <cctype>
 #include <cstring>
 
-#include "KeyNames.h"
+#include "tools/KeyNames.h"
 
 namespace zsim {
 

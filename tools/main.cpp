@@ -9,10 +9,10 @@
 #include <io.h>
 #endif
 
-#include "Check.h"
-#include "Live.h"
-#include "Plot.h"
-#include "Program.h"
+#include "tools/Check.h"
+#include "tools/Live.h"
+#include "tools/Plot.h"
+#include "tools/Program.h"
 
 namespace {
 

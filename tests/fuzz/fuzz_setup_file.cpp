@@ -7,9 +7,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "Host.h"
-#include "ZLV_LineReader.h"
-#include "ZLV_SetupFile.h"
+#include "sim/Host.h"
+#include "setup/ZLV_LineReader.h"
+#include "setup/ZLV_SetupFile.h"
 
 namespace {
 
