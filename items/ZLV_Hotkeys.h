@@ -14,6 +14,8 @@ extern ZLV_Hotkey ZLV_Hotkeys[ZLV_ItemCount];
 extern XPLMHotKeyID ZLV_HotKey[ZLV_ItemCount];
 // Text i is the part's index as "%02d": the binding's description and the
 // reference the host hands back on a press, so it stays put while bound.
+// zelvane-sim tells which part a binding moves by this description alone,
+// so it stays the bare index.
 extern char ZLV_TempBuffer[ZLV_ItemCount][ZLV_HotkeyTextSize];
 
 void ZLV_ClearHotkeys();

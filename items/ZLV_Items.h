@@ -65,6 +65,9 @@ extern XPLMDataRef gSpareDoor3TransitDataRef;
 float ZLV_StepItem(int item);
 int ZLV_ReadItem(int item);
 
+// The nine datarefs and the nine stepping timers are registered in item
+// order, the timers right after the publication timer. zelvane-sim has no
+// other way to tell the parts apart, so it relies on this order: keep it.
 void ZLV_RegisterItemAccessors();
 void ZLV_UnregisterItemAccessors();
 void ZLV_RegisterItemLoops();

@@ -8,6 +8,7 @@
 #include "items/ZLV_Hotkeys.h"
 #include "items/ZLV_Items.h"
 #include "setup/ZLV_KeyTables.h"
+#include "setup/ZLV_LogTexts.h"
 #include "setup/ZLV_SetupPath.h"
 
 SetupEntry ZLV_IniSectionData[ZLV_SetupEntryCount];
@@ -74,7 +75,7 @@ static int ZLV_ReadEntries(FILE* file)
             break;
         if (count == ZLV_SetupEntryCount) {
             if (!overflowReported)
-                XPLMDebugString("Zelvane - setup file has more than 1024 entries; the rest are ignored\n");
+                XPLMDebugString(ZLV_LOG_ENTRY_LIMIT "\n");
             overflowReported = true;
             continue;
         }
@@ -106,12 +107,12 @@ int ZLV_ParseSetupFile(const char* path)
         // an empty one; ignoring it would drop it and all after it unseen.
         if (entry.Section[0] == '\0') {
             XPLMDebugString(entry.Key);
-            XPLMDebugString(" is outside a named section\n");
+            XPLMDebugString(ZLV_LOG_OUTSIDE_SECTION "\n");
             return ZLV_SetupBadSection;
         }
         if (strcmp(entry.Section, "CONFIG") != 0) {
             XPLMDebugString(entry.Section);
-            XPLMDebugString(" is an invalid section name\n");
+            XPLMDebugString(ZLV_LOG_INVALID_SECTION "\n");
             return ZLV_SetupBadSection;
         }
         int item = 0;
@@ -119,7 +120,7 @@ int ZLV_ParseSetupFile(const char* path)
         if (!ZLV_FindKey(entry.Key, item, field)) {
             // Key, blank and message: up to 273 characters, logged whole.
             char message[ZLV_SetupTextSize + 32];
-            snprintf(message, sizeof message, "%s %s", entry.Key, "is an invalid field");
+            snprintf(message, sizeof message, "%s%s", entry.Key, ZLV_LOG_INVALID_FIELD);
             XPLMDebugString(message);
             XPLMDebugString("\n");
             return ZLV_SetupBadKey;
@@ -132,7 +133,7 @@ int ZLV_ParseSetupFile(const char* path)
 static void ZLV_LogParseError(const char* where)
 {
     char message[64];
-    snprintf(message, sizeof message, "Parse Error in %s", where);
+    snprintf(message, sizeof message, "%s%s", ZLV_LOG_PARSE_ERROR, where);
     XPLMDebugString(message);
     XPLMDebugString("\n");
 }
@@ -143,7 +144,7 @@ bool ZLV_GetSetupFileValues()
     ZLV_ClearHotkeys();
     switch (ZLV_ParseSetupFile(ZLV_PluginINIFile)) {
     case ZLV_SetupNoFile:
-        XPLMDebugString("Zelvane - No Zelvane.ini file found, will use defaults\n");
+        XPLMDebugString(ZLV_LOG_NO_FILE "\n");
         return false;
     case ZLV_SetupBadSection:
         ZLV_LogParseError("Section Name");

@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 
+#include "setup/ZLV_LogTexts.h"
 #include "tools/KeyNames.h"
 #include "tools/Program.h"
 #include "tools/SetupKeys.h"
@@ -24,11 +25,11 @@ const char* const kCheckHelp =
     "1 warnings only, 2 a parse error or no file, 3 the plug-in cannot be run.\n";
 
 // Log lines the plug-in writes about its setup file.
-const char* const kNoFileLine = "Zelvane - No Zelvane.ini file found, will use defaults";
-const char* const kParseErrorPrefix = "Parse Error in ";
-const char* const kInvalidField = " is an invalid field";
-const char* const kInvalidSection = " is an invalid section name";
-const char* const kOutsideSection = " is outside a named section";
+const char* const kNoFileLine = ZLV_LOG_NO_FILE;
+const char* const kParseErrorPrefix = ZLV_LOG_PARSE_ERROR;
+const char* const kInvalidField = ZLV_LOG_INVALID_FIELD;
+const char* const kInvalidSection = ZLV_LOG_INVALID_SECTION;
+const char* const kOutsideSection = ZLV_LOG_OUTSIDE_SECTION;
 
 bool endsWith(const std::string& s, const std::string& tail)
 {

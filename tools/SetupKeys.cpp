@@ -7,6 +7,7 @@
 #include "tools/KeyNames.h"
 #include "tools/Program.h"
 #include "tools/Report.h"
+#include "setup/ZLV_LogTexts.h"
 #include "setup/ZLV_SetupEntries.h"
 
 namespace zsim {
@@ -110,7 +111,7 @@ bool partsOfStems(const std::string& plugin, const std::vector<std::string>& ste
                 const std::vector<std::string> log = host.log().lines();
                 for (const std::string& line : log)
                     for (std::size_t i = 0; i < asked.size(); ++i)
-                        if (line == setupKey(asked[i], SetupField::HotKey) + " is an invalid field")
+                        if (line == setupKey(asked[i], SetupField::HotKey) + ZLV_LOG_INVALID_FIELD)
                             stoppedAt = std::min(stoppedAt, i);
             },
             faults, error);
