@@ -303,8 +303,8 @@ TEST(CheckJson, CarriesTheSameReport)
     }
 }
 
-// The text form of the sample file is the example the README shows.
-TEST(CheckText, MatchesTheReadmeExample)
+// The text form of the example file is the example the authors' document shows.
+TEST(CheckText, MatchesTheAuthorsDocumentExample)
 {
     ProgramResult r = runProgram(kSim + " check " + quoted(ZLV_TEST_DATA "/check/example.ini") +
                                  " --plugin " + quoted(kPlugin));
@@ -318,8 +318,8 @@ TEST(CheckText, MatchesTheReadmeExample)
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);)
         block += (line.empty() ? "" : "    " + line) + "\n";
-    EXPECT_NE(readFile(ZLV_README).find(block), std::string::npos)
-        << "README's example report is out of date; it now reads:\n" << block;
+    EXPECT_NE(readFile(ZLV_AUTHORS_DOC).find(block), std::string::npos)
+        << "docs/authors.md's example report is out of date; it now reads:\n" << block;
 }
 
 }  // namespace

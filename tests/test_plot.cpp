@@ -282,9 +282,12 @@ TEST_F(PlotRun, NoPictureWithoutAPluginOrAFile)
     EXPECT_NE(r.err.find("no --svg file"), std::string::npos) << r.err;
 }
 
-// The README shows the demo's picture; it must be the one plot draws now.
-TEST(PlotDemo, TheReadmePictureIsCurrent)
+// The authors' document shows the demo's picture; it must be the one plot
+// draws now.
+TEST(PlotDemo, TheAuthorsDocumentPictureIsCurrent)
 {
+    EXPECT_NE(readFile(ZLV_AUTHORS_DOC).find("](demo.svg)"), std::string::npos)
+        << "docs/authors.md no longer shows docs/demo.svg";
     const fs::path svg = fs::temp_directory_path() / ("zlv-demo-" + std::to_string(::getpid()) + ".svg");
     ProgramResult r = runProgram(kSim + " plot --svg " + quoted(svg.string()) + " --plugin " + kPlugin);
     ASSERT_EQ(r.status, 0) << r.err;
