@@ -106,18 +106,7 @@ std::vector<std::pair<std::string, std::string>> memoryReport()
         heapOf([&] { started = entry.start(name, signature, description); });
     if (started != 1)
         fail("the plug-in did not start");
-    const std::string fileName = root.setupFile().string();
-    const PluginHeap::Counts fileCost = heapOf([&] {
-        if (std::FILE* f = std::fopen(fileName.c_str(), "r")) {
-            std::fgetc(f);
-            std::fclose(f);
-        }
-    });
-    out.emplace_back("heap: XPluginStart",
-                     heapText(start) +
-                         (start.allocations == fileCost.allocations && start.bytes == fileCost.bytes
-                              ? " (all the C library's, to open the setup file)"
-                              : " (more than the C library takes to open the setup file)"));
+    out.emplace_back("heap: XPluginStart", heapText(start));
     out.emplace_back("heap: XPluginEnable", heapText(heapOf([&] { entry.enable(); })));
 
     zsim::Host& host = plugin.host();

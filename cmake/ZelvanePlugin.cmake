@@ -11,9 +11,11 @@ set(ZLV_PLUGIN_SOURCES
     ${PROJECT_SOURCE_DIR}/items/ZLV_Publish.cpp
     ${PROJECT_SOURCE_DIR}/setup/ZLV_KeyTables.cpp
     ${PROJECT_SOURCE_DIR}/setup/ZLV_LineReader.cpp
+    ${PROJECT_SOURCE_DIR}/setup/ZLV_Number.cpp
     ${PROJECT_SOURCE_DIR}/setup/ZLV_SetupEntries.cpp
     ${PROJECT_SOURCE_DIR}/setup/ZLV_SetupFile.cpp
     ${PROJECT_SOURCE_DIR}/setup/ZLV_SetupPath.cpp
+    ${PROJECT_SOURCE_DIR}/setup/ZLV_SetupSource.cpp
 )
 
 # One include root: an include names the folder it reaches into

@@ -17,7 +17,9 @@ TransitItem ZLV_TransitItems[ZLV_ItemCount];
 float ZLV_StepItem(int item)
 {
     TransitItem& it = ZLV_TransitItems[item];
-    if (it.LoopEnabled == 0)
+    // An interval of 0 ends the item's timer at its first call; a press
+    // before that call must not move it either, or it would stick there.
+    if (it.LoopEnabled == 0 || it.TransitTime == 0.0f)
         return it.TransitTime;
 
     // Animations are keyed to 0..99, so every item comes to rest exactly at

@@ -7,7 +7,7 @@ static int ZLV_LineEndPartner(int terminator)
     return terminator == '\r' ? '\n' : '\r';
 }
 
-char* ZLV_fgets_multiplatform(char* dest, int size, FILE* file)
+char* ZLV_fgets_multiplatform(char* dest, int size, ZLV_SetupSource* file)
 {
     if (size < 1) {
         return nullptr;
@@ -19,9 +19,9 @@ char* ZLV_fgets_multiplatform(char* dest, int size, FILE* file)
 
     int stored = 0;
     for (;;) {
-        int c = fgetc(file);
-        if (c == EOF) {
-            if (!feof(file)) {
+        const int c = ZLV_NextSetupChar(file);
+        if (c == ZLV_SetupNoChar) {
+            if (file->Failed) {
                 return nullptr;  // a failed read, not the end of the text
             }
             if (stored == 0) {
@@ -36,9 +36,9 @@ char* ZLV_fgets_multiplatform(char* dest, int size, FILE* file)
         // still swallows its partner instead of leaving it to read as an
         // empty line of its own.
         if (c == '\n' || c == '\r') {
-            int next = fgetc(file);
-            if (next != EOF && next != ZLV_LineEndPartner(c)) {
-                ungetc(next, file);
+            const int next = ZLV_NextSetupChar(file);
+            if (next != ZLV_SetupNoChar && next != ZLV_LineEndPartner(c)) {
+                ZLV_PutBackSetupChar(file, next);
             }
             break;
         }

@@ -2,7 +2,7 @@
 #ifndef ZLV_LINEREADER_H
 #define ZLV_LINEREADER_H
 
-#include <cstdio>
+#include "setup/ZLV_SetupSource.h"
 
 // Reads one line into dest (size bytes) and returns dest, or nullptr when no
 // line could be read. A line ends at LF, CR, CR LF or LF CR; the character
@@ -10,6 +10,6 @@
 // it), and the partner of a CR LF or LF CR pair is consumed. A line longer
 // than size - 1 characters comes back in pieces. At end of file, or on a read
 // error, nullptr is returned; at end of file dest is then left untouched.
-char* ZLV_fgets_multiplatform(char* dest, int size, FILE* file);
+char* ZLV_fgets_multiplatform(char* dest, int size, ZLV_SetupSource* file);
 
 #endif

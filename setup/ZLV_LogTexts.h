@@ -8,6 +8,7 @@
 
 #define ZLV_LOG_NO_FILE "Zelvane - No Zelvane.ini file found, will use defaults"
 #define ZLV_LOG_ENTRY_LIMIT "Zelvane - setup file has more than 1024 entries; the rest are ignored"
+#define ZLV_LOG_FILE_LIMIT "Zelvane - setup file is larger than 1 MiB; the rest is ignored"
 
 // Detail lines: the key or section from the file, then the text.
 #define ZLV_LOG_INVALID_FIELD " is an invalid field"

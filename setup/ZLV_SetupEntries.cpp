@@ -54,7 +54,7 @@ static void ZLV_CopySpan(char* to, const char* from, size_t count)
     to[count] = '\0';
 }
 
-void ZLV_StartSetupReader(ZLV_SetupReader* reader, FILE* file)
+void ZLV_StartSetupReader(ZLV_SetupReader* reader, ZLV_SetupSource* file)
 {
     reader->File = file;
     reader->Section[0] = '\0';

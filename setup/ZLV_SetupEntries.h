@@ -5,7 +5,7 @@
 #ifndef ZLV_SETUP_ZLV_SETUPENTRIES_H
 #define ZLV_SETUP_ZLV_SETUPENTRIES_H
 
-#include <stdio.h>
+#include "setup/ZLV_SetupSource.h"
 
 const int ZLV_SetupTextSize = 256;
 
@@ -15,16 +15,16 @@ struct SetupEntry {
     char Value[ZLV_SetupTextSize];
 };
 
-// Where the pass stands in an open file: the section the last section line
-// named, as written (blanks kept), and the number of the line the next read
-// starts on, counted from 1.
+// Where the pass stands in an open setup file: the section the last
+// section line named, as written (blanks kept), and the number of the line
+// the next read starts on, counted from 1.
 struct ZLV_SetupReader {
-    FILE* File;
+    ZLV_SetupSource* File;
     char Section[ZLV_SetupTextSize];
     int Line;
 };
 
-void ZLV_StartSetupReader(ZLV_SetupReader* reader, FILE* file);
+void ZLV_StartSetupReader(ZLV_SetupReader* reader, ZLV_SetupSource* file);
 
 // Reads on to the next key line and fills `entry` from it: the current
 // section, the key and the value, each without its blanks. `line` gets the

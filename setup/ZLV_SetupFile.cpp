@@ -1,7 +1,6 @@
 #include "setup/ZLV_SetupFile.h"
 
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include "XPLMUtilities.h"
@@ -9,9 +8,17 @@
 #include "items/ZLV_Items.h"
 #include "setup/ZLV_KeyTables.h"
 #include "setup/ZLV_LogTexts.h"
+#include "setup/ZLV_Number.h"
 #include "setup/ZLV_SetupPath.h"
 
 SetupEntry ZLV_IniSectionData[ZLV_SetupEntryCount];
+
+// Rows of the table written since it was last all zero: clearing those
+// leaves it as clearing all 768 KiB would, at a small part of the cost.
+static int ZLV_RowsWritten;
+
+// The open setup file; in static storage, as all the plug-in's buffers.
+static ZLV_SetupSource ZLV_SetupFileSource;
 
 // What a key sets, by the suffix that follows a part's stem.
 enum ZLV_SetupField { kTransitTime, kHotKey, kHotKeyModifiers, ZLV_SetupFieldCount };
@@ -44,7 +51,7 @@ static void ZLV_ApplyEntry(int item, ZLV_SetupField field, char* value)
 {
     switch (field) {
     case kTransitTime:
-        ZLV_TransitItems[item].TransitTime = static_cast<float>(atof(value));
+        ZLV_TransitItems[item].TransitTime = ZLV_ReadNumber(value);
         break;
     case kHotKey:
         ZLV_Hotkeys[item].VirtualKey = ZLV_TranslateHotKey(value);
@@ -59,44 +66,47 @@ static void ZLV_ApplyEntry(int item, ZLV_SetupField field, char* value)
 }
 
 // First pass: every key line becomes an entry of the table, up to its
-// size. Returns the number of entries stored.
-static int ZLV_ReadEntries(FILE* file)
+// size; reading stops at the first key line past it, since nothing after
+// that can change what is applied. Returns the number of entries stored.
+static int ZLV_ReadEntries(ZLV_SetupSource* file)
 {
     ZLV_SetupReader reader;
     ZLV_StartSetupReader(&reader, file);
-    SetupEntry beyond;  // entries past the table are read and dropped
     int count = 0;
     int line = 0;
-    bool overflowReported = false;
-
     for (;;) {
-        SetupEntry* entry = count < ZLV_SetupEntryCount ? &ZLV_IniSectionData[count] : &beyond;
-        if (!ZLV_NextSetupEntry(&reader, entry, &line))
-            break;
         if (count == ZLV_SetupEntryCount) {
-            if (!overflowReported)
+            SetupEntry beyond;
+            if (ZLV_NextSetupEntry(&reader, &beyond, &line))
                 XPLMDebugString(ZLV_LOG_ENTRY_LIMIT "\n");
-            overflowReported = true;
-            continue;
+            break;
         }
+        if (!ZLV_NextSetupEntry(&reader, &ZLV_IniSectionData[count], &line))
+            break;
         ++count;
+        ZLV_RowsWritten = count;
     }
+    if (file->Truncated)
+        XPLMDebugString(ZLV_LOG_FILE_LIMIT "\n");
     return count;
 }
 
 int ZLV_ParseSetupFile(const char* path)
 {
-    FILE* file = fopen(path, "r");
-    if (file == nullptr)
+    // Only a regular file is a setup file: a FIFO or a device in its place
+    // would hold start-up, waiting on it or reading it for ever.
+    ZLV_SetupSource* file = &ZLV_SetupFileSource;
+    if (!ZLV_OpenSetupSource(file, path))
         return ZLV_SetupNoFile;
 
     ZLV_ClearHotkeys();
-    memset(ZLV_IniSectionData, 0, sizeof ZLV_IniSectionData);
+    memset(ZLV_IniSectionData, 0, sizeof(SetupEntry) * static_cast<size_t>(ZLV_RowsWritten));
+    ZLV_RowsWritten = 0;
     const int count = ZLV_ReadEntries(file);
-    // A folder in the file's place opens, then fails its first read; a file
-    // that cannot be read is as good as none, and none of it is applied.
-    const bool unreadable = ferror(file) != 0;
-    fclose(file);
+    // A file whose reading fails part way is as good as none, and none of
+    // it is applied.
+    const bool unreadable = file->Failed;
+    ZLV_CloseSetupSource(file);
     if (unreadable)
         return ZLV_SetupNoFile;
 

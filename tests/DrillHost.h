@@ -115,24 +115,6 @@ constexpr bool kStartUpHeapIsThePluginsAlone = false;
 constexpr bool kStartUpHeapIsThePluginsAlone = true;
 #endif
 
-// What the C library itself takes from the heap to open, read and close
-// the file at `path` (or to fail to open it) on the plug-in's behalf.
-inline zsim::PluginHeap::Counts fileOpeningCost(const fs::path& path)
-{
-    const std::string name = path.string();
-    zsim::PluginHeap::reset();
-    {
-        zsim::PluginHeap::PluginCode inPlugin;
-        if (std::FILE* f = std::fopen(name.c_str(), "r")) {
-            std::fgetc(f);
-            std::fclose(f);
-        }
-    }
-    const zsim::PluginHeap::Counts cost = zsim::PluginHeap::counts();
-    zsim::PluginHeap::reset();
-    return cost;
-}
-
 // Host notes mark something the plug-in did wrong in the host's eyes: a
 // name registered twice, a release of something it never registered.
 inline std::vector<std::string> hostNotes(zsim::Host& host)

@@ -12,7 +12,10 @@
 #include <functional>
 #include <random>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "DrillHost.h"
 #include "tools/Report.h"
@@ -26,6 +29,7 @@ const char* const kParsing = "Zelvane - parsing setup file";
 const char* const kSuccess = "Zelvane - parsing successful";
 const char* const kNoFile = "Zelvane - No Zelvane.ini file found, will use defaults";
 const char* const kTooMany = "Zelvane - setup file has more than 1024 entries; the rest are ignored";
+const char* const kTooLarge = "Zelvane - setup file is larger than 1 MiB; the rest is ignored";
 const char* const kPathTooLong = "Zelvane - setup file path too long";
 const char* const kBadSection = "Parse Error in Section Name";
 const char* const kBadKey = "Parse Error in Config data";
@@ -33,7 +37,7 @@ const char* const kBadKey = "Parse Error in Config data";
 // Every line the plug-in can write, whole or by its ending.
 bool isPluginLine(const std::string& line)
 {
-    for (const char* whole : {kParsing, kSuccess, kNoFile, kTooMany, kPathTooLong, kBadSection, kBadKey})
+    for (const char* whole : {kParsing, kSuccess, kNoFile, kTooMany, kTooLarge, kPathTooLong, kBadSection, kBadKey})
         if (line == whole)
             return true;
     for (const std::string ending :
@@ -80,6 +84,29 @@ std::string fiveThousandKeyLines()
     return text;
 }
 
+// A key line, then comment lines to past 1 MiB, then a key line the
+// plug-in never reaches.
+std::string pastOneMebibyte()
+{
+    std::string text = "[CONFIG]\nTAILSTAIRSHOTKEY = F5\n";
+    const std::string comment = "; " + std::string(97, '-') + "\n";
+    while (text.size() < 1024 * 1024 + 1000)
+        text += comment;
+    return text + "CARGOBAYDOORHOTKEY = F6\n";
+}
+
+// 1025 key lines, then 2 MiB of comments: reading stops at the 1025th key
+// line, long before the end of the first mebibyte.
+std::string keyLinesThenMegabytesOfComments()
+{
+    std::string text = "[CONFIG]\n";
+    for (int i = 0; i < 1025; ++i)
+        text += i == 1023 ? "SPAREDOOR3HOTKEY = F9\n" : i == 1024 ? "SPAREDOOR2HOTKEY = F8\n" : "SPAREDOOR3HOTKEY = F1\n";
+    while (text.size() < 2 * 1024 * 1024)
+        text += "; " + std::string(97, '-') + "\n";
+    return text;
+}
+
 const std::string kLongValueLine = "TAILSTAIRSHOTKEY = " + std::string(100000 - 19, 'F');
 const std::string kLongKeyLine = std::string(100000 - 4, 'X') + " = 1";
 // The last piece of the long line, as read: its key is what comes before
@@ -105,6 +132,9 @@ struct BadInput {
     std::vector<std::string> report = {};
     std::size_t rootLength = 0;  // the host's root path, when it matters
     bool anyBindings = false;    // what gets bound is not known beforehand
+    // A root made by the build whose Zelvane.ini links to this device
+    // (zero, urandom): a link the Windows build, under Wine, sees as well.
+    const char* deviceRoot = nullptr;
 };
 
 void writeText(const zsim::Host& host, const std::string& text)
@@ -116,6 +146,21 @@ const char* const kTail = "  tamrock/doors/tailstairs_transit ";
 
 const BadInput kBadInputs[] = {
     {"NoFile", [](const zsim::Host&) {}, {kParsing, kNoFile}, {}},
+#if !defined(_WIN32)
+    // Opened without waiting for a writer, and then not read: no file.
+    {"FifoInItsPlace", [](const zsim::Host& h) {
+         fs::create_directories(drill::setupFolder(h));
+         ASSERT_EQ(mkfifo(drill::setupFile(h).string().c_str(), 0600), 0);
+     },
+     {kParsing, kNoFile}, {}},
+#endif
+    // Devices that never end, behind a link named Zelvane.ini: no file.
+    {"LinkToDevZero", [](const zsim::Host&) {}, {kParsing, kNoFile}, {}, {}, 0, false, "zero"},
+    {"LinkToDevUrandom", [](const zsim::Host&) {}, {kParsing, kNoFile}, {}, {}, 0, false, "urandom"},
+    {"PastOneMebibyte", [](const zsim::Host& h) { writeText(h, pastOneMebibyte()); },
+     {kParsing, kTooLarge, kSuccess}, {"F5 \"00\""}},
+    {"StopsAtThe1025thKeyLine", [](const zsim::Host& h) { writeText(h, keyLinesThenMegabytesOfComments()); },
+     {kParsing, kTooMany, kSuccess}, {"F9 \"08\""}},
     {"FolderInItsPlace", [](const zsim::Host& h) { fs::create_directories(drill::setupFile(h)); },
      {kParsing, kNoFile}, {}},
     {"EmptyFile", [](const zsim::Host& h) { writeText(h, ""); }, {kParsing, kSuccess}, {}},
@@ -186,16 +231,19 @@ const BadInput kBadInputs[] = {
      [](const zsim::Host& h) {
          writeText(h, withLines({"[CONFIG]", "TAILSTAIRSTRANSITTIME = nan", "TAILSTAIRSHOTKEY = F5"}));
      },
+     // A NaN text is no number, as on every build: the part cannot move.
      {kParsing, kSuccess},
      {"F5 \"00\""},
-     {kTail + std::string("nan")}},
+     {kTail + std::string("0")}},
     {"IntervalInf",
      [](const zsim::Host& h) {
          writeText(h, withLines({"[CONFIG]", "TAILSTAIRSTRANSITTIME = inf", "TAILSTAIRSHOTKEY = F5"}));
      },
+     // Likewise an infinity text; a number too large for a float (1e40)
+     // is still an infinity.
      {kParsing, kSuccess},
      {"F5 \"00\""},
-     {kTail + std::string("inf")}},
+     {kTail + std::string("0")}},
     {"IntervalMinusZero",
      [](const zsim::Host& h) {
          writeText(h, withLines({"[CONFIG]", "TAILSTAIRSTRANSITTIME = -0", "TAILSTAIRSHOTKEY = F5"}));
@@ -249,6 +297,8 @@ protected:
     zsim::HostOptions options(const BadInput& b)
     {
         zsim::HostOptions o;
+        if (b.deviceRoot != nullptr)
+            o.root = std::string(ZLV_DEVICE_ROOTS) + "/" + b.deviceRoot + "/";
         if (b.rootLength > 0) {
             longRoot_ = fs::temp_directory_path() / ("zlv-long-root-" + std::to_string(::getpid()));
             o.root = makeRoot(longRoot_, b.rootLength).string();
@@ -272,8 +322,10 @@ TEST_P(BadInputs, StartUpCarriesOnAndSaysWhatHappened)
 
     PluginHeap::reset();
     ASSERT_EQ(host.start(id), 1);
-    if (drill::kStartUpHeapIsThePluginsAlone) {
-        EXPECT_EQ(PluginHeap::counts().outstanding(), 0) << "start-up kept heap";
+    // The heap is counted where the test links the counting allocator (not
+    // on Windows).
+    if (drill::kStartUpHeapIsThePluginsAlone && PluginHeap::counting()) {
+        EXPECT_EQ(PluginHeap::counts().allocations, 0u) << "start-up took heap";
     }
 
     const std::vector<std::string> log = host.log().lines();
@@ -318,7 +370,9 @@ TEST_P(BadInputs, StartUpCarriesOnAndSaysWhatHappened)
             ASSERT_TRUE(v >= 0 && v <= 99) << r.name << " reads " << v;
         }
     }
-    EXPECT_EQ(PluginHeap::counts().allocations, 0u);
+    if (PluginHeap::counting()) {
+        EXPECT_EQ(PluginHeap::counts().allocations, 0u);
+    }
 
     host.unload(id);
     EXPECT_TRUE(host.faults().empty()) << host.faults().front();

@@ -1,8 +1,8 @@
 // The plug-in takes nothing from the heap in its callbacks. The host counts
 // what plug-in code allocates (PluginHeap); first that the count sees what a
 // plug-in takes and not what the host takes on its behalf, then that the
-// built plug-in's count stays at zero everywhere but start-up, where the
-// only heap used is the C library's for the setup file it opens.
+// built plug-in's count stays at zero everywhere, start-up included: the
+// setup file is read through a buffer of the plug-in's own.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -77,14 +77,13 @@ TEST(PluginHeap, PutsAPluginsOwnAllocationsOnItsAccountAndTheHostsOnNobodys)
     EXPECT_TRUE(host.faults().empty());
 }
 
-TEST(PluginHeapUse, EveryCallbackButStartTakesNoHeap)
+TEST(PluginHeapUse, NoCallbackTakesHeap)
 {
     ASSERT_TRUE(PluginHeap::counting());
     zsim::Host host;  // with the DataRefEditor and DataRefTool stand-ins
     drill::writeSetup(host, drill::readText(ZLV_SAMPLE_SETUP));
     const XPLMPluginID id = drill::loadPlugin(host);
     ASSERT_NE(id, XPLM_NO_PLUGIN_ID);
-    const PluginHeap::Counts fileCost = drill::fileOpeningCost(drill::setupFile(host));
 
     auto expectNoHeap = [](const char* what) {
         const PluginHeap::Counts c = PluginHeap::counts();
@@ -97,8 +96,9 @@ TEST(PluginHeapUse, EveryCallbackButStartTakesNoHeap)
     ASSERT_EQ(host.start(id), 1);
     const PluginHeap::Counts start = PluginHeap::counts();
     if (drill::kStartUpHeapIsThePluginsAlone) {
-        EXPECT_EQ(start.allocations, fileCost.allocations) << "start-up takes heap of its own";
-        EXPECT_EQ(start.bytes, fileCost.bytes);
+        // The setup file is read through the plug-in's own buffer, not a
+        // C library stream.
+        EXPECT_EQ(start.allocations, 0u) << "start-up takes heap: " << start.bytes << " bytes";
         EXPECT_EQ(start.outstanding(), 0) << "start-up keeps heap it took";
     }
     PluginHeap::reset();

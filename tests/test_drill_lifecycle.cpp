@@ -28,7 +28,6 @@ TEST(LifecycleDrill, AThousandRoundsInOneLoadedLibraryLeaveNothingBehind)
     drill::writeSetup(host, drill::readText(ZLV_SAMPLE_SETUP));
     const XPLMPluginID id = drill::loadPlugin(host);
     ASSERT_NE(id, XPLM_NO_PLUGIN_ID);
-    const PluginHeap::Counts fileCost = drill::fileOpeningCost(drill::setupFile(host));
     zsim::PluginEntry* editor =
         host.plugins().find(host.plugins().findBySignature(zsim::kDataRefEditorSignature));
     ASSERT_NE(editor, nullptr);
@@ -39,7 +38,7 @@ TEST(LifecycleDrill, AThousandRoundsInOneLoadedLibraryLeaveNothingBehind)
         PluginHeap::reset();
         ASSERT_EQ(host.start(id), 1);
         if (drill::kStartUpHeapIsThePluginsAlone) {
-            ASSERT_EQ(PluginHeap::counts().allocations, fileCost.allocations);
+            ASSERT_EQ(PluginHeap::counts().allocations, 0u);
             ASSERT_EQ(PluginHeap::counts().outstanding(), 0);
         }
 

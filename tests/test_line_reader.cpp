@@ -1,5 +1,7 @@
 // Line reader: every line-ending convention, lines longer than the buffer,
-// the edge sizes, and what the caller's buffer holds at end of file.
+// the edge sizes, and what the caller's buffer holds at end of file; over
+// text in memory and over a file on disk, in every encoding the source
+// decodes.
 #include "setup/ZLV_LineReader.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -69,14 +72,43 @@ const ReadCase kReadCases[] = {
     {"NulByteIsStoredLikeAnyCharacter", std::string("a\0b\n", 4), 256, {std::string("a\0b\n", 4)}},
 };
 
-class LineReaderRead : public ::testing::TestWithParam<ReadCase> {};
+// The bytes a case's text is held in: as it stands, or as a Windows editor
+// saves it.
+enum class Encoding { Bytes, Utf8Mark, Utf16LE, Utf16BE };
+
+std::string Encoded(const std::string& text, Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Bytes:
+        return text;
+    case Encoding::Utf8Mark:
+        return "\xEF\xBB\xBF" + text;
+    case Encoding::Utf16LE:
+    case Encoding::Utf16BE: {
+        const bool le = encoding == Encoding::Utf16LE;
+        std::string out = le ? "\xFF\xFE" : "\xFE\xFF";
+        for (char c : text) {
+            const char low = c, high = '\0';
+            out += le ? std::string{low, high} : std::string{high, low};
+        }
+        return out;
+    }
+    }
+    return text;
+}
+
+const char* const kEncodingNames[] = {"Bytes", "Utf8Mark", "Utf16LE", "Utf16BE"};
+
+using ReadParam = std::tuple<ReadCase, Through, Encoding>;
+
+class LineReaderRead : public ::testing::TestWithParam<ReadParam> {};
 
 // Each read returns the expected text; once the file is used up, a further
 // read returns nothing and leaves the caller's buffer exactly as it was.
 TEST_P(LineReaderRead, ReturnsExpectedLinesThenNothing)
 {
-    const ReadCase& c = GetParam();
-    File file = FileWith(c.input);
+    const ReadCase& c = std::get<0>(GetParam());
+    SetupBytes file(Encoded(c.input, std::get<2>(GetParam())), std::get<1>(GetParam()));
     ASSERT_TRUE(file);
 
     std::vector<char> buffer(c.size + 1, kUntouched);  // one spare byte to catch an overrun
@@ -94,11 +126,19 @@ TEST_P(LineReaderRead, ReturnsExpectedLinesThenNothing)
     std::string before(buffer.begin(), buffer.end());
     EXPECT_EQ(ZLV_fgets_multiplatform(buffer.data(), c.size, file.get()), nullptr);
     EXPECT_EQ(std::string(buffer.begin(), buffer.end()), before);
-    EXPECT_TRUE(std::feof(file.get()));
+    EXPECT_FALSE(file.get()->Failed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, LineReaderRead, ::testing::ValuesIn(kReadCases),
-                         [](const ::testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Endings, LineReaderRead,
+    ::testing::Combine(::testing::ValuesIn(kReadCases), ::testing::Values(Through::Memory, Through::File),
+                       ::testing::Values(Encoding::Bytes, Encoding::Utf8Mark, Encoding::Utf16LE,
+                                         Encoding::Utf16BE)),
+    [](const ::testing::TestParamInfo<ReadParam>& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == Through::File ? "_File_" : "_Memory_") +
+               kEncodingNames[static_cast<int>(std::get<2>(info.param))];
+    });
 
 struct EdgeSizeCase {
     const char* name;
@@ -123,7 +163,7 @@ TEST_P(LineReaderEdgeSize, ConsumesNothing)
     const EdgeSizeCase& c = GetParam();
     for (const std::string input : {"abc\n", ""}) {
         SCOPED_TRACE("input \"" + Visible(input) + "\"");
-        File file = FileWith(input);
+        SetupBytes file(input);
         ASSERT_TRUE(file);
 
         char buffer[16];
@@ -137,53 +177,33 @@ TEST_P(LineReaderEdgeSize, ConsumesNothing)
             EXPECT_EQ(buffer[0], kUntouched);
         }
         EXPECT_EQ(buffer[1], kUntouched);
-        EXPECT_EQ(std::ftell(file.get()), 0L);
-        EXPECT_FALSE(std::feof(file.get()));
+        char line[16];
+        const char* again = ZLV_fgets_multiplatform(line, sizeof line, file.get());
+        if (input.empty()) {
+            EXPECT_EQ(again, nullptr);
+        } else {
+            ASSERT_EQ(again, line);
+            EXPECT_STREQ(line, input.c_str());
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LineReaderEdgeSize, ::testing::ValuesIn(kEdgeSizeCases),
                          [](const ::testing::TestParamInfo<EdgeSizeCase>& info) { return info.param.name; });
 
-#if defined(__GLIBC__)  // a stream that fails mid-way needs fopencookie
-// A stream whose device hands out some text and then fails: the failure is
-// not an end of file, so the characters read before it are not a line.
-struct FailingSource {
-    const char* text;
-    size_t left;
-};
-
-ssize_t ReadThenFail(void* cookie, char* out, size_t size)
-{
-    FailingSource* source = static_cast<FailingSource*>(cookie);
-    if (source->left == 0) {
-        errno = EIO;
-        return -1;
-    }
-    size_t n = std::min(size, source->left);
-    std::memcpy(out, source->text, n);
-    source->text += n;
-    source->left -= n;
-    return static_cast<ssize_t>(n);
-}
-
+// A failed read is not an end of file: the characters read before it are
+// not a line.
 TEST(LineReaderError, ReadErrorReturnsNothing)
 {
     for (const char* text : {"", "ab"}) {
         SCOPED_TRACE(std::string("text before the failure \"") + text + "\"");
-        FailingSource source{text, std::strlen(text)};
-        cookie_io_functions_t io{};
-        io.read = ReadThenFail;
-        File file(fopencookie(&source, "r", io));
+        SetupBytes file(text);
         ASSERT_TRUE(file);
+        file.get()->Failed = true;  // as a refill that failed leaves it
 
         char buffer[8] = {};
         EXPECT_EQ(ZLV_fgets_multiplatform(buffer, sizeof buffer, file.get()), nullptr);
-        EXPECT_TRUE(std::ferror(file.get()));
-        EXPECT_FALSE(std::feof(file.get()));
     }
 }
 
-
-#endif
 }  // namespace

@@ -30,7 +30,7 @@ struct Read {
 
 std::vector<Read> ReadAll(const std::string& bytes)
 {
-    File file = FileWith(bytes);
+    SetupBytes file(bytes);
     EXPECT_TRUE(file);
     std::vector<Read> out;
     if (!file)
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Files, SetupEntries, ::testing::ValuesIn(kCases),
 
 TEST(SetupEntriesEnd, LeavesTheEntryAsItWasWhenNoKeyLineIsLeft)
 {
-    File file = FileWith("[CONFIG]\nA = 1\n; the end\n");
+    SetupBytes file("[CONFIG]\nA = 1\n; the end\n");
     ASSERT_TRUE(file);
     ZLV_SetupReader reader;
     ZLV_StartSetupReader(&reader, file.get());

@@ -13,6 +13,7 @@
 #include "tools/KeyNames.h"
 #include "tools/Program.h"
 #include "tools/SetupKeys.h"
+#include "setup/ZLV_Number.h"
 
 namespace zsim {
 
@@ -149,9 +150,9 @@ private:
         if (v > 0.0f && std::isfinite(v))
             return;
         if (tt) {
-            // The plug-in reads the value with atof, which stops where strtod does.
-            char* end = nullptr;
-            std::strtod(tt->value.c_str(), &end);
+            // Where the plug-in's own number reader stops.
+            const char* end = nullptr;
+            ZLV_ReadNumber(tt->value.c_str(), &end);
             const bool noNumber = end == tt->value.c_str();
             warn("zero-interval", tt->line, {p.name}, {tt->key},
                  p.name + ": " + entryText(*tt) +

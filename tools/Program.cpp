@@ -1,5 +1,6 @@
 #include "tools/Program.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 
 #include "tools/SampleSetup.h"
 #include "tools/Script.h"
+#include "setup/ZLV_SetupSource.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -107,23 +109,41 @@ bool installSampleSetup(const std::string& root, std::string& error)
 
 bool readSetupFile(const std::string& path, std::string& text, std::string& error)
 {
-    std::error_code ec;
-    if (!fs::exists(path, ec)) {
-        error = "no setup file " + path;
+    // Opened and read as start-up opens and reads it: a FIFO or a device
+    // would hold the copy as it would hold the plug-in.
+    const ZLV_FileHandle file = ZLV_OpenRegularFile(path.c_str());
+    if (file == ZLV_NoFile) {
+        std::error_code ec;
+        const fs::file_status status = fs::status(path, ec);
+        if (!fs::exists(status))
+            error = "no setup file " + path;
+        else if (fs::is_directory(status))
+            error = path + " is a folder, not a setup file";
+        else if (!fs::is_regular_file(status))
+            error = path + " is not a regular file (a FIFO or a device, say); the plug-in takes it for no file";
+        else
+            error = "cannot open setup file " + path;
         return false;
     }
-    if (fs::is_directory(path, ec)) {
-        error = path + " is a folder, not a setup file";
-        return false;
+    // One byte past the plug-in's limit keeps a longer file longer than it
+    // in the copy, so the plug-in says so as it would of the file itself.
+    text.clear();
+    char chunk[65536];
+    bool failed = false;
+    while (text.size() <= static_cast<std::size_t>(ZLV_SetupFileLimit)) {
+        const std::size_t room = static_cast<std::size_t>(ZLV_SetupFileLimit) + 1 - text.size();
+        const int got = ZLV_ReadFile(file, chunk, static_cast<int>(std::min(room, sizeof chunk)));
+        if (got <= 0) {
+            failed = got < 0;
+            break;
+        }
+        text.append(chunk, static_cast<std::size_t>(got));
     }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (!in) {
+    ZLV_CloseFile(file);
+    if (failed) {
         error = "cannot read setup file " + path;
         return false;
     }
-    text = bytes.str();
     return true;
 }
 

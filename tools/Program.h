@@ -27,7 +27,8 @@ bool installSetupText(const std::string& root, const std::string& text, std::str
 bool setupFileInstalled(const std::string& root);
 // The sample Zelvane.ini built into the program.
 bool installSampleSetup(const std::string& root, std::string& error);
-// A setup file's bytes, as the plug-in will read them.
+// A setup file's bytes, as the plug-in will read them: only from a regular
+// file, and no more than one byte past the most the plug-in reads.
 bool readSetupFile(const std::string& path, std::string& text, std::string& error);
 // Where the plug-in under `root` reads its setup file.
 std::string setupFilePath(const std::string& root);

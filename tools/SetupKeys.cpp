@@ -31,19 +31,17 @@ const Suffix kSuffixes[] = {
 // 255 characters the line reader takes.
 constexpr std::size_t kLongestStem = 64;
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-
 }  // namespace
 
 std::optional<std::vector<FileEntry>> readSetupEntries(const std::string& path)
 {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "r"));
-    if (!file)
+    // As start-up reads it: a regular file only, its first mebibyte, its
+    // encoding decoded.
+    auto source = std::make_unique<ZLV_SetupSource>();
+    if (!ZLV_OpenSetupSource(source.get(), path.c_str()))
         return std::nullopt;
     ZLV_SetupReader reader;
-    ZLV_StartSetupReader(&reader, file.get());
+    ZLV_StartSetupReader(&reader, source.get());
     std::vector<FileEntry> entries;
     SetupEntry entry;
     int line = 0;
@@ -56,6 +54,7 @@ std::optional<std::vector<FileEntry>> readSetupEntries(const std::string& path)
         e.value = entry.Value;
         entries.push_back(std::move(e));
     }
+    ZLV_CloseSetupSource(source.get());
     return entries;
 }
 

@@ -24,8 +24,9 @@ zsim::Host& host()
     return h;
 }
 
-// Every line the reader gives, with a buffer size picked by the input, must
-// be NUL-terminated inside the buffer.
+// Every line the reader gives, with a buffer size picked by the input and
+// in whatever encoding the input's first bytes announce, must be
+// NUL-terminated inside the buffer.
 void readAllLines(const uint8_t* data, size_t size)
 {
     if (size == 0)
@@ -33,16 +34,14 @@ void readAllLines(const uint8_t* data, size_t size)
     // Small sizes reach the edge cases. Size 1 is left out: it reads
     // nothing and gives an empty line every time, as fgets does.
     const int bufferSize = 2 + data[0] % 20;
-    FILE* file = fmemopen(const_cast<uint8_t*>(data + 1), size - 1, "r");
-    if (file == nullptr)
-        return;
+    ZLV_SetupSource source;
+    ZLV_StartSetupText(&source, data + 1, size - 1);
     char buffer[32];
     std::memset(buffer, 'x', sizeof buffer);
-    while (ZLV_fgets_multiplatform(buffer, bufferSize, file) != nullptr) {
+    while (ZLV_fgets_multiplatform(buffer, bufferSize, &source) != nullptr) {
         if (memchr(buffer, '\0', static_cast<size_t>(bufferSize)) == nullptr)
             __builtin_trap();
     }
-    std::fclose(file);
 }
 
 }  // namespace

@@ -1,0 +1,303 @@
+#include "setup/ZLV_Number.h"
+
+#include <float.h>
+#include <math.h>
+#include <stdint.h>
+#include <string.h>
+
+// Exact decimal-to-binary conversion over fixed buffers: the decimal
+// significand and its power of ten as whole numbers, one divided by the
+// other to 55 bits with a remainder that tells whether anything was left
+// over, then rounded to the nearest double, ties to even, as strtod rounds.
+namespace {
+
+// Significant digits kept. Whether a decimal lies above or below a point
+// halfway between two doubles is settled within its first 768 digits, so
+// the digits after these only count as whether any of them is not zero.
+const int kDigitsKept = 800;
+
+// 32-bit limbs enough for ten to the power of every digit kept and the
+// smallest exponent that does not round to zero, shifted by 55 bits.
+const int kLimbs = 128;
+
+struct Big {
+    uint32_t limb[kLimbs];
+    int size;  // limbs in use; the top one is not zero
+};
+
+void SetSmall(Big& b, uint32_t value)
+{
+    b.limb[0] = value;
+    b.size = value != 0 ? 1 : 0;
+}
+
+void MultiplyAdd(Big& b, uint32_t factor, uint32_t addend)
+{
+    uint64_t carry = addend;
+    for (int i = 0; i < b.size; ++i) {
+        const uint64_t t = static_cast<uint64_t>(b.limb[i]) * factor + carry;
+        b.limb[i] = static_cast<uint32_t>(t);
+        carry = t >> 32;
+    }
+    if (carry != 0)
+        b.limb[b.size++] = static_cast<uint32_t>(carry);
+}
+
+void MultiplyByPowerOfTen(Big& b, int power)
+{
+    for (; power >= 9; power -= 9)
+        MultiplyAdd(b, 1000000000u, 0);
+    static const uint32_t kSmall[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    if (power > 0)
+        MultiplyAdd(b, kSmall[power], 0);
+}
+
+int BitLength(const Big& b)
+{
+    if (b.size == 0)
+        return 0;
+    int bits = (b.size - 1) * 32;
+    for (uint32_t top = b.limb[b.size - 1]; top != 0; top >>= 1)
+        ++bits;
+    return bits;
+}
+
+void ShiftLeft(Big& b, int bits)
+{
+    if (b.size == 0 || bits == 0)
+        return;
+    const int limbs = bits / 32, rest = bits % 32;
+    int size = b.size + limbs + 1;
+    b.limb[size - 1] = 0;
+    for (int i = b.size - 1; i >= 0; --i) {
+        const uint64_t v = static_cast<uint64_t>(b.limb[i]) << rest;
+        b.limb[i + limbs + 1] |= static_cast<uint32_t>(v >> 32);
+        b.limb[i + limbs] = static_cast<uint32_t>(v);
+    }
+    for (int i = 0; i < limbs; ++i)
+        b.limb[i] = 0;
+    while (size > 0 && b.limb[size - 1] == 0)
+        --size;
+    b.size = size;
+}
+
+void ShiftRightOne(Big& b)
+{
+    for (int i = 0; i < b.size; ++i) {
+        const uint32_t high = i + 1 < b.size ? b.limb[i + 1] << 31 : 0;
+        b.limb[i] = b.limb[i] >> 1 | high;
+    }
+    if (b.size > 0 && b.limb[b.size - 1] == 0)
+        --b.size;
+}
+
+int Compare(const Big& a, const Big& b)
+{
+    if (a.size != b.size)
+        return a.size < b.size ? -1 : 1;
+    for (int i = a.size - 1; i >= 0; --i)
+        if (a.limb[i] != b.limb[i])
+            return a.limb[i] < b.limb[i] ? -1 : 1;
+    return 0;
+}
+
+// a -= b, for a >= b.
+void Subtract(Big& a, const Big& b)
+{
+    int64_t borrow = 0;
+    for (int i = 0; i < a.size; ++i) {
+        int64_t t = static_cast<int64_t>(a.limb[i]) - (i < b.size ? b.limb[i] : 0) - borrow;
+        borrow = t < 0;
+        a.limb[i] = static_cast<uint32_t>(t + (borrow << 32));
+    }
+    while (a.size > 0 && a.limb[a.size - 1] == 0)
+        --a.size;
+}
+
+double FromBits(uint64_t bits)
+{
+    double d;
+    memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+const uint64_t kInfinityBits = 0x7FF0000000000000ull;
+
+// The double nearest digits[0..count) times ten to the power `exponent`,
+// for a value from 1e-324 up to 1e310: count digits without leading or
+// trailing zeros.
+uint64_t NearestDoubleBits(const char* digits, int count, int exponent)
+{
+    Big x, d;
+    SetSmall(x, 0);
+    for (int i = 0; i < count; ++i)
+        MultiplyAdd(x, 10, static_cast<uint32_t>(digits[i] - '0'));
+    SetSmall(d, 1);
+    if (exponent >= 0)
+        MultiplyByPowerOfTen(x, exponent);
+    else
+        MultiplyByPowerOfTen(d, -exponent);
+
+    // The quotient x * 2^shift / d falls in [2^53, 2^55), or, for a value
+    // below the smallest normal double, has its last bit worth 2^-1075.
+    int shift = 54 - (BitLength(x) - BitLength(d));
+    if (shift > 1075)
+        shift = 1075;
+    if (shift >= 0)
+        ShiftLeft(x, shift);
+    else
+        ShiftLeft(d, -shift);
+    ShiftLeft(d, 54);
+    uint64_t q = 0;
+    for (int bit = 54; bit >= 0; --bit) {
+        q <<= 1;
+        if (Compare(x, d) >= 0) {
+            Subtract(x, d);
+            q |= 1;
+        }
+        ShiftRightOne(d);
+    }
+    bool sticky = x.size != 0;
+    if (q >= 1ull << 54) {
+        sticky = sticky || (q & 1) != 0;
+        q >>= 1;
+        --shift;
+    }
+
+    // q's last bit is the rounding bit; the unit of the rest is 2^(1 - shift).
+    uint64_t m = q >> 1;
+    if ((q & 1) != 0 && (sticky || (m & 1) != 0))
+        ++m;
+    int unitExponent = 1 - shift;
+    if (m == 1ull << 53) {
+        m >>= 1;
+        ++unitExponent;
+    }
+    if (m < 1ull << 52)
+        return m;  // below the smallest normal double: its bits are m itself
+    const int leading = unitExponent + 52;
+    if (leading > 1023)
+        return kInfinityBits;
+    return static_cast<uint64_t>(leading + 1023) << 52 | (m - (1ull << 52));
+}
+
+// The usual case, quicker and as exact: a significand and a power of ten
+// that are both doubles exactly, one correctly rounded operation apart. Not
+// where arithmetic runs in a wider format and so rounds twice.
+bool QuickDecimal(const char* digits, int count, int exponent, double* value)
+{
+#if FLT_EVAL_METHOD == 0
+    if (count > 15 || exponent < -22 || exponent > 22)
+        return false;
+    static const double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    uint64_t whole = 0;
+    for (int i = 0; i < count; ++i)
+        whole = whole * 10 + static_cast<uint64_t>(digits[i] - '0');
+    const double significand = static_cast<double>(whole);
+    *value = exponent >= 0 ? significand * kPowers[exponent] : significand / kPowers[-exponent];
+    return true;
+#else
+    (void)digits, (void)count, (void)exponent, (void)value;
+    return false;
+#endif
+}
+
+}  // namespace
+
+float ZLV_ReadNumber(const char* text, const char** end)
+{
+    if (end != nullptr)
+        *end = text;
+    const char* c = text;
+    while (IsSpace(*c))
+        ++c;
+    bool negative = false;
+    if (*c == '+' || *c == '-')
+        negative = *c++ == '-';
+
+    // Significant digits, without leading zeros; the value is their whole
+    // number times ten to the power `exponent`.
+    char digits[kDigitsKept + 1];
+    int count = 0;
+    int exponent = 0;
+    bool anyDigit = false, droppedNonZero = false;
+    for (; IsDigit(*c); ++c) {
+        anyDigit = true;
+        if (count == 0 && *c == '0')
+            continue;
+        if (count < kDigitsKept) {
+            digits[count++] = *c;
+        } else {
+            ++exponent;
+            droppedNonZero = droppedNonZero || *c != '0';
+        }
+    }
+    if (*c == '.') {
+        for (++c; IsDigit(*c); ++c) {
+            anyDigit = true;
+            if (count == 0 && *c == '0') {
+                --exponent;
+            } else if (count < kDigitsKept) {
+                digits[count++] = *c;
+                --exponent;
+            } else {
+                droppedNonZero = droppedNonZero || *c != '0';
+            }
+        }
+    }
+    if (!anyDigit)
+        return 0.0f;
+    if ((*c == 'e' || *c == 'E') &&
+        (IsDigit(c[1]) || ((c[1] == '+' || c[1] == '-') && IsDigit(c[2])))) {
+        ++c;
+        bool down = false;
+        if (*c == '+' || *c == '-')
+            down = *c++ == '-';
+        int power = 0;
+        for (; IsDigit(*c); ++c)
+            if (power < 100000)
+                power = power * 10 + (*c - '0');
+        exponent += down ? -power : power;
+    }
+    if (end != nullptr)
+        *end = c;
+    // Digits past those kept only show that the value lies above them.
+    if (droppedNonZero) {
+        digits[count++] = '1';
+        --exponent;
+    }
+    while (count > 0 && digits[count - 1] == '0') {
+        --count;
+        ++exponent;
+    }
+
+    double value = 0.0;
+    if (count > 0 && !QuickDecimal(digits, count, exponent, &value)) {
+        const int magnitude = count + exponent;  // the value is below 10^magnitude
+        if (magnitude >= 310)
+            value = FromBits(kInfinityBits);
+        else if (magnitude > -324)
+            value = FromBits(NearestDoubleBits(digits, count, exponent));
+    }
+    if (negative)
+        value = -value;
+
+    // To float as the conversion of strtod's double rounds, nearest and
+    // ties to even; past the largest float's rounding range, an infinity.
+    const double kFloatOverflow = 0x1.ffffffp127;
+    if (value >= kFloatOverflow || value <= -kFloatOverflow)
+        return value > 0 ? INFINITY : -INFINITY;
+    return static_cast<float>(value);
+}

@@ -1,0 +1,224 @@
+// Large files on the 32-bit builds: without this a file past 2 GiB cannot
+// even be opened there, and would count as no file instead of a long one.
+#define _FILE_OFFSET_BITS 64
+
+#include "setup/ZLV_SetupSource.h"
+
+#include <string.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#if defined(_WIN32)
+
+ZLV_FileHandle ZLV_OpenRegularFile(const char* path)
+{
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return ZLV_NoFile;
+    // Asked of the handle, not the name: whatever the name led to is what
+    // would be read.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return ZLV_NoFile;
+    }
+    return reinterpret_cast<ZLV_FileHandle>(file);
+}
+
+int ZLV_ReadFile(ZLV_FileHandle file, void* into, int size)
+{
+    DWORD got = 0;
+    if (!ReadFile(reinterpret_cast<HANDLE>(file), into, static_cast<DWORD>(size), &got, nullptr))
+        return -1;
+    return static_cast<int>(got);
+}
+
+void ZLV_CloseFile(ZLV_FileHandle file)
+{
+    CloseHandle(reinterpret_cast<HANDLE>(file));
+}
+
+#else
+
+ZLV_FileHandle ZLV_OpenRegularFile(const char* path)
+{
+    // Opening a FIFO waits for a writer unless the open is told not to.
+    int flags = O_RDONLY | O_NONBLOCK;
+#if defined(O_CLOEXEC)
+    flags |= O_CLOEXEC;
+#endif
+    const int file = open(path, flags);
+    if (file < 0)
+        return ZLV_NoFile;
+    // Asked of the descriptor, not the name: whatever the name led to when
+    // it was opened is what would be read.
+    struct stat status;
+    if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(file);
+        return ZLV_NoFile;
+    }
+    return file;
+}
+
+int ZLV_ReadFile(ZLV_FileHandle file, void* into, int size)
+{
+    for (;;) {
+        const ssize_t got = read(static_cast<int>(file), into, static_cast<size_t>(size));
+        if (got >= 0)
+            return static_cast<int>(got);
+        if (errno != EINTR)
+            return -1;
+    }
+}
+
+void ZLV_CloseFile(ZLV_FileHandle file)
+{
+    close(static_cast<int>(file));
+}
+
+#endif
+
+// Left once the file has nothing more to give.
+static const long ZLV_FileDone = -1;
+
+// Reads more of the file after the bytes still at hand; false when nothing
+// more came (the end, the limit or a failed read).
+static bool ZLV_Refill(ZLV_SetupSource* source)
+{
+    if (source->File == ZLV_NoFile || source->Left == ZLV_FileDone) {
+        if (source->Beyond)
+            source->Truncated = true;
+        return false;
+    }
+    const size_t kept = static_cast<size_t>(source->End - source->Next);
+    memmove(source->Buffer, source->Next, kept);
+    source->Next = source->Buffer;
+    source->End = source->Buffer + kept;
+
+    if (source->Left == 0) {
+        // The limit is reached; one byte more tells whether the file goes on.
+        unsigned char probe;
+        const int got = ZLV_ReadFile(source->File, &probe, 1);
+        source->Failed = got < 0;
+        source->Truncated = got > 0;
+        source->Left = ZLV_FileDone;
+        return false;
+    }
+    long room = static_cast<long>(sizeof source->Buffer - kept);
+    if (room > source->Left)
+        room = source->Left;
+    const int got = ZLV_ReadFile(source->File, source->Buffer + kept, static_cast<int>(room));
+    if (got <= 0) {
+        source->Failed = got < 0;
+        source->Left = ZLV_FileDone;
+        return false;
+    }
+    source->End += got;
+    source->Left -= got;
+    return true;
+}
+
+static int ZLV_NextSetupByte(ZLV_SetupSource* source)
+{
+    if (source->Next == source->End && !ZLV_Refill(source))
+        return ZLV_SetupNoChar;
+    return *source->Next++;
+}
+
+// Below the line reader, so that lines, terminators and the line length
+// are counted in the characters the file holds, whatever its encoding.
+static void ZLV_TakeByteOrderMark(ZLV_SetupSource* source)
+{
+    const unsigned char* b = source->Next;
+    const size_t have = static_cast<size_t>(source->End - b);
+    if (have >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+        source->Next += 3;
+    } else if (have >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+        source->Encoding = ZLV_EncodingUtf16LE;
+        source->Next += 2;
+    } else if (have >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
+        source->Encoding = ZLV_EncodingUtf16BE;
+        source->Next += 2;
+    }
+}
+
+static void ZLV_ResetSource(ZLV_SetupSource* source)
+{
+    source->File = ZLV_NoFile;
+    source->Next = source->End = source->Buffer;
+    source->Left = ZLV_FileDone;
+    source->Encoding = ZLV_EncodingBytes;
+    source->Pending = ZLV_SetupNoChar;
+    source->Failed = false;
+    source->Truncated = false;
+    source->Beyond = false;
+}
+
+bool ZLV_OpenSetupSource(ZLV_SetupSource* source, const char* path)
+{
+    ZLV_ResetSource(source);
+    const ZLV_FileHandle file = ZLV_OpenRegularFile(path);
+    return file != ZLV_NoFile && ZLV_StartSetupFile(source, file);
+}
+
+bool ZLV_StartSetupFile(ZLV_SetupSource* source, ZLV_FileHandle file)
+{
+    ZLV_ResetSource(source);
+    source->File = file;
+    source->Left = ZLV_SetupFileLimit;
+    // Enough of the file at hand to see its byte-order mark.
+    while (source->End - source->Next < 3 && ZLV_Refill(source)) {
+    }
+    if (source->Failed) {
+        ZLV_CloseSetupSource(source);
+        return false;
+    }
+    ZLV_TakeByteOrderMark(source);
+    return true;
+}
+
+void ZLV_StartSetupText(ZLV_SetupSource* source, const void* bytes, size_t size)
+{
+    ZLV_ResetSource(source);
+    source->Next = static_cast<const unsigned char*>(bytes);
+    source->Beyond = size > static_cast<size_t>(ZLV_SetupFileLimit);
+    source->End = source->Next + (source->Beyond ? static_cast<size_t>(ZLV_SetupFileLimit) : size);
+    ZLV_TakeByteOrderMark(source);
+}
+
+void ZLV_CloseSetupSource(ZLV_SetupSource* source)
+{
+    if (source->File != ZLV_NoFile)
+        ZLV_CloseFile(source->File);
+    source->File = ZLV_NoFile;
+    source->Next = source->End = source->Buffer;
+    source->Left = ZLV_FileDone;
+}
+
+int ZLV_NextSetupCharSlowly(ZLV_SetupSource* source)
+{
+    if (source->Pending != ZLV_SetupNoChar) {
+        const int c = source->Pending;
+        source->Pending = ZLV_SetupNoChar;
+        return c;
+    }
+    if (source->Encoding == ZLV_EncodingBytes)
+        return ZLV_NextSetupByte(source);
+
+    const int first = ZLV_NextSetupByte(source);
+    if (first == ZLV_SetupNoChar)
+        return ZLV_SetupNoChar;
+    const int second = ZLV_NextSetupByte(source);
+    if (second == ZLV_SetupNoChar)
+        return ZLV_SetupNoChar;  // half a character at the end is none
+    const int unit = source->Encoding == ZLV_EncodingUtf16LE ? first | second << 8 : first << 8 | second;
+    // Every setting is ASCII; a character beyond 8 bits ends its line's text.
+    return unit < 256 ? unit : 0;
+}

@@ -1,0 +1,80 @@
+// The setup file's bytes as characters for the line reader: opened only
+// when it is a regular file, read through a fixed buffer, never past its
+// first mebibyte, and decoded from the encodings Windows editors save in.
+// A UTF-8 byte-order mark at the very start is skipped; a UTF-16 file with
+// its mark (little or big end first) gives the 8-bit text it holds. Every
+// other file is read byte by byte as it stands, and the line reader sees CR
+// and LF exactly as they are in the file on every platform.
+#ifndef ZLV_SETUP_ZLV_SETUPSOURCE_H
+#define ZLV_SETUP_ZLV_SETUPSOURCE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+// Bytes read at most from a setup file; a real one is a few kilobytes.
+const long ZLV_SetupFileLimit = 1024L * 1024L;
+
+// An open file as the platform names it: a descriptor, or on Windows a
+// handle; ZLV_NoFile when there is none.
+typedef intptr_t ZLV_FileHandle;
+const ZLV_FileHandle ZLV_NoFile = -1;
+
+// Opens `path` for reading, without ever waiting on it, and keeps it only
+// when the opened file is a regular file: a FIFO, a device, a folder or a
+// name that cannot be opened all give ZLV_NoFile.
+ZLV_FileHandle ZLV_OpenRegularFile(const char* path);
+// Up to `size` bytes into `into`; the number read, 0 at the end of the
+// file, -1 when the read fails.
+int ZLV_ReadFile(ZLV_FileHandle file, void* into, int size);
+void ZLV_CloseFile(ZLV_FileHandle file);
+
+enum ZLV_SetupEncoding { ZLV_EncodingBytes, ZLV_EncodingUtf16LE, ZLV_EncodingUtf16BE };
+
+// What ZLV_NextSetupChar gives when no character is left: the end of the
+// file, the end of its first mebibyte, or a failed read (Failed is then set).
+const int ZLV_SetupNoChar = -1;
+
+struct ZLV_SetupSource {
+    ZLV_FileHandle File;         // ZLV_NoFile for text handed over in memory
+    const unsigned char* Next;   // the next byte not yet taken
+    const unsigned char* End;    // the end of the bytes at hand
+    long Left;                   // bytes the limit still lets come from the file
+    int Encoding;                // ZLV_SetupEncoding
+    int Pending;                 // a character handed back, or ZLV_SetupNoChar
+    bool Failed;                 // a read failed
+    bool Truncated;              // reading met the limit with the file going on
+    bool Beyond;                 // text in memory goes on past the limit
+    unsigned char Buffer[4096];
+};
+
+// Opens the setup file at `path`; false, with nothing open, when it is no
+// regular file or cannot be opened, or its first read fails.
+bool ZLV_OpenSetupSource(ZLV_SetupSource* source, const char* path);
+// Reads the open regular file `file`, which the source then owns; false,
+// with the file closed, when its first read fails.
+bool ZLV_StartSetupFile(ZLV_SetupSource* source, ZLV_FileHandle file);
+// Reads `size` bytes of memory as a setup file's bytes, under the same
+// rules; nothing is copied.
+void ZLV_StartSetupText(ZLV_SetupSource* source, const void* bytes, size_t size);
+void ZLV_CloseSetupSource(ZLV_SetupSource* source);
+
+int ZLV_NextSetupCharSlowly(ZLV_SetupSource* source);
+
+// The next character, 0 to 255, or ZLV_SetupNoChar. A UTF-16 character
+// beyond 8 bits comes as a NUL, which ends the text of its line as a NUL
+// byte in an 8-bit file does.
+inline int ZLV_NextSetupChar(ZLV_SetupSource* source)
+{
+    if (source->Next != source->End && source->Encoding == ZLV_EncodingBytes &&
+        source->Pending == ZLV_SetupNoChar)
+        return *source->Next++;
+    return ZLV_NextSetupCharSlowly(source);
+}
+
+// Hands `c` back, to be the next character read; one at a time.
+inline void ZLV_PutBackSetupChar(ZLV_SetupSource* source, int c)
+{
+    source->Pending = c;
+}
+
+#endif
