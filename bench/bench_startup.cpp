@@ -1,6 +1,9 @@
-// Start-up: XPluginStart and XPluginStop with a setup file of 10, 100 and
-// 1024 entries, beside inih, the small INI parser, reading the same file
-// into the same settings.
+// Start-up with a setup file of 10, 100 and 1024 entries: the plug-in's
+// parse of the file alone (ZLV_ParseSetupFile, the plug-in's own code
+// linked in: open, both passes, every setting applied, close) beside inih,
+// the small INI parser, reading the same file into the same settings; and
+// the whole of XPluginStart and XPluginStop, with the host's side of its 55
+// registrations, beside those.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,6 +16,7 @@
 
 #include "BenchPlugin.h"
 #include "Checks.h"
+#include "setup/ZLV_SetupFile.h"
 
 namespace bench {
 
@@ -110,6 +114,19 @@ void BM_StartupPlugin(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
+void BM_ParsePlugin(benchmark::State& state)
+{
+    // The host current for the parse's log calls; nothing is logged when
+    // every entry applies.
+    StartupRig rig(static_cast<int>(state.range(0)));
+    const std::string path = rig.root().setupFile().string();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ZLV_ParseSetupFile(path.c_str()));
+        benchmark::ClobberMemory();
+    }
+    state.SetComplexityN(state.range(0));
+}
+
 void BM_StartupInih(benchmark::State& state)
 {
     StartupRig rig(static_cast<int>(state.range(0)));
@@ -126,6 +143,13 @@ void BM_StartupInih(benchmark::State& state)
 
 BENCHMARK(BM_StartupPlugin)
     ->Name("startup/plugin")
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1024)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_ParsePlugin)
+    ->Name("startup/parse")
     ->Arg(10)
     ->Arg(100)
     ->Arg(1024)
@@ -152,8 +176,15 @@ void checkStartup()
                  (log.empty() ? std::string("no log") : log.back()));
         host.stop(rig.plugin().id());
 
+        const std::string path = rig.root().setupFile().string();
+        const int parsed = ZLV_ParseSetupFile(path.c_str());
+        if (parsed != ZLV_SetupApplied || ZLV_IniSectionData[entries - 1].Section[0] == '\0' ||
+            (entries < ZLV_SetupEntryCount && ZLV_IniSectionData[entries].Section[0] != '\0'))
+            fail("the plug-in's parse did not read the " + std::to_string(entries) +
+                 "-entry file cleanly (result " + std::to_string(parsed) + ")");
+
         InihSettings settings;
-        const int result = parseWithInih(rig.root().setupFile().string(), settings);
+        const int result = parseWithInih(path, settings);
         if (result != 0 || settings.entries != entries)
             fail("inih read " + std::to_string(settings.entries) + " of the " +
                  std::to_string(entries) + " entries (result " + std::to_string(result) + ")");

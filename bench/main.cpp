@@ -67,15 +67,18 @@ void printRatios(const RatioReporter& r)
 
     const double p10 = r.time("startup/plugin/10"), p100 = r.time("startup/plugin/100"),
                  p1024 = r.time("startup/plugin/1024");
+    const double s10 = r.time("startup/parse/10"), s100 = r.time("startup/parse/100"),
+                 s1024 = r.time("startup/parse/1024");
     const double i10 = r.time("startup/inih/10"), i100 = r.time("startup/inih/100"),
                  i1024 = r.time("startup/inih/1024");
-    std::printf("\nStart-up (XPluginStart + XPluginStop) against inih parsing the same file:\n");
-    std::printf("  entries    plug-in us   inih us   plug-in / inih\n");
-    std::printf("  %7d %12.1f %9.1f %10.2f\n", 10, p10, i10, p10 / i10);
-    std::printf("  %7d %12.1f %9.1f %10.2f\n", 100, p100, i100, p100 / i100);
-    std::printf("  %7d %12.1f %9.1f %10.2f\n", 1024, p1024, i1024, p1024 / i1024);
-    std::printf("  each entry beyond 10: plug-in %.0f ns, inih %.0f ns\n",
-                (p1024 - p10) * 1000 / 1014, (i1024 - i10) * 1000 / 1014);
+    std::printf("\nParsing the setup file (the plug-in's ZLV_ParseSetupFile) against inih parsing\n"
+                "the same file, and the whole XPluginStart + XPluginStop beside them:\n");
+    std::printf("  entries   parse us   inih us   parse / inih   start+stop us\n");
+    std::printf("  %7d %10.1f %9.1f %12.2f %15.1f\n", 10, s10, i10, s10 / i10, p10);
+    std::printf("  %7d %10.1f %9.1f %12.2f %15.1f\n", 100, s100, i100, s100 / i100, p100);
+    std::printf("  %7d %10.1f %9.1f %12.2f %15.1f\n", 1024, s1024, i1024, s1024 / i1024, p1024);
+    std::printf("  each entry beyond 10: parse %.0f ns, inih %.0f ns\n",
+                (s1024 - s10) * 1000 / 1014, (i1024 - i10) * 1000 / 1014);
 }
 
 std::string cpuModel()

@@ -32,9 +32,13 @@ int ZLV_TranslateHotKey(const char* name)
 {
     if (name == nullptr)
         return 0;
+    // The first two letters told apart before the whole names: most names
+    // in the table differ there, and start-up reads many keys.
     for (int i = 0; i < ZLV_HotKeyCount; i++)
     {
-        if (strcmp(ZLV_HotKeys[i].Name, name) == 0)
+        const char* candidate = ZLV_HotKeys[i].Name;
+        if (candidate[0] == name[0] && (name[0] == '\0' || candidate[1] == name[1]) &&
+            strcmp(candidate, name) == 0)
             return ZLV_HotKeys[i].Value;
     }
     return 0;

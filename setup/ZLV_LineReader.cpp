@@ -9,12 +9,17 @@ static int ZLV_LineEndPartner(int terminator)
 
 char* ZLV_fgets_multiplatform(char* dest, int size, ZLV_SetupSource* file)
 {
+    return ZLV_ReadSetupLine(dest, size, file) < 0 ? nullptr : dest;
+}
+
+int ZLV_ReadSetupLine(char* dest, int size, ZLV_SetupSource* file)
+{
     if (size < 1) {
-        return nullptr;
+        return -1;
     }
     if (size == 1) {
         dest[0] = '\0';
-        return dest;
+        return 0;
     }
 
     int stored = 0;
@@ -22,10 +27,10 @@ char* ZLV_fgets_multiplatform(char* dest, int size, ZLV_SetupSource* file)
         const int c = ZLV_NextSetupChar(file);
         if (c == ZLV_SetupNoChar) {
             if (file->Failed) {
-                return nullptr;  // a failed read, not the end of the text
+                return -1;  // a failed read, not the end of the text
             }
             if (stored == 0) {
-                return nullptr;  // nothing read: the caller's buffer keeps what it had
+                return -1;  // nothing read: the caller's buffer keeps what it had
             }
             break;
         }
@@ -49,5 +54,5 @@ char* ZLV_fgets_multiplatform(char* dest, int size, ZLV_SetupSource* file)
     }
 
     dest[stored] = '\0';
-    return dest;
+    return stored;
 }

@@ -12,4 +12,8 @@
 // error, nullptr is returned; at end of file dest is then left untouched.
 char* ZLV_fgets_multiplatform(char* dest, int size, ZLV_SetupSource* file);
 
+// The same read, giving the number of characters stored instead (NUL
+// bytes of the file among them), or -1 when no line could be read.
+int ZLV_ReadSetupLine(char* dest, int size, ZLV_SetupSource* file);
+
 #endif

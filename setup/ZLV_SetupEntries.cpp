@@ -14,35 +14,17 @@ void ZLV_RemoveSpaces(const char* source, char* destination)
     }
 }
 
-static void ZLV_UpperCase(char* text)
+// Copies `count` characters of `from` without their blanks into a text of
+// ZLV_SetupTextSize bytes, clearing the rest of it, as ZLV_RemoveSpaces
+// leaves its destination.
+static void ZLV_CopyWithoutSpaces(char* to, const char* from, size_t count)
 {
-    for (char* c = text; *c != '\0'; ++c) {
-        if (*c >= 'a' && *c <= 'z')
-            *c = static_cast<char>(*c - 'a' + 'A');
+    size_t out = 0;
+    for (size_t i = 0; i < count && out < static_cast<size_t>(ZLV_SetupTextSize - 1); ++i) {
+        if (from[i] != ' ')
+            to[out++] = from[i];
     }
-}
-
-// The reader leaves the one character that ended the line; a CR LF pair
-// leaves only the CR.
-static void ZLV_StripLineEnd(char* line)
-{
-    size_t length = strlen(line);
-    if (length > 0 && line[length - 1] == '\r')
-        line[--length] = '\0';
-    if (length > 0 && line[length - 1] == '\n')
-        line[--length] = '\0';
-}
-
-// Whether the text the reader stored in a zeroed buffer ended its line. A
-// NUL byte inside the line hides its end from strlen, so the last byte
-// stored is looked for from the back of the buffer.
-static bool ZLV_EndsLine(const char* buffer, int size)
-{
-    for (int i = size - 2; i >= 0; --i) {
-        if (buffer[i] != '\0')
-            return buffer[i] == '\n' || buffer[i] == '\r';
-    }
-    return false;
+    memset(to + out, 0, ZLV_SetupTextSize - out);
 }
 
 // Copies `count` characters of `from` as NUL-terminated text.
@@ -64,41 +46,59 @@ void ZLV_StartSetupReader(ZLV_SetupReader* reader, ZLV_SetupSource* file)
 bool ZLV_NextSetupEntry(ZLV_SetupReader* reader, SetupEntry* entry, int* line)
 {
     char text[ZLV_SetupTextSize];
-    char key[ZLV_SetupTextSize];
-    char value[ZLV_SetupTextSize];
 
     for (;;) {
-        memset(text, 0, sizeof text);
-        if (ZLV_fgets_multiplatform(text, sizeof text, reader->File) == nullptr)
+        const int stored = ZLV_ReadSetupLine(text, sizeof text, reader->File);
+        if (stored < 0)
             return false;
         const int lineNumber = reader->Line;
-        if (ZLV_EndsLine(text, sizeof text))
-            ++reader->Line;  // a longer line goes on in the next piece
+        // The character that ended the line is the last one stored; a piece
+        // of a longer line has none, and the line goes on in the next piece.
+        if (stored > 0 && (text[stored - 1] == '\n' || text[stored - 1] == '\r'))
+            ++reader->Line;
 
-        ZLV_UpperCase(text);
-        ZLV_StripLineEnd(text);
-        if (strchr(text, ';') != nullptr)
+        // One walk over the text up to its first NUL (a NUL byte ends what
+        // is looked at): upper case, and where the comment mark, the last
+        // "]" and the last "=" stand.
+        bool comment = false;
+        const char* close = nullptr;
+        const char* equals = nullptr;
+        char* end = text;
+        for (; *end != '\0'; ++end) {
+            const char c = *end;
+            if (c >= 'a' && c <= 'z')
+                *end = static_cast<char>(c - 'a' + 'A');
+            else if (c == ';')
+                comment = true;
+            else if (c == ']')
+                close = end;
+            else if (c == '=')
+                equals = end;
+        }
+        // The reader leaves the one character that ended the line; a CR LF
+        // pair leaves only the CR.
+        if (end > text && end[-1] == '\r')
+            *--end = '\0';
+        if (end > text && end[-1] == '\n')
+            *--end = '\0';
+        if (comment)
             continue;  // a comment, whole
 
-        if (const char* close = strrchr(text, ']')) {
+        if (close != nullptr) {
             // The first character is taken for the "[" whatever it is.
-            const size_t end = static_cast<size_t>(close - text);
-            ZLV_CopySpan(reader->Section, text + 1, end > 1 ? end - 1 : 0);
+            const size_t at = static_cast<size_t>(close - text);
+            ZLV_CopySpan(reader->Section, text + 1, at > 1 ? at - 1 : 0);
             continue;
         }
-
-        const char* equals = strrchr(text, '=');
         if (equals == nullptr)
             continue;
+
         // The key ends one character before the "=": the blank the file
         // format puts there, or whatever stands in its place.
         const size_t p = static_cast<size_t>(equals - text);
-        ZLV_CopySpan(key, text, p > 1 ? p - 1 : 0);
-        ZLV_CopySpan(value, equals + 1, strlen(equals + 1));
-
-        ZLV_RemoveSpaces(reader->Section, entry->Section);
-        ZLV_RemoveSpaces(key, entry->Key);
-        ZLV_RemoveSpaces(value, entry->Value);
+        ZLV_CopyWithoutSpaces(entry->Section, reader->Section, strlen(reader->Section));
+        ZLV_CopyWithoutSpaces(entry->Key, text, p > 1 ? p - 1 : 0);
+        ZLV_CopyWithoutSpaces(entry->Value, equals + 1, static_cast<size_t>(end - equals - 1));
         *line = lineNumber;
         return true;
     }

@@ -33,6 +33,8 @@ static const char* const ZLV_SetupSuffixes[ZLV_SetupFieldCount] = {
 static bool ZLV_FindKey(const char* key, int& item, ZLV_SetupField& field)
 {
     for (int i = 0; i < ZLV_ItemCount; ++i) {
+        if (key[0] != ZLV_Items[i].stem[0])
+            continue;
         const size_t stemLength = strlen(ZLV_Items[i].stem);
         if (strncmp(key, ZLV_Items[i].stem, stemLength) != 0)
             continue;

@@ -2,9 +2,11 @@
 
 #include "sim/PluginHeap.h"
 
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -89,8 +91,18 @@ std::string hfsPath(const std::string& posixPath)
     return out;
 }
 
+bool localeAvailable(const std::string& name)
+{
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    const bool available = std::setlocale(LC_ALL, name.c_str()) != nullptr;
+    std::setlocale(LC_ALL, saved.c_str());
+    return available;
+}
+
 Host::Host(HostOptions options) : options_(std::move(options)), loops_(options_.fps)
 {
+    if (!options_.locale.empty() && !localeAvailable(options_.locale))
+        throw std::invalid_argument("no locale \"" + options_.locale + "\" on this system");
     if (options_.root.empty()) {
         root_ = withSeparator(makeTemporaryRoot());
         ownsRoot_ = true;
@@ -134,6 +146,23 @@ auto Host::as(XPLMPluginID id, F&& f)
         XPLMPluginID saved;
         ~Restore() { slot = saved; }
     } restore{calling_, calling_};
+    // The plug-in's locale from the outermost call into plug-in code to its
+    // return; the program's own again after it.
+    struct Locale {
+        std::string saved;
+        explicit Locale(const std::string* name)
+        {
+            if (name == nullptr || name->empty())
+                return;
+            saved = std::setlocale(LC_ALL, nullptr);
+            std::setlocale(LC_ALL, name->c_str());
+        }
+        ~Locale()
+        {
+            if (!saved.empty())
+                std::setlocale(LC_ALL, saved.c_str());
+        }
+    } locale(calling_ == XPLM_NO_PLUGIN_ID ? &options_.locale : nullptr);
     calling_ = id;
     PluginHeap::PluginCode inPlugin;
     return f();

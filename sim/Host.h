@@ -31,6 +31,11 @@ struct HostOptions {
     int fps = 60;
     bool dataRefEditor = true;
     bool dataRefTool = true;
+    // The process's C locale while plug-in code runs ("de_DE.UTF-8",
+    // "German_Germany.1252"), as a simulator or another plug-in may set it;
+    // empty: left alone. The host's own reading and printing keep the
+    // locale the program runs in.
+    std::string locale;
     // Hand the root out as a Mac's colon-separated path ("Macintosh HD:tmp:x:").
 #if defined(ZLV_HOST_HFS_PATHS)
     bool hfsPaths = true;
@@ -38,6 +43,10 @@ struct HostOptions {
     bool hfsPaths = false;
 #endif
 };
+
+// Whether the C library has the locale `name` (as HostOptions::locale
+// takes it).
+bool localeAvailable(const std::string& name);
 
 // "/tmp/x/" as the Mac names it: "Macintosh HD:tmp:x:"; "/Volumes/Disk/x/"
 // becomes "Disk:x:". A ":" inside a name is a "/" there.

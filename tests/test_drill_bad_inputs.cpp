@@ -290,8 +290,11 @@ class BadInputs : public ::testing::TestWithParam<BadInput> {
 protected:
     void TearDown() override
     {
+        // Windows' file functions cannot reach that deep (past MAX_PATH), so
+        // there what is left goes with the Wine prefix.
+        std::error_code ec;
         if (!longRoot_.empty())
-            fs::remove_all(longRoot_);
+            fs::remove_all(longRoot_, ec);
     }
 
     zsim::HostOptions options(const BadInput& b)

@@ -2,11 +2,14 @@
 // part moves from its key, end to end, at the pace its interval sets.
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
 #include "sim/Host.h"
 #include "tools/KeyNames.h"
+#include "tools/Report.h"
 
 namespace fs = std::filesystem;
 
@@ -106,3 +109,46 @@ TEST(SampleFileLog, LoadsCleanly)
 }
 
 }  // namespace
+
+// In a decimal-comma locale, set by the simulator or another plug-in in its
+// process, the sample reads as it does in the C locale: every interval,
+// every binding, the same log.
+TEST(SampleFileInADecimalCommaLocale, ReadsAsInTheCLocale)
+{
+    {
+        // The locale is there and has the decimal comma the case is about.
+        ASSERT_TRUE(zsim::localeAvailable(ZLV_DECIMAL_COMMA_LOCALE)) << ZLV_DECIMAL_COMMA_LOCALE;
+        const std::string saved = std::setlocale(LC_ALL, nullptr);
+        std::setlocale(LC_ALL, ZLV_DECIMAL_COMMA_LOCALE);
+        const std::string point = std::localeconv()->decimal_point;
+        std::setlocale(LC_ALL, saved.c_str());
+        ASSERT_EQ(point, ",");
+    }
+    auto run = [](const std::string& locale) {
+        zsim::HostOptions o;
+        o.locale = locale;
+        zsim::Host host(o);
+        const fs::path folder = fs::path(host.root()) / "Resources" / "plugins" / "Zelvane";
+        fs::create_directories(folder);
+        fs::copy_file(ZLV_SAMPLE_SETUP, folder / "Zelvane.ini");
+        std::string error;
+        const XPLMPluginID id = host.load(ZLV_PLUGIN_PATH, error);
+        EXPECT_NE(id, XPLM_NO_PLUGIN_ID) << error;
+        EXPECT_EQ(host.start(id), 1);
+        host.runFrames(1);
+        std::string out;
+        for (const std::string& line : host.log().lines())
+            out += line + "\n";
+        out += zsim::settingsReport(host, id);
+        host.unload(id);
+        return out;
+    };
+    const std::string inC = run("");
+    EXPECT_NE(inC.find("Zelvane - parsing successful\n"), std::string::npos) << inC;
+    for (const Part& p : kParts) {
+        char interval[80];
+        std::snprintf(interval, sizeof interval, "  %s %g\n", p.dataref, p.interval);
+        EXPECT_NE(inC.find(interval), std::string::npos) << interval << inC;
+    }
+    EXPECT_EQ(run(ZLV_DECIMAL_COMMA_LOCALE), inC);
+}

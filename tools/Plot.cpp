@@ -15,7 +15,8 @@ namespace {
 
 const char* const kPlotHelp =
     "usage: zelvane-sim plot [SCRIPT] --svg FILE [--setup FILE] [--root DIR] [--fps N]\n"
-    "                        [--no-dataref-editor] [--no-dataref-tool] [--plugin PATH]\n"
+    "                        [--no-dataref-editor] [--no-dataref-tool] [--locale NAME]\n"
+    "                        [--plugin PATH]\n"
     "Runs SCRIPT (without one, the demo with the sample Zelvane.ini) as zelvane-sim does,\n"
     "printing the same transcript, and draws every part's position over simulated time\n"
     "into FILE as SVG, with the key presses marked.\n";

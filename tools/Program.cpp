@@ -248,6 +248,10 @@ bool readHostOption(int argc, char** argv, int& i, SessionOptions& options, std:
         options.host.fps = std::atoi(v.c_str());
         if (options.host.fps <= 0 || options.host.fps > 10000)
             error = "--fps takes 1 to 10000, not \"" + v + "\"";
+    } else if (a == "--locale") {
+        options.host.locale = value("a locale name");
+        if (error.empty() && !localeAvailable(options.host.locale))
+            error = "no locale \"" + options.host.locale + "\" on this system";
     } else if (a == "--no-dataref-editor") {
         options.host.dataRefEditor = false;
     } else if (a == "--no-dataref-tool") {

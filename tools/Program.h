@@ -60,7 +60,7 @@ bool runStarted(const std::string& plugin, const std::optional<std::string>& set
                 std::vector<std::string>& faults, std::string& error);
 
 // Reads the options every host-running subcommand takes (--plugin, --root,
-// --fps, --setup, --no-dataref-editor, --no-dataref-tool) at argv[i], moving i past
+// --fps, --setup, --locale, --no-dataref-editor, --no-dataref-tool) at argv[i], moving i past
 // the value. Returns false when argv[i] is none of them; sets `error` when
 // it is one but its value is wrong.
 bool readHostOption(int argc, char** argv, int& i, SessionOptions& options, std::string& error);

@@ -18,7 +18,7 @@ namespace {
 
 const char* const kUsage =
     "usage: zelvane-sim [--root DIR] [--fps N] [--no-dataref-editor] [--no-dataref-tool]\n"
-    "                   [--plugin PATH] [--setup FILE] [SCRIPT]\n"
+    "                   [--locale NAME] [--plugin PATH] [--setup FILE] [SCRIPT]\n"
     "       zelvane-sim check FILE [--json] [--plugin PATH]\n"
     "       zelvane-sim live [FILE] [--fps N] [--plugin PATH]\n"
     "       zelvane-sim plot [SCRIPT] --svg FILE [options as above]\n"
@@ -26,7 +26,8 @@ const char* const kUsage =
     "one command a line: run SECONDS, show, read NAME, press KEY [MODIFIERS], bindings,\n"
     "command NAME, hold NAME SECONDS, commands, log, message NUMBER [SENDER],\n"
     "load STAND-IN, received STAND-IN, stop, start.\n"
-    "--setup FILE installs FILE as the plug-in's Zelvane.ini first. Without SCRIPT it runs\n"
+    "--setup FILE installs FILE as the plug-in's Zelvane.ini first. --locale NAME runs the\n"
+    "plug-in in that C locale (\"de_DE.UTF-8\", say). Without SCRIPT it runs\n"
     "a short demo with the sample Zelvane.ini.\n"
     "check reports what the plug-in makes of a setup file, live drives the parts from\n"
     "the keyboard in real time, plot draws every part's position over a session.\n";
