@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "tools/Check.h"
 #include "RunProgram.h"
 #include "tools/SetupKeys.h"
@@ -111,7 +114,26 @@ std::string manyEntries(int count)
     return text;
 }
 
+// The text as a Windows editor saves it as "Unicode": UTF-16, low byte
+// first, with its mark.
+std::string utf16(const std::string& text)
+{
+    std::string out = "\xFF\xFE";
+    for (char c : text)
+        out += std::string{c, '\0'};
+    return out;
+}
+
 const CheckCase kCases[] = {
+    // Read through the plug-in's own reader: the lines are the decoded ones.
+    {"a_utf16_file_is_read_as_the_plugin_reads_it",
+     utf16("[CONFIG]\r\nTAILSTAIRSTRANSITTIME = 0\r\nTAILSTAIRSHOTKEY = F25\r\n"), 1,
+     {{"zero-interval", 2, {"tailstairs"}, {"TAILSTAIRSTRANSITTIME"}},
+      {"unknown-key-name", 3, {"tailstairs"}, {"TAILSTAIRSHOTKEY"}}}},
+    {"infinity_and_nan_texts_are_no_numbers",
+     "[CONFIG]\nTAILSTAIRSTRANSITTIME = inf\nCARGOBAYDOORTRANSITTIME = NaN\n", 1,
+     {{"zero-interval", 2, {"tailstairs"}, {"TAILSTAIRSTRANSITTIME"}},
+      {"zero-interval", 3, {"cargo_bay_door"}, {"CARGOBAYDOORTRANSITTIME"}}}},
     {"a_full_file_is_clean",
      "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.03\nTAILSTAIRSHOTKEY = F5\nTAILSTAIRSHOTKEYMODIFIERS =\n"
      "SPAREDOOR1TRANSITTIME = 0.03\nSPAREDOOR1HOTKEY = F5\nSPAREDOOR1HOTKEYMODIFIERS = CONTROL\n",
@@ -207,6 +229,43 @@ TEST(CheckReport, AFileThatIsNotThereIsNoFile)
     EXPECT_NE(error.find("/nonexistent/Zelvane.ini"), std::string::npos) << error;
     EXPECT_EQ(zsim::checkSetupFile(kPlugin, fs::temp_directory_path().string(), r, error),
               zsim::CheckRun::NoFile);
+}
+
+// Only a regular file is a setup file, for the check as for the plug-in:
+// a FIFO or a device is no file, and nothing waits on it or reads it for
+// ever.
+TEST(CheckReport, AFifoOrADeviceIsNoFile)
+{
+    const fs::path fifo = fs::temp_directory_path() / ("zlv-check-fifo-" + std::to_string(::getpid()));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo.string(), std::string("/dev/zero"), std::string("/dev/urandom")}) {
+        zsim::CheckReport r;
+        std::string error;
+        EXPECT_EQ(zsim::checkSetupFile(kPlugin, path, r, error), zsim::CheckRun::NoFile) << path;
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    }
+    // The program too: check says so and exits 2; a session will not start.
+    ProgramResult r = runProgram(kSim + " check " + quoted(fifo.string()) + " --plugin " + quoted(kPlugin));
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    r = runProgram(kSim + " --setup /dev/zero --plugin " + quoted(kPlugin));
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("/dev/zero is not a regular file"), std::string::npos) << r.err;
+    fs::remove(fifo);
+}
+
+// The copy the plug-in reads is as long as the plug-in reads, and one byte
+// more, so that it says of the copy what it would say of the file.
+TEST(CheckReport, AFileLargerThanTheLimitIsSaidToBe)
+{
+    std::string text = "[CONFIG]\nTAILSTAIRSTRANSITTIME = 1\nTAILSTAIRSHOTKEY = F5\n";
+    while (text.size() < 3 * 1024 * 1024)
+        text += "; padding " + std::string(80, '-') + "\n";
+    text += "CARGOBAYDOORHOTKEY = F6\n";
+    TempFile file(text);
+    const zsim::CheckReport r = check(file.path());
+    EXPECT_EQ(r.log, (std::vector<std::string>{"Zelvane - parsing setup file",
+                                               "Zelvane - setup file is larger than 1 MiB; the rest is ignored",
+                                               "Zelvane - parsing successful"}));
 }
 
 // The plug-in itself says which part a stem names, and skips the ones it
