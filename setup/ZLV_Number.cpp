@@ -9,29 +9,28 @@
 // significand and its power of ten as whole numbers, one divided by the
 // other to 55 bits with a remainder that tells whether anything was left
 // over, then rounded to the nearest double, ties to even, as strtod rounds.
-namespace {
 
 // Significant digits kept. Whether a decimal lies above or below a point
 // halfway between two doubles is settled within its first 768 digits, so
 // the digits after these only count as whether any of them is not zero.
-const int kDigitsKept = 800;
+static const int ZLV_DigitsKept = 800;
 
 // 32-bit limbs enough for ten to the power of every digit kept and the
 // smallest exponent that does not round to zero, shifted by 55 bits.
-const int kLimbs = 128;
+static const int ZLV_Limbs = 128;
 
-struct Big {
-    uint32_t limb[kLimbs];
+struct ZLV_BigNumber {
+    uint32_t limb[ZLV_Limbs];
     int size;  // limbs in use; the top one is not zero
 };
 
-void SetSmall(Big& b, uint32_t value)
+static void ZLV_SetSmall(ZLV_BigNumber& b, uint32_t value)
 {
     b.limb[0] = value;
     b.size = value != 0 ? 1 : 0;
 }
 
-void MultiplyAdd(Big& b, uint32_t factor, uint32_t addend)
+static void ZLV_MultiplyAdd(ZLV_BigNumber& b, uint32_t factor, uint32_t addend)
 {
     uint64_t carry = addend;
     for (int i = 0; i < b.size; ++i) {
@@ -43,16 +42,16 @@ void MultiplyAdd(Big& b, uint32_t factor, uint32_t addend)
         b.limb[b.size++] = static_cast<uint32_t>(carry);
 }
 
-void MultiplyByPowerOfTen(Big& b, int power)
+static void ZLV_MultiplyByPowerOfTen(ZLV_BigNumber& b, int power)
 {
     for (; power >= 9; power -= 9)
-        MultiplyAdd(b, 1000000000u, 0);
+        ZLV_MultiplyAdd(b, 1000000000u, 0);
     static const uint32_t kSmall[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
     if (power > 0)
-        MultiplyAdd(b, kSmall[power], 0);
+        ZLV_MultiplyAdd(b, kSmall[power], 0);
 }
 
-int BitLength(const Big& b)
+static int ZLV_BitLength(const ZLV_BigNumber& b)
 {
     if (b.size == 0)
         return 0;
@@ -62,7 +61,7 @@ int BitLength(const Big& b)
     return bits;
 }
 
-void ShiftLeft(Big& b, int bits)
+static void ZLV_ShiftLeft(ZLV_BigNumber& b, int bits)
 {
     if (b.size == 0 || bits == 0)
         return;
@@ -81,7 +80,7 @@ void ShiftLeft(Big& b, int bits)
     b.size = size;
 }
 
-void ShiftRightOne(Big& b)
+static void ZLV_ShiftRightOne(ZLV_BigNumber& b)
 {
     for (int i = 0; i < b.size; ++i) {
         const uint32_t high = i + 1 < b.size ? b.limb[i + 1] << 31 : 0;
@@ -91,7 +90,7 @@ void ShiftRightOne(Big& b)
         --b.size;
 }
 
-int Compare(const Big& a, const Big& b)
+static int ZLV_Compare(const ZLV_BigNumber& a, const ZLV_BigNumber& b)
 {
     if (a.size != b.size)
         return a.size < b.size ? -1 : 1;
@@ -102,7 +101,7 @@ int Compare(const Big& a, const Big& b)
 }
 
 // a -= b, for a >= b.
-void Subtract(Big& a, const Big& b)
+static void ZLV_Subtract(ZLV_BigNumber& a, const ZLV_BigNumber& b)
 {
     int64_t borrow = 0;
     for (int i = 0; i < a.size; ++i) {
@@ -114,58 +113,58 @@ void Subtract(Big& a, const Big& b)
         --a.size;
 }
 
-double FromBits(uint64_t bits)
+static double ZLV_FromBits(uint64_t bits)
 {
     double d;
     memcpy(&d, &bits, sizeof d);
     return d;
 }
 
-bool IsDigit(char c)
+static bool ZLV_IsDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
 
-bool IsSpace(char c)
+static bool ZLV_IsSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-const uint64_t kInfinityBits = 0x7FF0000000000000ull;
+static const uint64_t ZLV_InfinityBits = 0x7FF0000000000000ull;
 
 // The double nearest digits[0..count) times ten to the power `exponent`,
 // for a value from 1e-324 up to 1e310: count digits without leading or
 // trailing zeros.
-uint64_t NearestDoubleBits(const char* digits, int count, int exponent)
+static uint64_t ZLV_NearestDoubleBits(const char* digits, int count, int exponent)
 {
-    Big x, d;
-    SetSmall(x, 0);
+    ZLV_BigNumber x, d;
+    ZLV_SetSmall(x, 0);
     for (int i = 0; i < count; ++i)
-        MultiplyAdd(x, 10, static_cast<uint32_t>(digits[i] - '0'));
-    SetSmall(d, 1);
+        ZLV_MultiplyAdd(x, 10, static_cast<uint32_t>(digits[i] - '0'));
+    ZLV_SetSmall(d, 1);
     if (exponent >= 0)
-        MultiplyByPowerOfTen(x, exponent);
+        ZLV_MultiplyByPowerOfTen(x, exponent);
     else
-        MultiplyByPowerOfTen(d, -exponent);
+        ZLV_MultiplyByPowerOfTen(d, -exponent);
 
     // The quotient x * 2^shift / d falls in [2^53, 2^55), or, for a value
     // below the smallest normal double, has its last bit worth 2^-1075.
-    int shift = 54 - (BitLength(x) - BitLength(d));
+    int shift = 54 - (ZLV_BitLength(x) - ZLV_BitLength(d));
     if (shift > 1075)
         shift = 1075;
     if (shift >= 0)
-        ShiftLeft(x, shift);
+        ZLV_ShiftLeft(x, shift);
     else
-        ShiftLeft(d, -shift);
-    ShiftLeft(d, 54);
+        ZLV_ShiftLeft(d, -shift);
+    ZLV_ShiftLeft(d, 54);
     uint64_t q = 0;
     for (int bit = 54; bit >= 0; --bit) {
         q <<= 1;
-        if (Compare(x, d) >= 0) {
-            Subtract(x, d);
+        if (ZLV_Compare(x, d) >= 0) {
+            ZLV_Subtract(x, d);
             q |= 1;
         }
-        ShiftRightOne(d);
+        ZLV_ShiftRightOne(d);
     }
     bool sticky = x.size != 0;
     if (q >= 1ull << 54) {
@@ -187,14 +186,14 @@ uint64_t NearestDoubleBits(const char* digits, int count, int exponent)
         return m;  // below the smallest normal double: its bits are m itself
     const int leading = unitExponent + 52;
     if (leading > 1023)
-        return kInfinityBits;
+        return ZLV_InfinityBits;
     return static_cast<uint64_t>(leading + 1023) << 52 | (m - (1ull << 52));
 }
 
 // The usual case, quicker and as exact: a significand and a power of ten
 // that are both doubles exactly, one correctly rounded operation apart. Not
 // where arithmetic runs in a wider format and so rounds twice.
-bool QuickDecimal(const char* digits, int count, int exponent, double* value)
+static bool ZLV_QuickDecimal(const char* digits, int count, int exponent, double* value)
 {
 #if FLT_EVAL_METHOD == 0
     if (count > 15 || exponent < -22 || exponent > 22)
@@ -214,14 +213,13 @@ bool QuickDecimal(const char* digits, int count, int exponent, double* value)
 #endif
 }
 
-}  // namespace
 
 float ZLV_ReadNumber(const char* text, const char** end)
 {
     if (end != nullptr)
         *end = text;
     const char* c = text;
-    while (IsSpace(*c))
+    while (ZLV_IsSpace(*c))
         ++c;
     bool negative = false;
     if (*c == '+' || *c == '-')
@@ -229,15 +227,15 @@ float ZLV_ReadNumber(const char* text, const char** end)
 
     // Significant digits, without leading zeros; the value is their whole
     // number times ten to the power `exponent`.
-    char digits[kDigitsKept + 1];
+    char digits[ZLV_DigitsKept + 1];
     int count = 0;
     int exponent = 0;
     bool anyDigit = false, droppedNonZero = false;
-    for (; IsDigit(*c); ++c) {
+    for (; ZLV_IsDigit(*c); ++c) {
         anyDigit = true;
         if (count == 0 && *c == '0')
             continue;
-        if (count < kDigitsKept) {
+        if (count < ZLV_DigitsKept) {
             digits[count++] = *c;
         } else {
             ++exponent;
@@ -245,11 +243,11 @@ float ZLV_ReadNumber(const char* text, const char** end)
         }
     }
     if (*c == '.') {
-        for (++c; IsDigit(*c); ++c) {
+        for (++c; ZLV_IsDigit(*c); ++c) {
             anyDigit = true;
             if (count == 0 && *c == '0') {
                 --exponent;
-            } else if (count < kDigitsKept) {
+            } else if (count < ZLV_DigitsKept) {
                 digits[count++] = *c;
                 --exponent;
             } else {
@@ -260,13 +258,13 @@ float ZLV_ReadNumber(const char* text, const char** end)
     if (!anyDigit)
         return 0.0f;
     if ((*c == 'e' || *c == 'E') &&
-        (IsDigit(c[1]) || ((c[1] == '+' || c[1] == '-') && IsDigit(c[2])))) {
+        (ZLV_IsDigit(c[1]) || ((c[1] == '+' || c[1] == '-') && ZLV_IsDigit(c[2])))) {
         ++c;
         bool down = false;
         if (*c == '+' || *c == '-')
             down = *c++ == '-';
         int power = 0;
-        for (; IsDigit(*c); ++c)
+        for (; ZLV_IsDigit(*c); ++c)
             if (power < 100000)
                 power = power * 10 + (*c - '0');
         exponent += down ? -power : power;
@@ -284,12 +282,12 @@ float ZLV_ReadNumber(const char* text, const char** end)
     }
 
     double value = 0.0;
-    if (count > 0 && !QuickDecimal(digits, count, exponent, &value)) {
+    if (count > 0 && !ZLV_QuickDecimal(digits, count, exponent, &value)) {
         const int magnitude = count + exponent;  // the value is below 10^magnitude
         if (magnitude >= 310)
-            value = FromBits(kInfinityBits);
+            value = ZLV_FromBits(ZLV_InfinityBits);
         else if (magnitude > -324)
-            value = FromBits(NearestDoubleBits(digits, count, exponent));
+            value = ZLV_FromBits(ZLV_NearestDoubleBits(digits, count, exponent));
     }
     if (negative)
         value = -value;
