@@ -3,15 +3,19 @@
 #ifndef ZLV_SETUPPATH_H
 #define ZLV_SETUPPATH_H
 
-// How the path is spelled; one is picked per build. The Mac form is the
-// host's colon-separated path, converted to a POSIX path before use.
+// How the path is spelled; one is picked per build. The Mac form (the 32-bit
+// Mac plug-in's) is the host's colon-separated path, converted to a POSIX
+// path before use; the 64-bit Mac form is the POSIX path itself.
 #define ZLV_PATH_FORM_WINDOWS 1
 #define ZLV_PATH_FORM_MAC 2
 #define ZLV_PATH_FORM_LINUX 3
+#define ZLV_PATH_FORM_MAC64 4
 
 #ifndef ZLV_PATH_FORM
 #if defined(_WIN32)
 #define ZLV_PATH_FORM ZLV_PATH_FORM_WINDOWS
+#elif defined(__APPLE__) && defined(__LP64__)
+#define ZLV_PATH_FORM ZLV_PATH_FORM_MAC64
 #elif defined(__APPLE__)
 #define ZLV_PATH_FORM ZLV_PATH_FORM_MAC
 #else
@@ -20,8 +24,8 @@
 #endif
 
 #if ZLV_PATH_FORM != ZLV_PATH_FORM_WINDOWS && ZLV_PATH_FORM != ZLV_PATH_FORM_MAC && \
-    ZLV_PATH_FORM != ZLV_PATH_FORM_LINUX
-#error "ZLV_PATH_FORM must be ZLV_PATH_FORM_WINDOWS, ZLV_PATH_FORM_MAC or ZLV_PATH_FORM_LINUX"
+    ZLV_PATH_FORM != ZLV_PATH_FORM_LINUX && ZLV_PATH_FORM != ZLV_PATH_FORM_MAC64
+#error "ZLV_PATH_FORM must be ZLV_PATH_FORM_WINDOWS, ZLV_PATH_FORM_MAC, ZLV_PATH_FORM_LINUX or ZLV_PATH_FORM_MAC64"
 #endif
 
 // The host writes its root path, NUL included, into a buffer of this size,
