@@ -32,6 +32,11 @@ if(ZLV_XPLM_SDK_DIR)
 else()
     target_include_directories(zlv_sdk INTERFACE ${PROJECT_SOURCE_DIR}/sdk)
 endif()
+# What code that defines the SDK functions (the simulated host's library)
+# compiles with, whichever declarations it builds against: ours know such
+# code by XPLM_HOST_BUILD, the simulator's own headers by XPLM, as when their
+# own library is built. Everything else imports the functions.
+set(ZLV_XPLM_PROVIDER_DEFINITIONS XPLM_HOST_BUILD=1 XPLM=1)
 
 # The cross build of the 64-bit Mac plug-in makes that file alone.
 if(ZLV_MAC_CROSS)

@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -110,7 +111,7 @@ Host::Host(HostOptions options) : options_(std::move(options)), loops_(options_.
         fs::create_directories(options_.root);
         root_ = withSeparator(fs::absolute(options_.root));
     }
-    systemPath_ = options_.hfsPaths ? hfsPath(root_) : root_;
+    systemPath_ = options_.systemPath ? *options_.systemPath : options_.hfsPaths ? hfsPath(root_) : root_;
     log_.openFile(root_ + "Log.txt");
     if (options_.dataRefEditor)
         loadStandIn("DataRefEditor", kDataRefEditorSignature);
@@ -393,9 +394,10 @@ Registrations Host::registrationsOf(XPLMPluginID id) const
 
 void Host::getSystemPath(char* out) const
 {
-    // Callers provide 512 bytes; a longer root is cut there rather than
-    // written past their buffer.
-    std::snprintf(out, 512, "%s", systemPath_.c_str());
+    // Callers provide 512 bytes. A longer root is cut there rather than
+    // written past their buffer, and then fills it with no NUL: a plug-in
+    // cannot count on one.
+    std::memcpy(out, systemPath_.c_str(), std::min(systemPath_.size() + 1, std::size_t{512}));
 }
 
 XPLMDataRef Host::registerDataAccessor(Dataref ref)

@@ -42,6 +42,10 @@ struct HostOptions {
 #else
     bool hfsPaths = false;
 #endif
+    // The exact text XPLMGetSystemPath hands out, instead of the root in the
+    // host's manner: for trying a plug-in against roots this machine cannot
+    // make (another system's, or longer than a path may be).
+    std::optional<std::string> systemPath;
 };
 
 // Whether the C library has the locale `name` (as HostOptions::locale

@@ -1,41 +1,23 @@
 // Setup-file path for the path form this executable is built with: the
-// host's root is given by the stand-ins for the two host calls below, which
-// also record what the unit logs. The Mac form converts through the Core
-// Foundation stand-in, whose hooks pick the startup volume and make a
-// conversion step fail.
+// simulated host hands out each case's root as its system path and records
+// what the unit logs. The Mac form converts through the Core Foundation
+// stand-in, whose hooks pick the startup volume and make a conversion step
+// fail.
 #include "setup/ZLV_SetupPath.h"
-
-#include "XPLMUtilities.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+
+#include "sim/Host.h"
 
 #if ZLV_PATH_FORM == ZLV_PATH_FORM_MAC
 #include <CoreFoundation/CoreFoundation.h>
 #endif
-
-namespace {
-
-std::string gHostRoot;
-std::string gHostLog;
-
-}  // namespace
-
-// The host writes at most its 512-byte buffer, NUL included; a longer root
-// arrives cut off and without a NUL.
-void XPLMGetSystemPath(char* outSystemPath)
-{
-    std::memcpy(outSystemPath, gHostRoot.c_str(), std::min(gHostRoot.size() + 1, size_t{512}));
-}
-
-void XPLMDebugString(const char* inString)
-{
-    gHostLog += inString;
-}
 
 namespace {
 
@@ -121,7 +103,12 @@ class SetupPath : public ::testing::TestWithParam<PathCase> {
 protected:
     void SetUp() override
     {
-        gHostLog.clear();
+        zsim::HostOptions o;
+        o.dataRefEditor = o.dataRefTool = false;
+        // A root longer than the host's buffer reaches the plug-in cut off
+        // there, without a NUL.
+        o.systemPath = GetParam().root;
+        host = std::make_unique<zsim::Host>(o);
         // Whatever an earlier start left must not survive a new build.
         std::memset(ZLV_PluginINIFile, 'x', sizeof ZLV_PluginINIFile);
 #if ZLV_PATH_FORM == ZLV_PATH_FORM_MAC
@@ -137,18 +124,19 @@ protected:
         ZLVCF_FailCreationAfter(-1);
 #endif
     }
+
+    std::unique_ptr<zsim::Host> host;
 };
 
 TEST_P(SetupPath, FormsPathAndLogs)
 {
     const PathCase& c = GetParam();
-    gHostRoot = c.root;
 
     ZLV_BuildSetupFilePath();
 
     ASSERT_NE(std::memchr(ZLV_PluginINIFile, '\0', sizeof ZLV_PluginINIFile), nullptr);
     EXPECT_EQ(std::string(ZLV_PluginINIFile), c.expectedPath);
-    EXPECT_EQ(gHostLog, c.expectedLog);
+    EXPECT_EQ(host->log().text(), c.expectedLog);
 #if ZLV_PATH_FORM == ZLV_PATH_FORM_MAC
     EXPECT_EQ(ZLVCF_LiveObjectCount(), 0L);
 #endif
