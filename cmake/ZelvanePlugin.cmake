@@ -57,6 +57,10 @@ endif()
 if(ZLV_PATH_FORM STREQUAL "MAC" OR (NOT ZLV_PATH_FORM AND APPLE AND CMAKE_SIZEOF_VOID_P EQUAL 4))
     set(ZLV_PLUGIN_USES_COREFOUNDATION ON)
 endif()
+# A Mac form, 32 or 64 bits, wants a host that names its root the Mac's way.
+if(ZLV_PATH_FORM MATCHES "^MAC" OR (NOT ZLV_PATH_FORM AND APPLE))
+    set(ZLV_PLUGIN_MAC_FORM ON)
+endif()
 # Our stand-in for the parts of Core Foundation the Mac path conversion uses,
 # part of the platform we build against beside our SDK declarations.
 if(NOT APPLE)

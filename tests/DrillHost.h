@@ -125,7 +125,7 @@ constexpr bool kCountsHeap = true;
 // keeps what its C++ runtime sets up on first use), so there the heap taken
 // during start-up is not the plug-in's alone and is not checked; every
 // callback after start-up still is.
-#if defined(ZLV_HOST_HFS_PATHS)
+#if defined(ZLV_TEST_PLUGIN_USES_COREFOUNDATION)
 constexpr bool kStartUpHeapIsThePluginsAlone = false;
 #else
 constexpr bool kStartUpHeapIsThePluginsAlone = kCountsHeap;

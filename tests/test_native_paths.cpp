@@ -1,0 +1,110 @@
+// The setup file in a folder whose name a Western Windows' ANSI code page
+// (1252) cannot hold, nor any look-alike of it: the built plug-in, started
+// in the simulated host with and without the native-paths feature. With
+// native paths it finds the file on every system. Without them Windows
+// hands the folder over in the code page, with "?" for what it lacks, and
+// the file is lost; the 64-bit Mac form reads no file at all; Linux names
+// its folders the same either way.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+#include "sim/Host.h"
+#include "RunProgram.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Polish and Japanese: "Ł" has a look-alike in code page 1252 that
+// WC_NO_BEST_FIT_CHARS refuses, "日本" none at all.
+const char kFolderName[] = u8"Pilot \u0141ukasz \u65E5\u672C";
+
+const std::string kParsed = "Zelvane - parsing successful";
+
+struct NativePathCase {
+    const char* name;
+    bool nativePaths;     // the host offers the feature
+    bool found;           // the plug-in reads the setup file
+    const char* logLine;  // a line the log must hold
+};
+
+std::ostream& operator<<(std::ostream& os, const NativePathCase& c) { return os << c.name; }
+
+#if defined(_WIN32)
+const bool kFoundWithoutNativePaths = false;
+const char* const kWithoutNativePaths = "Zelvane - No Zelvane.ini file found, will use defaults";
+#elif defined(ZLV_TEST_PLUGIN_FORM_MAC64)
+const bool kFoundWithoutNativePaths = false;
+const char* const kWithoutNativePaths = "Zelvane - the simulator gives no native paths; setup file not read";
+#else
+const bool kFoundWithoutNativePaths = true;
+const char* const kWithoutNativePaths = "Zelvane - parsing successful";
+#endif
+
+const NativePathCase kCases[] = {
+    {"WithNativePaths", true, true, "Zelvane - parsing successful"},
+    {"WithoutNativePaths", false, kFoundWithoutNativePaths, kWithoutNativePaths},
+};
+
+class NativePaths : public ::testing::TestWithParam<NativePathCase> {
+protected:
+    NativePaths()
+        : base_(fs::temp_directory_path() / ("zlv-native-paths-" + std::to_string(processId())))
+    {
+    }
+    ~NativePaths() override
+    {
+        std::error_code ec;
+        fs::remove_all(base_, ec);
+    }
+
+    fs::path base_;
+};
+
+TEST_P(NativePaths, FindTheSetupFileInAFolderOutsideTheCodePage)
+{
+    const NativePathCase& c = GetParam();
+#if defined(_WIN32)
+    // A system whose ANSI code page is UTF-8 holds every name; the loss shown
+    // here is that of every other code page.
+    ASSERT_NE(GetACP(), static_cast<UINT>(CP_UTF8)) << "the ANSI code page is UTF-8";
+#endif
+    zsim::HostOptions o;
+    o.dataRefEditor = o.dataRefTool = false;
+    o.nativePaths = c.nativePaths;
+    o.root = (base_ / fs::u8path(kFolderName)).u8string();
+    {
+        zsim::Host host(o);
+        ASSERT_NE(host.root().find(kFolderName), std::string::npos) << host.root();
+        const fs::path folder = host.rootPath() / "Resources" / "plugins" / "Zelvane";
+        fs::create_directories(folder);
+        std::ofstream(folder / "Zelvane.ini", std::ios::binary) << "[CONFIG]\nTAILSTAIRSHOTKEY = F5\n";
+
+        std::string error;
+        const XPLMPluginID id = host.load(ZLV_PLUGIN_PATH, error);
+        ASSERT_NE(id, XPLM_NO_PLUGIN_ID) << error;
+        ASSERT_EQ(host.start(id), 1);
+
+        const std::vector<std::string> log = host.log().lines();
+        EXPECT_NE(std::find(log.begin(), log.end(), c.logLine), log.end()) << host.log().text();
+        const bool found = std::find(log.begin(), log.end(), kParsed) != log.end();
+        EXPECT_EQ(found, c.found) << host.log().text();
+        EXPECT_EQ(host.registrationsOf(id).hotkeys, c.found ? 1u : 0u);
+        host.unload(id);
+        EXPECT_TRUE(host.faults().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, NativePaths, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<NativePathCase>& info) { return info.param.name; });
+
+}  // namespace
