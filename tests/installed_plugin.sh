@@ -5,10 +5,16 @@
 # PLUGIN is the file in Zelvane/64/ (lin.xpl); a Windows build names win.xpl,
 # "wine" as the program that runs zelvane-sim.exe and "Z:" as the drive
 # Wine sees this machine's files on.
+#
+# The root's name is Polish and Japanese, outside a Western Windows' ANSI code
+# page: zelvane-sim takes it from its arguments and the plug-in reads it
+# through native paths.
 set -euo pipefail
 build=$1 plugin_name=${2:-lin.xpl} runner=${3:-} drive=${4:-}
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
+base=$(mktemp -d)
+trap 'rm -rf "$base"' EXIT
+root="$base/Pilot Łukasz 日本"
+mkdir "$root"
 
 cmake --install "$build" --component plugin --prefix "$root/Resources/plugins" >/dev/null
 cmake --install "$build" --component tools --prefix "$root/tools" >/dev/null
