@@ -49,7 +49,7 @@ target_include_directories(zlv_plugin_obj PUBLIC ${ZLV_PLUGIN_INCLUDES})
 target_link_libraries(zlv_plugin_obj PUBLIC zlv_sdk)
 
 # The setup-file path form follows the target unless the build asks for
-# another. The Mac form converts its path with Core Foundation: the real
+# another. The 32-bit Mac form converts its path with Core Foundation: the real
 # framework on a Mac, our stand-in anywhere else.
 if(ZLV_PATH_FORM)
     target_compile_definitions(zlv_plugin_obj PUBLIC ZLV_PATH_FORM=ZLV_PATH_FORM_${ZLV_PATH_FORM})
