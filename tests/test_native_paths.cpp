@@ -1,11 +1,12 @@
-// The setup file in a folder whose name a Western Windows' ANSI code page
-// (1252) cannot hold: the built plug-in, started in the simulated host with
-// and without the native-paths feature. With native paths it finds the file
-// on every system. Without them Windows hands the folder over in the code
-// page, with "?" for what it lacks, and the file is lost: never read from a
-// folder whose name the page's look-alikes would make of it ("Ł" is "L"
+// The setup file in a folder named outside a Western Windows' ANSI code
+// page (1252), and in one named inside it: the built plug-in, started in the
+// simulated host with and without the native-paths feature. With native
+// paths it finds the file on every system. Without them Windows hands the
+// folder over in the code page, with "?" for what the page lacks, so a name
+// inside the page is still found and one outside it is lost: never read from
+// the folder that the page's look-alikes would make of it ("Ł" is "L"
 // there), which may well exist and be another's. The 64-bit Mac form reads
-// no file at all; Linux names its folders the same either way.
+// no file at all without them; Linux names its folders the same either way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,6 +33,8 @@ const char kPolishJapanese[] = u8"Pilot \u0141ukasz \u65E5\u672C";
 // of its own.
 const char kPolish[] = u8"Pilot \u0141ukasz";
 const char kPolishLookAlike[] = "Pilot Lukasz";
+// Western European alone: every letter is in code page 1252.
+const char kWestern[] = u8"Pilot Jos\u00E9";
 
 const char* const kParsed = "Zelvane - parsing successful";
 
@@ -39,31 +42,41 @@ struct NativePathCase {
     const char* name;
     const char* folder;     // the root's name
     const char* lookAlike;  // a folder beside the root with a setup file of its own, or nullptr
+    bool inCodePage;        // code page 1252 holds the root's name
     bool nativePaths;       // the host offers the feature
-    bool found;             // the plug-in reads the setup file
-    const char* logLine;    // a line the log must hold
 };
 
 std::ostream& operator<<(std::ostream& os, const NativePathCase& c) { return os << c.name; }
 
-#if defined(_WIN32)
-const bool kFoundWithoutNativePaths = false;
-const char* const kWithoutNativePaths = "Zelvane - No Zelvane.ini file found, will use defaults";
-#elif defined(ZLV_TEST_PLUGIN_FORM_MAC64)
-const bool kFoundWithoutNativePaths = false;
-const char* const kWithoutNativePaths = "Zelvane - the simulator gives no native paths; setup file not read";
-#else
-const bool kFoundWithoutNativePaths = true;
-const char* const kWithoutNativePaths = kParsed;
-#endif
-
 const NativePathCase kCases[] = {
-    {"WithNativePaths", kPolishJapanese, nullptr, true, true, kParsed},
-    {"WithoutNativePaths", kPolishJapanese, nullptr, false, kFoundWithoutNativePaths, kWithoutNativePaths},
-    {"LookAlikeBesideWithNativePaths", kPolish, kPolishLookAlike, true, true, kParsed},
-    {"LookAlikeBesideWithoutNativePaths", kPolish, kPolishLookAlike, false, kFoundWithoutNativePaths,
-     kWithoutNativePaths},
+    {"OutsideWithNativePaths", kPolishJapanese, nullptr, false, true},
+    {"OutsideWithoutNativePaths", kPolishJapanese, nullptr, false, false},
+    {"LookAlikeBesideWithNativePaths", kPolish, kPolishLookAlike, false, true},
+    {"LookAlikeBesideWithoutNativePaths", kPolish, kPolishLookAlike, false, false},
+    {"InsideWithNativePaths", kWestern, nullptr, true, true},
+    {"InsideWithoutNativePaths", kWestern, nullptr, true, false},
 };
+
+// Whether the plug-in reads the file.
+bool foundIn(const NativePathCase& c)
+{
+    if (c.nativePaths)
+        return true;
+#if defined(_WIN32)
+    return c.inCodePage;
+#elif defined(ZLV_TEST_PLUGIN_FORM_MAC64)
+    return false;
+#else
+    return true;
+#endif
+}
+
+// The line that says it does not.
+#if defined(ZLV_TEST_PLUGIN_FORM_MAC64)
+const char* const kNotFound = "Zelvane - the simulator gives no native paths; setup file not read";
+#else
+const char* const kNotFound = "Zelvane - No Zelvane.ini file found, will use defaults";
+#endif
 
 class NativePaths : public ::testing::TestWithParam<NativePathCase> {
 protected:
@@ -87,17 +100,13 @@ protected:
     fs::path base_;
 };
 
-TEST_P(NativePaths, FindTheSetupFileInAFolderOutsideTheCodePage)
+TEST_P(NativePaths, FindTheSetupFileUnderARootNamedInAnyLanguage)
 {
     const NativePathCase& c = GetParam();
 #if defined(_WIN32)
-    // A system whose ANSI code page is UTF-8 holds every name; the loss shown
-    // here is that of every other code page.
-    ASSERT_NE(GetACP(), static_cast<UINT>(CP_UTF8)) << "the ANSI code page is UTF-8";
-    // Whether "Ł" is lost, and to which look-alike, is 1252's answer.
-    if (c.lookAlike != nullptr) {
-        ASSERT_EQ(GetACP(), 1252u) << "the look-alike case is that of a Western Windows";
-    }
+    // Which names the page holds, and which look-alikes it makes, is 1252's
+    // answer.
+    ASSERT_EQ(GetACP(), 1252u) << "the cases are those of a Western Windows";
 #endif
     zsim::HostOptions o;
     o.dataRefEditor = o.dataRefTool = false;
@@ -117,10 +126,11 @@ TEST_P(NativePaths, FindTheSetupFileInAFolderOutsideTheCodePage)
         ASSERT_EQ(host.start(id), 1);
 
         const std::vector<std::string> log = host.log().lines();
-        EXPECT_NE(std::find(log.begin(), log.end(), c.logLine), log.end()) << host.log().text();
-        const bool found = std::find(log.begin(), log.end(), kParsed) != log.end();
-        EXPECT_EQ(found, c.found) << host.log().text();
-        EXPECT_EQ(host.registrationsOf(id).hotkeys, c.found ? 1u : 0u);
+        const bool found = foundIn(c);
+        const char* const line = found ? kParsed : kNotFound;
+        EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << host.log().text();
+        EXPECT_EQ(std::find(log.begin(), log.end(), kParsed) != log.end(), found) << host.log().text();
+        EXPECT_EQ(host.registrationsOf(id).hotkeys, found ? 1u : 0u);
         host.unload(id);
         EXPECT_TRUE(host.faults().empty());
     }
