@@ -32,19 +32,34 @@ if(ZLV_XPLM_SDK_DIR)
 else()
     target_include_directories(zlv_sdk INTERFACE ${PROJECT_SOURCE_DIR}/sdk)
 endif()
+# What code that defines the SDK functions (the simulated host's library)
+# compiles with, whichever declarations it builds against: ours know such
+# code by XPLM_HOST_BUILD, the simulator's own headers by XPLM, as when their
+# own library is built. Everything else imports the functions.
+set(ZLV_XPLM_PROVIDER_DEFINITIONS XPLM_HOST_BUILD=1 XPLM=1)
+
+# The cross build of the 64-bit Mac plug-in makes that file alone.
+if(ZLV_MAC_CROSS)
+    include(${CMAKE_CURRENT_LIST_DIR}/ZelvaneMacCross.cmake)
+    return()
+endif()
 
 add_library(zlv_plugin_obj OBJECT ${ZLV_PLUGIN_SOURCES})
 target_include_directories(zlv_plugin_obj PUBLIC ${ZLV_PLUGIN_INCLUDES})
 target_link_libraries(zlv_plugin_obj PUBLIC zlv_sdk)
 
 # The setup-file path form follows the target unless the build asks for
-# another. The Mac form converts its path with Core Foundation: the real
+# another. The 32-bit Mac form converts its path with Core Foundation: the real
 # framework on a Mac, our stand-in anywhere else.
 if(ZLV_PATH_FORM)
     target_compile_definitions(zlv_plugin_obj PUBLIC ZLV_PATH_FORM=ZLV_PATH_FORM_${ZLV_PATH_FORM})
 endif()
-if(ZLV_PATH_FORM STREQUAL "MAC" OR (NOT ZLV_PATH_FORM AND APPLE))
+if(ZLV_PATH_FORM STREQUAL "MAC" OR (NOT ZLV_PATH_FORM AND APPLE AND CMAKE_SIZEOF_VOID_P EQUAL 4))
     set(ZLV_PLUGIN_USES_COREFOUNDATION ON)
+endif()
+# A Mac form, 32 or 64 bits, wants a host that names its root the Mac's way.
+if(ZLV_PATH_FORM MATCHES "^MAC" OR (NOT ZLV_PATH_FORM AND APPLE))
+    set(ZLV_PLUGIN_MAC_FORM ON)
 endif()
 # Our stand-in for the parts of Core Foundation the Mac path conversion uses,
 # part of the platform we build against beside our SDK declarations.
@@ -108,13 +123,39 @@ if(WIN32)
 endif()
 
 if(APPLE)
-    # mac.xpl: 32-bit Intel, Core Foundation for the path, and the SDK
-    # functions left for the simulator's process to resolve when it loads it.
-    # Not built on our Linux machines; the mac32 preset checks its form there.
-    add_library(zelvane_mac MODULE $<TARGET_OBJECTS:zlv_plugin_obj>)
-    set_target_properties(zelvane_mac PROPERTIES PREFIX "" OUTPUT_NAME "mac" SUFFIX ".xpl"
-        OSX_ARCHITECTURES i386)
-    target_link_libraries(zelvane_mac PRIVATE zlv_plugin_platform)
-    target_link_options(zelvane_mac PRIVATE -undefined dynamic_lookup
+    # 64/mac.xpl: one universal bundle, x86_64 and arm64 (CMAKE_OSX_ARCHITECTURES,
+    # set before the project in CMakeLists.txt), for the 64-bit simulators. Its
+    # SDK functions are left for the simulator's process to resolve when it
+    # loads the bundle; the linker signs the arm64 slice ad hoc, as Apple
+    # Silicon requires.
+    add_library(zelvane_mac64 MODULE $<TARGET_OBJECTS:zlv_plugin_obj>)
+    set_target_properties(zelvane_mac64 PROPERTIES PREFIX "" OUTPUT_NAME "mac" SUFFIX ".xpl"
+        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/64)
+    target_link_options(zelvane_mac64 PRIVATE -undefined dynamic_lookup
         -exported_symbols_list ${PROJECT_SOURCE_DIR}/shell/exports.mac)
+    set_property(TARGET zelvane_mac64 APPEND PROPERTY LINK_DEPENDS
+        ${PROJECT_SOURCE_DIR}/shell/exports.mac)
+
+    if(ZLV_MAC_32)
+        # mac.xpl: 32-bit Intel, for the 32-bit simulators, with the Mac path
+        # form and Core Foundation for its conversion. Current Mac compilers
+        # cannot make i386 code, hence the option; the mac32 preset checks
+        # this form on our Linux machines.
+        add_library(zlv_plugin_mac32_obj OBJECT ${ZLV_PLUGIN_SOURCES})
+        target_include_directories(zlv_plugin_mac32_obj PRIVATE ${ZLV_PLUGIN_INCLUDES})
+        target_link_libraries(zlv_plugin_mac32_obj PRIVATE zlv_sdk)
+        target_compile_definitions(zlv_plugin_mac32_obj PRIVATE ZLV_PATH_FORM=ZLV_PATH_FORM_MAC)
+        target_compile_options(zlv_plugin_mac32_obj PRIVATE -fno-exceptions -fno-rtti)
+        set(ZLV_MAC_32_OPTIONS -mmacosx-version-min=${ZLV_MAC_32_MINIMUM})
+        target_compile_options(zlv_plugin_mac32_obj PRIVATE ${ZLV_MAC_32_OPTIONS})
+        set_target_properties(zlv_plugin_mac32_obj PROPERTIES OSX_ARCHITECTURES i386
+            POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+
+        add_library(zelvane_mac MODULE $<TARGET_OBJECTS:zlv_plugin_mac32_obj>)
+        set_target_properties(zelvane_mac PROPERTIES PREFIX "" OUTPUT_NAME "mac" SUFFIX ".xpl"
+            OSX_ARCHITECTURES i386)
+        target_link_libraries(zelvane_mac PRIVATE "-framework CoreFoundation")
+        target_link_options(zelvane_mac PRIVATE ${ZLV_MAC_32_OPTIONS} -undefined dynamic_lookup
+            -exported_symbols_list ${PROJECT_SOURCE_DIR}/shell/exports.mac)
+    endif()
 endif()

@@ -9,4 +9,17 @@ XPLM_API XPLMPluginID XPLMFindPluginBySignature(const char* inSignature);
 
 XPLM_API void XPLMSendMessageToPlugin(XPLMPluginID inPlugin, int inMessage, void* inParam);
 
+// Features: behaviours of the host that a plug-in asks for by name, each
+// enabled or not for that plug-in alone. "XPLM_USE_NATIVE_PATHS" has the host
+// name files in the system's own form, UTF-8 with "/" between folders.
+
+// 1 when the host has the feature, 0 when it does not know it.
+XPLM_API int XPLMHasFeature(const char* inFeature);
+
+// 1 when the feature is enabled for the calling plug-in.
+XPLM_API int XPLMIsFeatureEnabled(const char* inFeature);
+
+// Enables (inEnable nonzero) or disables the feature for the calling plug-in.
+XPLM_API void XPLMEnableFeature(const char* inFeature, int inEnable);
+
 #endif

@@ -93,12 +93,12 @@ static int ZLV_ReadEntries(ZLV_SetupSource* file)
     return count;
 }
 
-int ZLV_ParseSetupFile(const char* path)
+int ZLV_ParseSetupFile(const char* path, ZLV_PathEncoding encoding)
 {
     // Only a regular file is a setup file: a FIFO or a device in its place
     // would hold start-up, waiting on it or reading it for ever.
     ZLV_SetupSource* file = &ZLV_SetupFileSource;
-    if (!ZLV_OpenSetupSource(file, path))
+    if (!ZLV_OpenSetupSource(file, path, encoding))
         return ZLV_SetupNoFile;
 
     ZLV_ClearHotkeys();
@@ -154,7 +154,7 @@ bool ZLV_GetSetupFileValues()
 {
     XPLMDebugString("Zelvane - parsing setup file\n");
     ZLV_ClearHotkeys();
-    switch (ZLV_ParseSetupFile(ZLV_PluginINIFile)) {
+    switch (ZLV_ParseSetupFile(ZLV_PluginINIFile, ZLV_PluginINIFileIsUTF8 ? ZLV_PathUTF8 : ZLV_PathSystem)) {
     case ZLV_SetupNoFile:
         XPLMDebugString(ZLV_LOG_NO_FILE "\n");
         return false;

@@ -17,7 +17,7 @@ const int ZLV_SetupBadKey = 2;
 const int ZLV_SetupApplied = -1;
 
 // Reads and applies the file; entries applied before a failing one stay.
-int ZLV_ParseSetupFile(const char* path);
+int ZLV_ParseSetupFile(const char* path, ZLV_PathEncoding encoding = ZLV_PathUTF8);
 
 // Parses the file named by ZLV_PluginINIFile and logs the outcome; true
 // when every entry was applied.

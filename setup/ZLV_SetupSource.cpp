@@ -17,9 +17,15 @@
 
 #if defined(_WIN32)
 
-ZLV_FileHandle ZLV_OpenRegularFile(const char* path)
+ZLV_FileHandle ZLV_OpenRegularFile(const char* path, ZLV_PathEncoding encoding)
 {
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    // A path longer than this (the setup file's is at most 511 bytes) is
+    // past what Windows opens without its long-path prefix anyway.
+    wchar_t widePath[1024];
+    const UINT codePage = encoding == ZLV_PathUTF8 ? CP_UTF8 : CP_ACP;
+    if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, path, -1, widePath, 1024) == 0)
+        return ZLV_NoFile;
+    HANDLE file = CreateFileW(widePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return ZLV_NoFile;
@@ -47,7 +53,7 @@ void ZLV_CloseFile(ZLV_FileHandle file)
 
 #else
 
-ZLV_FileHandle ZLV_OpenRegularFile(const char* path)
+ZLV_FileHandle ZLV_OpenRegularFile(const char* path, ZLV_PathEncoding)
 {
     // Opening a FIFO waits for a writer unless the open is told not to.
     int flags = O_RDONLY | O_NONBLOCK;
@@ -161,10 +167,10 @@ static void ZLV_ResetSource(ZLV_SetupSource* source)
     source->Beyond = false;
 }
 
-bool ZLV_OpenSetupSource(ZLV_SetupSource* source, const char* path)
+bool ZLV_OpenSetupSource(ZLV_SetupSource* source, const char* path, ZLV_PathEncoding encoding)
 {
     ZLV_ResetSource(source);
-    const ZLV_FileHandle file = ZLV_OpenRegularFile(path);
+    const ZLV_FileHandle file = ZLV_OpenRegularFile(path, encoding);
     return file != ZLV_NoFile && ZLV_StartSetupFile(source, file);
 }
 

@@ -19,10 +19,18 @@ const long ZLV_SetupFileLimit = 1024L * 1024L;
 typedef intptr_t ZLV_FileHandle;
 const ZLV_FileHandle ZLV_NoFile = -1;
 
+// How a path is spelled: UTF-8, as the simulator's native paths and every
+// path the tools take are, or in the system's older encoding, as a
+// simulator without native paths gives it (on Windows the ANSI code page;
+// elsewhere a path is its bytes either way).
+enum ZLV_PathEncoding { ZLV_PathUTF8, ZLV_PathSystem };
+
 // Opens `path` for reading, without ever waiting on it, and keeps it only
 // when the opened file is a regular file: a FIFO, a device, a folder or a
-// name that cannot be opened all give ZLV_NoFile.
-ZLV_FileHandle ZLV_OpenRegularFile(const char* path);
+// name that cannot be opened all give ZLV_NoFile. On Windows the path is
+// opened through the wide-character API, which reaches every name the
+// system can hold.
+ZLV_FileHandle ZLV_OpenRegularFile(const char* path, ZLV_PathEncoding encoding = ZLV_PathUTF8);
 // Up to `size` bytes into `into`; the number read, 0 at the end of the
 // file, -1 when the read fails.
 int ZLV_ReadFile(ZLV_FileHandle file, void* into, int size);
@@ -49,7 +57,8 @@ struct ZLV_SetupSource {
 
 // Opens the setup file at `path`; false, with nothing open, when it is no
 // regular file or cannot be opened, or its first read fails.
-bool ZLV_OpenSetupSource(ZLV_SetupSource* source, const char* path);
+bool ZLV_OpenSetupSource(ZLV_SetupSource* source, const char* path,
+                         ZLV_PathEncoding encoding = ZLV_PathUTF8);
 // Reads the open regular file `file`, which the source then owns; false,
 // with the file closed, when its first read fails.
 bool ZLV_StartSetupFile(ZLV_SetupSource* source, ZLV_FileHandle file);

@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -12,6 +13,7 @@
 
 #if defined(_WIN32)
 #include <process.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -37,14 +39,28 @@ int processId()
 }
 
 // The simulator hands its paths over with a trailing separator.
-std::string withSeparator(fs::path path)
+std::string withSeparator(std::string text, char separator)
 {
-    std::string text = path.make_preferred().string();
-    const char sep = static_cast<char>(fs::path::preferred_separator);
-    if (text.empty() || text.back() != sep)
-        text += sep;
+    if (text.empty() || text.back() != separator)
+        text += separator;
     return text;
 }
+
+#if defined(_WIN32)
+// The root as a plug-in without native paths gets it: in the ANSI code page,
+// a character the page lacks becoming "?" rather than a look-alike (a look-
+// alike would name another folder).
+std::string ansiPath(const fs::path& path)
+{
+    const std::wstring wide = path.wstring();
+    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(),
+                                         static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), static_cast<int>(wide.size()),
+                        out.data(), size, nullptr, nullptr);
+    return out;
+}
+#endif
 
 fs::path makeTemporaryRoot()
 {
@@ -99,19 +115,32 @@ bool localeAvailable(const std::string& name)
     return available;
 }
 
-Host::Host(HostOptions options) : options_(std::move(options)), loops_(options_.fps)
+Host::Host(HostOptions options)
+    : options_(std::move(options)),
+      loops_(options_.fps),
+      features_(options_.nativePaths ? std::set<std::string>{kNativePathsFeature} : std::set<std::string>{})
 {
     if (!options_.locale.empty() && !localeAvailable(options_.locale))
         throw std::invalid_argument("no locale \"" + options_.locale + "\" on this system");
     if (options_.root.empty()) {
-        root_ = withSeparator(makeTemporaryRoot());
+        rootPath_ = makeTemporaryRoot();
         ownsRoot_ = true;
     } else {
-        fs::create_directories(options_.root);
-        root_ = withSeparator(fs::absolute(options_.root));
+        const fs::path given = fs::u8path(options_.root);
+        fs::create_directories(given);
+        rootPath_ = fs::absolute(given);
     }
-    systemPath_ = options_.hfsPaths ? hfsPath(root_) : root_;
-    log_.openFile(root_ + "Log.txt");
+    rootPath_.make_preferred();
+    const char separator = static_cast<char>(fs::path::preferred_separator);
+    root_ = withSeparator(rootPath_.u8string(), separator);
+    // Native: UTF-8 with "/" on every system, a drive letter kept ("C:/X-Plane/").
+    nativeSystemPath_ = withSeparator(rootPath_.generic_u8string(), '/');
+#if defined(_WIN32)
+    legacySystemPath_ = withSeparator(ansiPath(rootPath_), separator);
+#else
+    legacySystemPath_ = options_.hfsPaths ? hfsPath(root_) : root_;
+#endif
+    log_.openFile(rootPath_ / "Log.txt");
     if (options_.dataRefEditor)
         loadStandIn("DataRefEditor", kDataRefEditorSignature);
     if (options_.dataRefTool)
@@ -129,7 +158,7 @@ Host::~Host()
     log_.openFile("");
     if (ownsRoot_) {
         std::error_code ec;
-        fs::remove_all(root_, ec);
+        fs::remove_all(rootPath_, ec);
     }
 }
 
@@ -391,11 +420,27 @@ Registrations Host::registrationsOf(XPLMPluginID id) const
 
 // --- what the SDK entry points reach -------------------------------------
 
+std::string Host::systemPathFor(XPLMPluginID plugin) const
+{
+    if (options_.systemPath)
+        return *options_.systemPath;
+    return features_.enabled(plugin, kNativePathsFeature) ? nativeSystemPath_ : legacySystemPath_;
+}
+
 void Host::getSystemPath(char* out) const
 {
-    // Callers provide 512 bytes; a longer root is cut there rather than
-    // written past their buffer.
-    std::snprintf(out, 512, "%s", systemPath_.c_str());
+    // Callers provide 512 bytes. A longer root is cut there rather than
+    // written past their buffer, and then fills it with no NUL: a plug-in
+    // cannot count on one.
+    const std::string path = systemPathFor(callingPlugin());
+    std::memcpy(out, path.c_str(), std::min(path.size() + 1, std::size_t{512}));
+}
+
+void Host::enableFeature(const char* name, bool on)
+{
+    if (name == nullptr || !features_.enable(callingPlugin(), name, on))
+        log_.note(ownerName(callingPlugin()) + " enabled a feature the host does not have: " +
+                  (name != nullptr ? name : "(none)"));
 }
 
 XPLMDataRef Host::registerDataAccessor(Dataref ref)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "sim/Commands.h"
 #include "sim/Datarefs.h"
+#include "sim/Features.h"
 #include "sim/FlightLoops.h"
 #include "sim/Hotkeys.h"
 #include "sim/Log.h"
@@ -27,7 +29,7 @@ extern const char* const kDataRefEditorSignature;
 extern const char* const kDataRefToolSignature;
 
 struct HostOptions {
-    std::string root;  // empty: a fresh temporary folder, removed at the end
+    std::string root;  // UTF-8; empty: a fresh temporary folder, removed at the end
     int fps = 60;
     bool dataRefEditor = true;
     bool dataRefTool = true;
@@ -36,12 +38,21 @@ struct HostOptions {
     // empty: left alone. The host's own reading and printing keep the
     // locale the program runs in.
     std::string locale;
-    // Hand the root out as a Mac's colon-separated path ("Macintosh HD:tmp:x:").
+    // Offer the native-paths feature, as every current simulator does; an
+    // older one names its files only in its own older form.
+    bool nativePaths = true;
+    // To a plug-in without native paths, hand the root out as a Mac's
+    // colon-separated path ("Macintosh HD:tmp:x:"). On Windows such a
+    // plug-in gets it in the ANSI code page with backslashes.
 #if defined(ZLV_HOST_HFS_PATHS)
     bool hfsPaths = true;
 #else
     bool hfsPaths = false;
 #endif
+    // The exact text XPLMGetSystemPath hands out, instead of the root in the
+    // host's manner: for trying a plug-in against roots this machine cannot
+    // make (another system's, or longer than a path may be).
+    std::optional<std::string> systemPath;
 };
 
 // Whether the C library has the locale `name` (as HostOptions::locale
@@ -107,7 +118,13 @@ public:
     // --- inspecting --------------------------------------------------
     Registrations registrationsOf(XPLMPluginID id) const;
     const std::vector<std::string>& faults() const { return faults_; }
+    // The root folder, ending in the system's separator: as UTF-8 text, and
+    // as the path to reach its files by (on Windows the text alone would be
+    // read in the ANSI code page).
     const std::string& root() const { return root_; }
+    const std::filesystem::path& rootPath() const { return rootPath_; }
+    // What XPLMGetSystemPath tells that plug-in, in the form its features ask for.
+    std::string systemPathFor(XPLMPluginID plugin) const;
     double now() const { return loops_.now(); }
 
     Log& log() { return log_; }
@@ -115,6 +132,7 @@ public:
     Datarefs& datarefs() { return datarefs_; }
     Hotkeys& hotkeys() { return hotkeys_; }
     Commands& commands() { return commands_; }
+    Features& features() { return features_; }
     Plugins& plugins() { return plugins_; }
 
     // --- what the SDK entry points reach -----------------------------
@@ -134,6 +152,7 @@ public:
                                 void* refcon);
     void unregisterCommandHandler(XPLMCommandRef command, XPLMCommandCallback_f handler,
                                   int before, void* refcon);
+    void enableFeature(const char* name, bool on);
 
 private:
     // Runs f with `id` as the plug-in making SDK calls.
@@ -143,14 +162,17 @@ private:
     void fault(const std::string& what);
 
     HostOptions options_;
+    std::filesystem::path rootPath_;
     std::string root_;
-    std::string systemPath_;  // the root as the plug-in is told it
+    std::string nativeSystemPath_;  // the root as a plug-in with native paths is told it
+    std::string legacySystemPath_;  // and as one without them is
     bool ownsRoot_ = false;
     Log log_;
     FlightLoops loops_;
     Datarefs datarefs_;
     Hotkeys hotkeys_;
     Commands commands_;
+    Features features_;
     Plugins plugins_;
     XPLMPluginID calling_ = XPLM_NO_PLUGIN_ID;
     XPLMPluginID lastLoaded_ = XPLM_NO_PLUGIN_ID;

@@ -2,7 +2,7 @@
 
 namespace zsim {
 
-void Log::openFile(const std::string& path)
+void Log::openFile(const std::filesystem::path& path)
 {
     file_.close();
     if (!path.empty())

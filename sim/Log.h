@@ -2,6 +2,7 @@
 // unchanged, kept in memory and written through to Log.txt.
 #pragma once
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -11,7 +12,7 @@ namespace zsim {
 class Log {
 public:
     // Writes through to the file as well; an empty path keeps it in memory only.
-    void openFile(const std::string& path);
+    void openFile(const std::filesystem::path& path);
     void append(const std::string& text);
     // A line of the host's own, marked so it never passes for a plug-in's.
     void note(const std::string& text);

@@ -1,6 +1,8 @@
 #include "sim/PluginLibrary.h"
 
 #if defined(_WIN32)
+#include <filesystem>
+
 #include <windows.h>
 #else
 #include <dlfcn.h>
@@ -11,9 +13,10 @@ namespace zsim {
 namespace {
 
 #if defined(_WIN32)
+// The path is UTF-8, as every path the host is given.
 void* openLibrary(const std::string& path, std::string& error)
 {
-    HMODULE module = LoadLibraryA(path.c_str());
+    HMODULE module = LoadLibraryW(std::filesystem::u8path(path).wstring().c_str());
     if (module == nullptr)
         error = "LoadLibrary failed with error " + std::to_string(GetLastError());
     return reinterpret_cast<void*>(module);

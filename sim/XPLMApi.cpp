@@ -120,6 +120,29 @@ XPLM_API void XPLMSendMessageToPlugin(XPLMPluginID inPlugin, int inMessage, void
         h->sendMessage(h->callingPlugin(), inPlugin, inMessage, inParam);
 }
 
+XPLM_API int XPLMHasFeature(const char* inFeature)
+{
+    zsim::PluginHeap::HostCode serving;
+    Host* h = Host::current();
+    return h != nullptr && inFeature != nullptr && h->features().has(inFeature) ? 1 : 0;
+}
+
+XPLM_API int XPLMIsFeatureEnabled(const char* inFeature)
+{
+    zsim::PluginHeap::HostCode serving;
+    Host* h = Host::current();
+    return h != nullptr && inFeature != nullptr && h->features().enabled(h->callingPlugin(), inFeature)
+               ? 1
+               : 0;
+}
+
+XPLM_API void XPLMEnableFeature(const char* inFeature, int inEnable)
+{
+    zsim::PluginHeap::HostCode serving;
+    if (Host* h = Host::current())
+        h->enableFeature(inFeature, inEnable != 0);
+}
+
 XPLM_API XPLMCommandRef XPLMCreateCommand(const char* inName, const char* inDescription)
 {
     zsim::PluginHeap::HostCode serving;

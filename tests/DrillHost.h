@@ -15,6 +15,12 @@
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
 #include "sim/Host.h"
 #include "sim/PluginHeap.h"
 
@@ -104,16 +110,37 @@ inline std::uint32_t drillSeed(const char* drill)
     return seed;
 }
 
+// The host counts a plug-in's heap by standing in front of the C library's
+// allocator for the whole process, which it can do on Linux; on Windows the
+// plug-in's C library is the system's msvcrt.dll, and the drills there check
+// everything but the heap.
+#if defined(_WIN32)
+constexpr bool kCountsHeap = false;
+#else
+constexpr bool kCountsHeap = true;
+#endif
+
 // In the Mac form start-up converts the setup file's path with Core
 // Foundation, which makes and frees objects of its own (our stand-in also
 // keeps what its C++ runtime sets up on first use), so there the heap taken
 // during start-up is not the plug-in's alone and is not checked; every
 // callback after start-up still is.
-#if defined(ZLV_HOST_HFS_PATHS)
+#if defined(ZLV_TEST_PLUGIN_USES_COREFOUNDATION)
 constexpr bool kStartUpHeapIsThePluginsAlone = false;
 #else
-constexpr bool kStartUpHeapIsThePluginsAlone = true;
+constexpr bool kStartUpHeapIsThePluginsAlone = kCountsHeap;
 #endif
+
+// Whether the plug-in library is still mapped into the process.
+inline bool pluginStillLoaded()
+{
+#if defined(_WIN32)
+    const fs::path plugin = ZLV_PLUGIN_PATH;
+    return GetModuleHandleW(plugin.filename().wstring().c_str()) != nullptr;
+#else
+    return dlopen(ZLV_PLUGIN_PATH, RTLD_NOW | RTLD_NOLOAD) != nullptr;
+#endif
+}
 
 // Host notes mark something the plug-in did wrong in the host's eyes: a
 // name registered twice, a release of something it never registered.

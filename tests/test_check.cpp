@@ -233,7 +233,9 @@ TEST(CheckReport, AFileThatIsNotThereIsNoFile)
 
 // Only a regular file is a setup file, for the check as for the plug-in:
 // a FIFO or a device is no file, and nothing waits on it or reads it for
-// ever.
+// ever. (Windows makes no FIFO in its file system, nor has it these devices;
+// the Windows build meets them in the bad-inputs drill, through links.)
+#if !defined(_WIN32)
 TEST(CheckReport, AFifoOrADeviceIsNoFile)
 {
     const fs::path fifo = fs::temp_directory_path() / ("zlv-check-fifo-" + std::to_string(::getpid()));
@@ -252,6 +254,7 @@ TEST(CheckReport, AFifoOrADeviceIsNoFile)
     EXPECT_NE(r.err.find("/dev/zero is not a regular file"), std::string::npos) << r.err;
     fs::remove(fifo);
 }
+#endif
 
 // The copy the plug-in reads is as long as the plug-in reads, and one byte
 // more, so that it says of the copy what it would say of the file.

@@ -5,8 +5,6 @@
 // library is gone.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <map>
 #include <random>
 #include <set>
@@ -22,7 +20,9 @@ const int kFramesARound = 3 * 60;  // three seconds at 60 frames a second
 
 TEST(LifecycleDrill, AThousandRoundsInOneLoadedLibraryLeaveNothingBehind)
 {
-    ASSERT_TRUE(PluginHeap::counting());
+    if (drill::kCountsHeap) {
+        ASSERT_TRUE(PluginHeap::counting());
+    }
     std::mt19937 random(drill::drillSeed("lifecycle drill"));
     zsim::Host host;  // with the DataRefEditor and DataRefTool stand-ins
     drill::writeSetup(host, drill::readText(ZLV_SAMPLE_SETUP));
@@ -71,12 +71,16 @@ TEST(LifecycleDrill, AThousandRoundsInOneLoadedLibraryLeaveNothingBehind)
                 ASSERT_TRUE(v >= 0 && v <= 99) << r.name << " reads " << v;
             }
         }
-        ASSERT_EQ(PluginHeap::counts().allocations, 0u);
+        if (drill::kCountsHeap) {
+            ASSERT_EQ(PluginHeap::counts().allocations, 0u);
+        }
         // The announcement runs once a start.
         ASSERT_EQ(editor->received.size(), announced + 9);
 
         host.stop(id);
-        ASSERT_EQ(PluginHeap::counts().allocations, 0u);
+        if (drill::kCountsHeap) {
+            ASSERT_EQ(PluginHeap::counts().allocations, 0u);
+        }
         const zsim::Registrations down = host.registrationsOf(id);
         ASSERT_EQ(down.total(), 0u) << down.datarefs << " datarefs, " << down.flightLoops
                                     << " flight loops, " << down.hotkeys << " hotkeys left";
@@ -86,7 +90,7 @@ TEST(LifecycleDrill, AThousandRoundsInOneLoadedLibraryLeaveNothingBehind)
     // still made into it would crash the drill.
     host.unload(id);
     EXPECT_TRUE(host.faults().empty()) << host.faults().front();
-    EXPECT_EQ(dlopen(ZLV_PLUGIN_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr) << "lin.xpl is still loaded";
+    EXPECT_FALSE(drill::pluginStillLoaded()) << "the plug-in library is still loaded";
     for (const zsim::FlightLoop& l : host.loops().all())
         EXPECT_FALSE(l.owner == id && l.fn != nullptr && !l.dead);
     EXPECT_TRUE(host.hotkeys().liveOf(id).empty());

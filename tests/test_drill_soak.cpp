@@ -144,7 +144,9 @@ private:
 
 TEST(SoakDrill, ADayOfRandomPressesKeepsEveryPartInItsBounds)
 {
-    ASSERT_TRUE(PluginHeap::counting());
+    if (drill::kCountsHeap) {
+        ASSERT_TRUE(PluginHeap::counting());
+    }
     std::mt19937 random(drill::drillSeed("soak drill"));
     zsim::HostOptions o;
     o.fps = kFps;
@@ -184,7 +186,9 @@ TEST(SoakDrill, ADayOfRandomPressesKeepsEveryPartInItsBounds)
                 << read[i].name << " at " << host.now() << " s";
     }
     EXPECT_DOUBLE_EQ(host.now(), 24.0 * 3600);
-    EXPECT_EQ(PluginHeap::counts().allocations, 0u) << "heap taken during the day";
+    if (drill::kCountsHeap) {
+        EXPECT_EQ(PluginHeap::counts().allocations, 0u) << "heap taken during the day";
+    }
 
     // The day must have seen every part make full runs, or the checks on
     // them never ran.

@@ -12,6 +12,7 @@
 #include "RunProgram.h"
 #include "XPLMDataAccess.h"
 #include "XPLMDisplay.h"
+#include "XPLMPlugin.h"
 #include "XPLMProcessing.h"
 #include "XPLMUtilities.h"
 
@@ -42,6 +43,7 @@ protected:
         // Code linked into the test speaks for this plug-in.
         host.loadLinked({}, "test");
     }
+public:
     static zsim::HostOptions options()
     {
         zsim::HostOptions o;
@@ -49,6 +51,8 @@ protected:
         o.dataRefEditor = o.dataRefTool = false;
         return o;
     }
+
+protected:
     std::vector<std::int64_t> frames() const
     {
         std::vector<std::int64_t> f;
@@ -268,6 +272,30 @@ TEST_F(HostRules, AHandlerIsTakenAwayOnlyByAllFourOfItsValues)
               std::string::npos);
 }
 
+// The root as a plug-in without native paths is told it, and as one with them.
+std::string legacyRoot(const zsim::Host& host)
+{
+#if defined(_WIN32)
+    return host.root();  // the temporary root's name is ASCII, the same in any code page
+#else
+    return HostRules::options().hfsPaths ? zsim::hfsPath(host.root()) : host.root();
+#endif
+}
+
+std::string nativeRoot(const zsim::Host& host)
+{
+    std::string root = host.root();
+    std::replace(root.begin(), root.end(), '\\', '/');
+    return root;
+}
+
+std::string systemPath()
+{
+    char path[512];
+    XPLMGetSystemPath(path);
+    return path;
+}
+
 TEST_F(HostRules, TheLogKeepsTextUnchangedAndWritesLogTxt)
 {
     XPLMDebugString("one");
@@ -278,8 +306,53 @@ TEST_F(HostRules, TheLogKeepsTextUnchangedAndWritesLogTxt)
 
     char root[512];
     XPLMGetSystemPath(root);
-    EXPECT_EQ(root, options().hfsPaths ? zsim::hfsPath(host.root()) : host.root());
+    EXPECT_EQ(root, legacyRoot(host));
     EXPECT_EQ(host.root().back(), static_cast<char>(std::filesystem::path::preferred_separator));
+}
+
+TEST_F(HostRules, NativePathsAreEachPluginsOwnChoice)
+{
+    const XPLMPluginID first = host.callingPlugin();
+    const XPLMPluginID second = host.loadLinked({}, "second");  // the test now speaks for it
+    ASSERT_NE(first, second);
+    ASSERT_EQ(XPLMHasFeature("XPLM_USE_NATIVE_PATHS"), 1);
+    EXPECT_EQ(XPLMIsFeatureEnabled("XPLM_USE_NATIVE_PATHS"), 0);
+    EXPECT_EQ(systemPath(), legacyRoot(host));
+
+    XPLMEnableFeature("XPLM_USE_NATIVE_PATHS", 1);
+    EXPECT_EQ(XPLMIsFeatureEnabled("XPLM_USE_NATIVE_PATHS"), 1);
+    EXPECT_EQ(systemPath(), nativeRoot(host));
+    EXPECT_EQ(nativeRoot(host).back(), '/');
+    EXPECT_EQ(host.systemPathFor(first), legacyRoot(host)) << "another plug-in's choice leaked";
+
+    XPLMEnableFeature("XPLM_USE_NATIVE_PATHS", 0);
+    EXPECT_EQ(systemPath(), legacyRoot(host));
+    EXPECT_TRUE(host.log().text().empty()) << host.log().text();
+}
+
+TEST_F(HostRules, AFeatureTheHostLacksIsNotedAndNeverEnabled)
+{
+    EXPECT_EQ(XPLMHasFeature("XPLM_NO_SUCH_FEATURE"), 0);
+    XPLMEnableFeature("XPLM_NO_SUCH_FEATURE", 1);
+    EXPECT_EQ(XPLMIsFeatureEnabled("XPLM_NO_SUCH_FEATURE"), 0);
+    EXPECT_EQ(host.log().lines(),
+              (std::vector<std::string>{"zelvane-sim: test enabled a feature the host does not have: "
+                                        "XPLM_NO_SUCH_FEATURE"}));
+}
+
+// An older simulator, without the feature, names its root in its older form
+// whatever a plug-in asks.
+TEST(OlderHost, HasNoNativePaths)
+{
+    zsim::HostOptions o = HostRules::options();
+    o.nativePaths = false;
+    zsim::Host host(o);
+    host.loadLinked({}, "test");
+    EXPECT_EQ(XPLMHasFeature("XPLM_USE_NATIVE_PATHS"), 0);
+    XPLMEnableFeature("XPLM_USE_NATIVE_PATHS", 1);
+    EXPECT_EQ(XPLMIsFeatureEnabled("XPLM_USE_NATIVE_PATHS"), 0);
+    EXPECT_EQ(systemPath(), legacyRoot(host));
+    EXPECT_EQ(host.log().lines().size(), 1u);
 }
 
 TEST(HfsPath, NamesPathsAsTheMacDoes)

@@ -1,18 +1,19 @@
 // Setup-file path for the path form this executable is built with: the
-// host's root is given by the stand-ins for the two host calls below, which
-// also record what the unit logs. The Mac form converts through the Core
-// Foundation stand-in, whose hooks pick the startup volume and make a
-// conversion step fail.
+// simulated host, with or without the native-paths feature, hands out each
+// case's root as its system path and records what the unit logs. The Mac form converts through the Core Foundation
+// stand-in, whose hooks pick the startup volume and make a conversion step
+// fail.
 #include "setup/ZLV_SetupPath.h"
-
-#include "XPLMUtilities.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+
+#include "sim/Host.h"
 
 #if ZLV_PATH_FORM == ZLV_PATH_FORM_MAC
 #include <CoreFoundation/CoreFoundation.h>
@@ -20,35 +21,22 @@
 
 namespace {
 
-std::string gHostRoot;
-std::string gHostLog;
-
-}  // namespace
-
-// The host writes at most its 512-byte buffer, NUL included; a longer root
-// arrives cut off and without a NUL.
-void XPLMGetSystemPath(char* outSystemPath)
-{
-    std::memcpy(outSystemPath, gHostRoot.c_str(), std::min(gHostRoot.size() + 1, size_t{512}));
-}
-
-void XPLMDebugString(const char* inString)
-{
-    gHostLog += inString;
-}
-
-namespace {
-
 const std::string kTooLong = "Zelvane - setup file path too long\n";
 
-#if ZLV_PATH_FORM == ZLV_PATH_FORM_WINDOWS
-const std::string kTail = "Resources\\plugins\\Zelvane\\Zelvane.ini";
-#elif ZLV_PATH_FORM == ZLV_PATH_FORM_MAC
+// What follows the root in a native path, the same on every system.
+const std::string kNativeTail = "Resources/plugins/Zelvane/Zelvane.ini";
+#if ZLV_PATH_FORM == ZLV_PATH_FORM_MAC
 const std::string kTail = "Resources:plugins:Zelvane:Zelvane.ini";
-const std::string kPOSIXTail = "Resources/plugins/Zelvane/Zelvane.ini";
+const std::string kPOSIXTail = kNativeTail;
 const std::string kNotConverted = "Zelvane - Unable to convert ZLV_PluginINIFile path\n";
 #else
-const std::string kTail = "Resources/plugins/Zelvane/Zelvane.ini";
+const std::string kTail = kNativeTail;
+#endif
+#if ZLV_PATH_FORM == ZLV_PATH_FORM_WINDOWS
+const std::string kLegacyTail = "Resources\\plugins\\Zelvane\\Zelvane.ini";
+#endif
+#if ZLV_PATH_FORM == ZLV_PATH_FORM_MAC64
+const std::string kNoNativePaths = "Zelvane - the simulator gives no native paths; setup file not read\n";
 #endif
 
 // head + filler + end, with the filler sized so the text is length long.
@@ -68,6 +56,7 @@ struct PathCase {
     std::string expectedLog;
     const char* startupVolume = nullptr;  // Mac form: nullptr keeps "Macintosh HD"
     int failCreationAfter = -1;           // Mac form: which conversion step fails
+    bool nativePaths = true;              // the host offers native paths
 };
 
 std::ostream& operator<<(std::ostream& os, const PathCase& c) { return os << c.name; }
@@ -76,9 +65,16 @@ std::vector<PathCase> PathCases()
 {
     std::vector<PathCase> cases = {
 #if ZLV_PATH_FORM == ZLV_PATH_FORM_WINDOWS
-        {"TypicalRoot", "C:\\X-Plane 11\\", "C:\\X-Plane 11\\Resources\\plugins\\Zelvane\\Zelvane.ini", ""},
-        {"DriveRoot", "D:\\", "D:\\Resources\\plugins\\Zelvane\\Zelvane.ini", ""},
-        {"PercentInRootIsNotAFormat", "C:\\100%s%n\\", "C:\\100%s%n\\Resources\\plugins\\Zelvane\\Zelvane.ini", ""},
+        {"TypicalRoot", "C:/X-Plane 12/", "C:/X-Plane 12/" + kNativeTail, ""},
+        {"DriveRoot", "D:/", "D:/" + kNativeTail, ""},
+        {"PercentInRootIsNotAFormat", "C:/100%s%n/", "C:/100%s%n/" + kNativeTail, ""},
+        // A host without native paths names its root with backslashes.
+        {"LegacyTypicalRoot", "C:\\X-Plane 11\\", "C:\\X-Plane 11\\" + kLegacyTail, "", nullptr, -1, false},
+        {"LegacyDriveRoot", "D:\\", "D:\\" + kLegacyTail, "", nullptr, -1, false},
+        {"LegacyPercentInRootIsNotAFormat", "C:\\100%s%n\\", "C:\\100%s%n\\" + kLegacyTail, "", nullptr, -1,
+         false},
+        {"LegacyRootOneTooLong", Sized("R", kLongestPath - kLegacyTail.size() + 1, "\\"), "", kTooLong, nullptr,
+         -1, false},
 #elif ZLV_PATH_FORM == ZLV_PATH_FORM_MAC
         {"StartupVolume", "Macintosh HD:Applications:X-Plane 11:",
          "/Applications/X-Plane 11/Resources/plugins/Zelvane/Zelvane.ini", ""},
@@ -101,10 +97,20 @@ std::vector<PathCase> PathCases()
          kNotConverted},
         {"LongestRootFits", Sized("Macintosh HD:", kLongestRoot, ":"),
          Sized("/", kLongestRoot - std::strlen("Macintosh HD:") + 1, "/") + kPOSIXTail, ""},
+#elif ZLV_PATH_FORM == ZLV_PATH_FORM_MAC64
+        {"StartupVolume", "/Applications/X-Plane 12/", "/Applications/X-Plane 12/" + kNativeTail, ""},
+        {"OtherVolume", "/Volumes/Flight/X-Plane 12/", "/Volumes/Flight/X-Plane 12/" + kNativeTail, ""},
+        {"FileSystemRoot", "/", "/" + kNativeTail, ""},
+        {"PercentInRootIsNotAFormat", "/Users/100%s%n/", "/Users/100%s%n/" + kNativeTail, ""},
+        // A colon path is no path for this form: nothing is read.
+        {"NoNativePaths", "Macintosh HD:Applications:X-Plane 12:", "", kNoNativePaths, nullptr, -1, false},
 #else
-        {"TypicalRoot", "/home/pilot/X-Plane 11/", "/home/pilot/X-Plane 11/Resources/plugins/Zelvane/Zelvane.ini", ""},
-        {"FileSystemRoot", "/", "/Resources/plugins/Zelvane/Zelvane.ini", ""},
-        {"PercentInRootIsNotAFormat", "/opt/100%s%n/", "/opt/100%s%n/Resources/plugins/Zelvane/Zelvane.ini", ""},
+        {"TypicalRoot", "/home/pilot/X-Plane 11/", "/home/pilot/X-Plane 11/" + kNativeTail, ""},
+        {"FileSystemRoot", "/", "/" + kNativeTail, ""},
+        {"PercentInRootIsNotAFormat", "/opt/100%s%n/", "/opt/100%s%n/" + kNativeTail, ""},
+        // Linux names its paths the one way with native paths or without.
+        {"LegacyTypicalRoot", "/home/pilot/X-Plane 11/", "/home/pilot/X-Plane 11/" + kNativeTail, "", nullptr, -1,
+         false},
 #endif
         {"RootOneTooLong", Sized("R", kLongestRoot + 1, "/"), "", kTooLong},
         {"RootFillsHostBuffer", Sized("R", ZLV_SETUP_PATH_SIZE - 1, "/"), "", kTooLong},
@@ -121,7 +127,13 @@ class SetupPath : public ::testing::TestWithParam<PathCase> {
 protected:
     void SetUp() override
     {
-        gHostLog.clear();
+        zsim::HostOptions o;
+        o.dataRefEditor = o.dataRefTool = false;
+        // A root longer than the host's buffer reaches the plug-in cut off
+        // there, without a NUL.
+        o.systemPath = GetParam().root;
+        o.nativePaths = GetParam().nativePaths;
+        host = std::make_unique<zsim::Host>(o);
         // Whatever an earlier start left must not survive a new build.
         std::memset(ZLV_PluginINIFile, 'x', sizeof ZLV_PluginINIFile);
 #if ZLV_PATH_FORM == ZLV_PATH_FORM_MAC
@@ -137,18 +149,23 @@ protected:
         ZLVCF_FailCreationAfter(-1);
 #endif
     }
+
+    std::unique_ptr<zsim::Host> host;
 };
 
 TEST_P(SetupPath, FormsPathAndLogs)
 {
     const PathCase& c = GetParam();
-    gHostRoot = c.root;
 
     ZLV_BuildSetupFilePath();
 
     ASSERT_NE(std::memchr(ZLV_PluginINIFile, '\0', sizeof ZLV_PluginINIFile), nullptr);
     EXPECT_EQ(std::string(ZLV_PluginINIFile), c.expectedPath);
-    EXPECT_EQ(gHostLog, c.expectedLog);
+    EXPECT_EQ(host->log().text(), c.expectedLog);
+    // Every form but the 32-bit Mac one takes native paths where offered.
+    const bool asked = ZLV_PATH_FORM != ZLV_PATH_FORM_MAC && c.nativePaths;
+    EXPECT_EQ(host->features().enabled(XPLM_NO_PLUGIN_ID, zsim::kNativePathsFeature), asked);
+    EXPECT_EQ(ZLV_PluginINIFileIsUTF8, asked);
 #if ZLV_PATH_FORM == ZLV_PATH_FORM_MAC
     EXPECT_EQ(ZLVCF_LiveObjectCount(), 0L);
 #endif

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -215,7 +216,7 @@ int plotMain(int argc, char** argv)
     recorder.finish();
     const std::string title =
         "Zelvane: " + (options.scriptPath.empty() ? std::string("the demo session") : options.scriptPath);
-    std::ofstream out(svg, std::ios::binary);
+    std::ofstream out(std::filesystem::u8path(svg), std::ios::binary);
     out << plotSvg(recorder, title);
     out.close();
     if (!out) {

@@ -44,8 +44,8 @@ namespace {
 fs::path programDir()
 {
 #if defined(_WIN32)
-    char buffer[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+    wchar_t buffer[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, buffer, MAX_PATH);
     return fs::path(buffer).parent_path();
 #else
     std::error_code ec;
@@ -54,9 +54,10 @@ fs::path programDir()
 #endif
 }
 
+// Paths reach the tools as UTF-8 text (see main.cpp), on Windows too.
 fs::path setupFile(const std::string& root)
 {
-    return fs::path(root) / "Resources" / "plugins" / "Zelvane" / "Zelvane.ini";
+    return fs::u8path(root) / "Resources" / "plugins" / "Zelvane" / "Zelvane.ini";
 }
 
 }  // namespace
@@ -72,13 +73,13 @@ std::string defaultPluginPath()
     for (const fs::path& candidate : {dir / file, dir / "Zelvane" / "64" / file,
                                       dir.parent_path() / "Zelvane" / "64" / file})
         if (fs::exists(candidate))
-            return candidate.string();
-    return (dir / file).string();
+            return candidate.u8string();
+    return (dir / file).u8string();
 }
 
 std::string setupFilePath(const std::string& root)
 {
-    return setupFile(root).string();
+    return setupFile(root).u8string();
 }
 
 bool setupFileInstalled(const std::string& root)
@@ -96,7 +97,7 @@ bool installSetupText(const std::string& root, const std::string& text, std::str
     out << text;
     out.close();
     if (!out) {
-        error = "cannot write " + file.string();
+        error = "cannot write " + file.u8string();
         return false;
     }
     return true;
@@ -114,7 +115,7 @@ bool readSetupFile(const std::string& path, std::string& text, std::string& erro
     const ZLV_FileHandle file = ZLV_OpenRegularFile(path.c_str());
     if (file == ZLV_NoFile) {
         std::error_code ec;
-        const fs::file_status status = fs::status(path, ec);
+        const fs::file_status status = fs::status(fs::u8path(path), ec);
         if (!fs::exists(status))
             error = "no setup file " + path;
         else if (fs::is_directory(status))
@@ -156,7 +157,7 @@ int runSession(const SessionOptions& options, std::ostream& out, std::ostream& e
     std::istream* script = &demo;
     std::string scriptName = "demo";
     if (!options.scriptPath.empty()) {
-        scriptFile.open(options.scriptPath);
+        scriptFile.open(fs::u8path(options.scriptPath));
         if (!scriptFile) {
             err << "zelvane-sim: cannot open script " << options.scriptPath << "\n";
             return kSessionUsage;

@@ -3,10 +3,12 @@
 // author's subcommands built on that: check, live and plot.
 #include <iostream>
 #include <string>
+#include <vector>
 
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #endif
 
 #include "tools/Check.h"
@@ -49,12 +51,8 @@ int runForm(int argc, char** argv)
 
 }  // namespace
 
-int main(int argc, char** argv)
+static int run(int argc, char** argv)
 {
-#if defined(_WIN32)
-    // The same transcript on every platform: "\n" stays "\n".
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
     // A script named like a subcommand is still reachable as ./check.
     const std::string first = argc > 1 ? argv[1] : "";
     if (first == "check")
@@ -65,3 +63,31 @@ int main(int argc, char** argv)
         return zsim::plotMain(argc - 1, argv + 1);
     return runForm(argc, argv);
 }
+
+#if defined(_WIN32)
+// Windows hands a program its arguments as UTF-16; everything after this
+// takes them, and every path, as UTF-8, so a folder named in any script
+// (a Polish user name on a Western machine) reaches the host unchanged.
+int wmain(int argc, wchar_t** wargv)
+{
+    // The same transcript on every platform: "\n" stays "\n".
+    _setmode(_fileno(stdout), _O_BINARY);
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wargv[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string arg(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, wargv[i], -1, arg.data(), size, nullptr, nullptr);
+        args.push_back(arg);
+    }
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    return run(argc, argv.data());
+}
+#else
+int main(int argc, char** argv)
+{
+    return run(argc, argv);
+}
+#endif
