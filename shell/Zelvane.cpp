@@ -13,6 +13,7 @@
 #include "items/ZLV_Hotkeys.h"
 #include "items/ZLV_Items.h"
 #include "items/ZLV_Publish.h"
+#include "shell/ZLV_Reload.h"
 #include "setup/ZLV_SetupFile.h"
 #include "setup/ZLV_SetupPath.h"
 
@@ -34,12 +35,16 @@ PLUGIN_API int XPluginStart(char* outName, char* outSignature, char* outDescript
     ZLV_RegisterItemLoops();
     ZLV_RegisterHotkeys();
     ZLV_RegisterCommands();
+    ZLV_RegisterReloadCommand();
+    ZLV_CreateMenu();
     ZLV_ResetItems();
     return 1;
 }
 
 PLUGIN_API void XPluginStop(void)
 {
+    ZLV_DestroyMenu();
+    ZLV_UnregisterReloadCommand();
     ZLV_UnregisterCommands();
     ZLV_UnregisterHotkeys();
     ZLV_UnregisterItemLoops();

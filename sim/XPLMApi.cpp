@@ -9,6 +9,7 @@
 #include "sim/PluginHeap.h"
 #include "XPLMDataAccess.h"
 #include "XPLMDisplay.h"
+#include "XPLMMenus.h"
 #include "XPLMPlugin.h"
 #include "XPLMProcessing.h"
 #include "XPLMUtilities.h"
@@ -75,6 +76,14 @@ XPLM_API void XPLMUnregisterFlightLoopCallback(XPLMFlightLoop_f inFlightLoop, vo
     zsim::PluginHeap::HostCode serving;
     if (Host* h = Host::current())
         h->unregisterFlightLoop(inFlightLoop, inRefcon);
+}
+
+XPLM_API void XPLMSetFlightLoopCallbackInterval(XPLMFlightLoop_f inFlightLoop, float inInterval,
+                                                int inRelativeToNow, void* inRefcon)
+{
+    zsim::PluginHeap::HostCode serving;
+    if (Host* h = Host::current())
+        h->setFlightLoopInterval(inFlightLoop, inInterval, inRelativeToNow, inRefcon);
 }
 
 XPLM_API XPLMHotKeyID XPLMRegisterHotKey(char inVirtualKey, XPLMKeyFlags inFlags,
@@ -165,4 +174,41 @@ XPLM_API void XPLMUnregisterCommandHandler(XPLMCommandRef inCommand,
     zsim::PluginHeap::HostCode serving;
     if (Host* h = Host::current())
         h->unregisterCommandHandler(inCommand, inHandler, inBefore, inRefcon);
+}
+
+XPLM_API XPLMMenuID XPLMFindPluginsMenu(void)
+{
+    zsim::PluginHeap::HostCode serving;
+    Host* h = Host::current();
+    return h != nullptr ? h->findPluginsMenu() : nullptr;
+}
+
+XPLM_API XPLMMenuID XPLMCreateMenu(const char* inName, XPLMMenuID inParentMenu, int inParentItem,
+                                   XPLMMenuHandler_f inHandler, void* inMenuRef)
+{
+    zsim::PluginHeap::HostCode serving;
+    Host* h = Host::current();
+    return h != nullptr ? h->createMenu(inName, inParentMenu, inParentItem, inHandler, inMenuRef)
+                        : nullptr;
+}
+
+XPLM_API void XPLMDestroyMenu(XPLMMenuID inMenuID)
+{
+    zsim::PluginHeap::HostCode serving;
+    if (Host* h = Host::current())
+        h->destroyMenu(inMenuID);
+}
+
+XPLM_API int XPLMAppendMenuItem(XPLMMenuID inMenu, const char* inItemName, void* inItemRef, int)
+{
+    zsim::PluginHeap::HostCode serving;
+    Host* h = Host::current();
+    return h != nullptr ? h->appendMenuItem(inMenu, inItemName, inItemRef) : -1;
+}
+
+XPLM_API void XPLMRemoveMenuItem(XPLMMenuID inMenu, int inIndex)
+{
+    zsim::PluginHeap::HostCode serving;
+    if (Host* h = Host::current())
+        h->removeMenuItem(inMenu, inIndex);
 }

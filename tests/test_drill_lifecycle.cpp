@@ -1,8 +1,9 @@
 // Lifecycle drill: a thousand rounds of start, a few seconds of a pilot at
-// the keys, and stop, all in one loaded library, the way a long session of
-// aircraft reloads goes; then the library is unloaded. Every stop must take
-// down everything its start put up, and nothing may be called once the
-// library is gone.
+// the keys, a reload of the setup file from the plug-in's menu, and stop, all
+// in one loaded library, the way a long session of aircraft reloads goes;
+// then the library is unloaded. Every start must put its registrations up in
+// its order, every stop take down everything its start put up in reverse,
+// and nothing may be called once the library is gone.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -17,6 +18,53 @@ using zsim::PluginHeap;
 
 const int kRounds = 1000;
 const int kFramesARound = 3 * 60;  // three seconds at 60 frames a second
+
+std::vector<std::string> callsOf(const zsim::Host& host, XPLMPluginID id)
+{
+    std::vector<std::string> out;
+    for (const zsim::SdkCall& c : host.calls())
+        if (c.plugin == id)
+            out.push_back(c.text);
+    return out;
+}
+
+// Where in `calls` each of `names` first comes; they must come in this order.
+void expectInOrder(const std::vector<std::string>& calls, const std::vector<std::string>& names)
+{
+    std::size_t at = 0;
+    for (const std::string& name : names) {
+        std::size_t found = at;
+        while (found < calls.size() && calls[found] != name)
+            ++found;
+        ASSERT_LT(found, calls.size()) << name << " missing, or before what should come first";
+        at = found + 1;
+    }
+}
+
+// Start ends with the part commands, the reload command and the menu; stop
+// begins with the menu, the reload command, the part commands, then the
+// hotkeys and timers.
+const std::vector<std::string> kStartOrder = {
+    "XPLMRegisterFlightLoopCallback",
+    "XPLMRegisterHotKey 00",
+    "XPLMRegisterCommandHandler tamrock/doors/tailstairs_toggle",
+    "XPLMRegisterCommandHandler tamrock/doors/sparedoor3_close",
+    "XPLMCreateCommand tamrock/doors/reload_setup",
+    "XPLMRegisterCommandHandler tamrock/doors/reload_setup",
+    "XPLMAppendMenuItem \"Plugins\" Zelvane",
+    "XPLMCreateMenu Zelvane",
+    "XPLMAppendMenuItem \"Zelvane\" Reload Zelvane.ini",
+};
+const std::vector<std::string> kStopOrder = {
+    "XPLMDestroyMenu \"Zelvane\"",
+    "XPLMRemoveMenuItem \"Plugins\" 0",
+    "XPLMUnregisterCommandHandler tamrock/doors/reload_setup",
+    "XPLMUnregisterCommandHandler tamrock/doors/tailstairs_toggle",
+    "XPLMUnregisterCommandHandler tamrock/doors/sparedoor3_close",
+    "XPLMUnregisterHotKey 00",
+    "XPLMUnregisterHotKey 08",
+    "XPLMUnregisterFlightLoopCallback",
+};
 
 TEST(LifecycleDrill, AThousandRoundsInOneLoadedLibraryLeaveNothingBehind)
 {
@@ -36,16 +84,24 @@ TEST(LifecycleDrill, AThousandRoundsInOneLoadedLibraryLeaveNothingBehind)
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         PluginHeap::reset();
+        host.clearCalls();
         ASSERT_EQ(host.start(id), 1);
         if (drill::kStartUpHeapIsThePluginsAlone) {
             ASSERT_EQ(PluginHeap::counts().allocations, 0u);
             ASSERT_EQ(PluginHeap::counts().outstanding(), 0);
         }
 
+        const std::vector<std::string> started = callsOf(host, id);
+        ASSERT_NO_FATAL_FAILURE(expectInOrder(started, kStartOrder));
+        ASSERT_EQ(started.back(), kStartOrder.back());
+
         const zsim::Registrations up = host.registrationsOf(id);
         ASSERT_EQ(up.datarefs, 9u);
         ASSERT_EQ(up.flightLoops, 10u);
         ASSERT_EQ(up.hotkeys, 9u);
+        ASSERT_EQ(up.commandHandlers, 28u);
+        ASSERT_EQ(up.menus, 1u);
+        ASSERT_EQ(up.menuItems, 1u);
         // Each name once among everything the host publishes.
         std::map<std::string, int> names;
         for (const zsim::Dataref* d : host.datarefs().live())
@@ -77,13 +133,34 @@ TEST(LifecycleDrill, AThousandRoundsInOneLoadedLibraryLeaveNothingBehind)
         // The announcement runs once a start.
         ASSERT_EQ(editor->received.size(), announced + 9);
 
+        // A reload takes no heap, as start-up takes none; the parts stay
+        // where they are.
+        std::vector<int> before;
+        for (const drill::Reader& r : read)
+            before.push_back(r());
+        std::string error;
+        ASSERT_TRUE(host.click("Plugins/Zelvane/Reload Zelvane.ini", error)) << error;
+        if (drill::kStartUpHeapIsThePluginsAlone) {
+            ASSERT_EQ(PluginHeap::counts().allocations, 0u);
+            ASSERT_EQ(PluginHeap::counts().outstanding(), 0);
+        }
+        for (std::size_t i = 0; i < read.size(); ++i)
+            ASSERT_EQ(read[i](), before[i]) << read[i].name;
+        ASSERT_EQ(drill::bindings(host, id).size(), 9u);
+
+        PluginHeap::reset();
+        host.clearCalls();
         host.stop(id);
         if (drill::kCountsHeap) {
             ASSERT_EQ(PluginHeap::counts().allocations, 0u);
         }
+        ASSERT_NO_FATAL_FAILURE(expectInOrder(callsOf(host, id), kStopOrder));
+        ASSERT_EQ(callsOf(host, id).front(), kStopOrder.front());
         const zsim::Registrations down = host.registrationsOf(id);
         ASSERT_EQ(down.total(), 0u) << down.datarefs << " datarefs, " << down.flightLoops
-                                    << " flight loops, " << down.hotkeys << " hotkeys left";
+                                    << " flight loops, " << down.hotkeys << " hotkeys, "
+                                    << down.commandHandlers << " command handlers, " << down.menus
+                                    << " menus, " << down.menuItems << " menu items left";
     }
 
     // Unloaded, the library is gone from the process, so any call the host
