@@ -5,13 +5,20 @@
 #include "items/ZLV_Hotkeys.h"
 #include "items/ZLV_Items.h"
 #include "setup/ZLV_SetupFile.h"
+#include "setup/ZLV_SetupPath.h"
+
+void ZLV_ReadSetupFile()
+{
+    ZLV_LogSetupFileLocation();
+    ZLV_GetSetupFileValues();  // a faulty file is logged; the plug-in goes on
+}
 
 void ZLV_ReloadSetup()
 {
     // The old bindings go first: the file may move a part to another key,
     // or name no key at all.
     ZLV_UnregisterHotkeys();
-    ZLV_GetSetupFileValues();  // a faulty file is logged; the parts go on
+    ZLV_ReadSetupFile();
     ZLV_RegisterHotkeys();
     ZLV_RescheduleItemLoops();
 }

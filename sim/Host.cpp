@@ -133,13 +133,6 @@ Host::Host(HostOptions options)
     rootPath_.make_preferred();
     const char separator = static_cast<char>(fs::path::preferred_separator);
     root_ = withSeparator(rootPath_.u8string(), separator);
-    // Native: UTF-8 with "/" on every system, a drive letter kept ("C:/X-Plane/").
-    nativeSystemPath_ = withSeparator(rootPath_.generic_u8string(), '/');
-#if defined(_WIN32)
-    legacySystemPath_ = withSeparator(ansiPath(rootPath_), separator);
-#else
-    legacySystemPath_ = options_.hfsPaths ? hfsPath(root_) : root_;
-#endif
     log_.openFile(rootPath_ / "Log.txt");
     if (options_.dataRefEditor)
         loadStandIn("DataRefEditor", kDataRefEditorSignature);
@@ -236,7 +229,15 @@ XPLMPluginID Host::load(const std::string& path, std::string& error)
     auto library = PluginLibrary::open(path, error);
     if (!library)
         return XPLM_NO_PLUGIN_ID;
-    lastLoaded_ = plugins_.addLibrary(std::move(library), fs::path(path).filename().string());
+    // The simulator loads a plug-in from wherever it lies and tells it where
+    // that is.
+    const fs::path given = fs::u8path(path);
+    std::error_code ec;
+    fs::path full = fs::absolute(given, ec);
+    if (ec)
+        full = given;
+    lastLoaded_ = plugins_.addLibrary(std::move(library), given.filename().u8string(),
+                                      full.lexically_normal().make_preferred());
     return lastLoaded_;
 }
 
@@ -505,11 +506,28 @@ Registrations Host::registrationsOf(XPLMPluginID id) const
 
 // --- what the SDK entry points reach -------------------------------------
 
+std::string Host::pathFor(XPLMPluginID plugin, const fs::path& path, bool folder) const
+{
+    // Native: UTF-8 with "/" on every system, a drive letter kept ("C:/X-Plane/").
+    if (features_.enabled(plugin, kNativePathsFeature)) {
+        const std::string native = path.generic_u8string();
+        return folder ? withSeparator(native, '/') : native;
+    }
+    const char separator = static_cast<char>(fs::path::preferred_separator);
+#if defined(_WIN32)
+    const std::string legacy = ansiPath(path);
+#else
+    const std::string legacy = path.u8string();
+#endif
+    const std::string named = folder ? withSeparator(legacy, separator) : legacy;
+    return options_.hfsPaths ? hfsPath(named) : named;
+}
+
 std::string Host::systemPathFor(XPLMPluginID plugin) const
 {
     if (options_.systemPath)
         return *options_.systemPath;
-    return features_.enabled(plugin, kNativePathsFeature) ? nativeSystemPath_ : legacySystemPath_;
+    return pathFor(plugin, rootPath_, true);
 }
 
 void Host::getSystemPath(char* out) const
@@ -526,6 +544,27 @@ void Host::enableFeature(const char* name, bool on)
     if (name == nullptr || !features_.enable(callingPlugin(), name, on))
         log_.note(ownerName(callingPlugin()) + " enabled a feature the host does not have: " +
                   (name != nullptr ? name : "(none)"));
+}
+
+void Host::getPluginInfo(XPLMPluginID id, char* outName, char* outFilePath, char* outSignature,
+                         char* outDescription)
+{
+    const PluginEntry* p = plugins_.find(id);
+    if (p == nullptr) {
+        log_.note(ownerName(callingPlugin()) + " asked about plug-in " + std::to_string(id) +
+                  ", which does not exist");
+        return;
+    }
+    // Each buffer is the SDK's 256 bytes; a longer text is cut there.
+    auto put = [](char* out, const std::string& text) {
+        if (out != nullptr)
+            std::snprintf(out, 256, "%s", text.c_str());
+    };
+    put(outName, p->name);
+    // A library's file in the form the asking plug-in is told the root in.
+    put(outFilePath, p->file.empty() ? std::string() : pathFor(callingPlugin(), p->file, false));
+    put(outSignature, p->signature);
+    put(outDescription, p->description);
 }
 
 XPLMDataRef Host::registerDataAccessor(Dataref ref)

@@ -160,6 +160,8 @@ public:
     // --- what the SDK entry points reach -----------------------------
     XPLMPluginID callingPlugin() const;
     void getSystemPath(char* out) const;
+    void getPluginInfo(XPLMPluginID id, char* outName, char* outFilePath, char* outSignature,
+                       char* outDescription);
     XPLMDataRef registerDataAccessor(Dataref ref);
     void unregisterDataAccessor(XPLMDataRef handle);
     void registerFlightLoop(XPLMFlightLoop_f fn, float interval, void* refcon);
@@ -192,12 +194,15 @@ private:
     void fault(const std::string& what);
     void record(const std::string& call);
     std::string menuName(XPLMMenuID id) const;
+    // `path` as that plug-in is told paths: native (UTF-8, "/") once it has
+    // enabled native paths, else in the system's older form (on Windows the
+    // ANSI code page with backslashes, in the Mac manner the colon form);
+    // a folder ends in its separator.
+    std::string pathFor(XPLMPluginID plugin, const std::filesystem::path& path, bool folder) const;
 
     HostOptions options_;
     std::filesystem::path rootPath_;
     std::string root_;
-    std::string nativeSystemPath_;  // the root as a plug-in with native paths is told it
-    std::string legacySystemPath_;  // and as one without them is
     bool ownsRoot_ = false;
     Log log_;
     FlightLoops loops_;

@@ -113,6 +113,21 @@ XPLM_API void XPLMGetHotKeyInfo(XPLMHotKeyID inHotKey, char* outVirtualKey, XPLM
         h->getHotKeyInfo(inHotKey, outVirtualKey, outFlags, outDescription, outPlugin);
 }
 
+XPLM_API XPLMPluginID XPLMGetMyID(void)
+{
+    zsim::PluginHeap::HostCode serving;
+    Host* h = Host::current();
+    return h != nullptr ? h->callingPlugin() : XPLM_NO_PLUGIN_ID;
+}
+
+XPLM_API void XPLMGetPluginInfo(XPLMPluginID inPlugin, char* outName, char* outFilePath,
+                                char* outSignature, char* outDescription)
+{
+    zsim::PluginHeap::HostCode serving;
+    if (Host* h = Host::current())
+        h->getPluginInfo(inPlugin, outName, outFilePath, outSignature, outDescription);
+}
+
 XPLM_API XPLMPluginID XPLMFindPluginBySignature(const char* inSignature)
 {
     zsim::PluginHeap::HostCode serving;
