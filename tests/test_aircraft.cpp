@@ -135,6 +135,53 @@ const Layout kLayouts[] = {
 INSTANTIATE_TEST_SUITE_P(Files, AircraftLayout, ::testing::ValuesIn(kLayouts),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A folder where a setup file should be is no file: the simulator's folder
+// then holds none, and one in the aircraft's place is not read either; nor
+// is a file inside the fat layout's 64/, which is not the plug-in folder.
+TEST_F(Aircraft, OnlyAFileInThePluginFolderIsRead)
+{
+    fs::create_directories(globalFolder() / "Zelvane.ini");
+    write(aircraftFolder() / "Zelvane.ini", kAircraftSetup);
+    XPLMPluginID id = load(install(aircraftFolder()));
+    ASSERT_EQ(host->start(id), 1);
+    EXPECT_EQ(host->log().text(), fileLine() + kParsed);
+    host->unload(id);
+
+    fs::remove(aircraftFolder() / "Zelvane.ini");
+    fs::create_directories(aircraftFolder() / "Zelvane.ini");
+    write(aircraftFolder() / "64" / "Zelvane.ini", kAircraftSetup);
+    host->log().clear();
+    id = load(install(aircraftFolder()));
+    ASSERT_EQ(host->start(id), 1);
+    EXPECT_EQ(host->log().text(), kNoFile);
+    EXPECT_FALSE(tailstairsKey(id).has_value());
+    host->unload(id);
+    EXPECT_TRUE(host->faults().empty()) << host->faults().front();
+}
+
+#if !defined(_WIN32)
+// The host writes a plug-in's path into 256 bytes; a path that fills them
+// may have been cut and would name some other file, so none is read. (Not
+// on Windows, whose folders do not go this deep.)
+TEST_F(Aircraft, APathTheHostHadToCutFindsNoFile)
+{
+    // Every folder on the way has a file, so that wherever a cut falls it
+    // would find one.
+    fs::path deep = aircraftFolder();
+    write(deep / "Zelvane.ini", kAircraftSetup);
+    while ((deep / "64" / fs::path(ZLV_PLUGIN_PATH).filename()).string().size() < 300) {
+        deep /= "deeper";
+        write(deep / "Zelvane.ini", kAircraftSetup);
+    }
+    const XPLMPluginID id = load(install(deep));
+    ASSERT_EQ(host->start(id), 1);
+    EXPECT_EQ(host->log().text(), kNoFile);
+    EXPECT_FALSE(tailstairsKey(id).has_value());
+    host->unload(id);
+    EXPECT_TRUE(host->faults().empty()) << host->faults().front();
+}
+#endif
+
 // A reload reads the file start-up found, naming it again, even once the
 // simulator's folder has a file of its own.
 TEST_F(Aircraft, AReloadReadsTheFileStartUpFound)
