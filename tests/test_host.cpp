@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -440,6 +441,51 @@ TEST_F(HostRules, NativePathsAreEachPluginsOwnChoice)
     XPLMEnableFeature("XPLM_USE_NATIVE_PATHS", 0);
     EXPECT_EQ(systemPath(), legacyRoot(host));
     EXPECT_TRUE(host.log().text().empty()) << host.log().text();
+}
+
+// A plug-in file as the asking plug-in is told paths: in the root's form.
+std::string pluginFileInfo(XPLMPluginID plugin)
+{
+    char path[256];
+    std::memset(path, 'x', sizeof path);
+    XPLMGetPluginInfo(plugin, nullptr, path, nullptr, nullptr);
+    EXPECT_NE(std::memchr(path, '\0', sizeof path), nullptr);
+    return path;
+}
+
+TEST_F(HostRules, APluginsFileComesInTheFormTheAskerIsToldTheRootIn)
+{
+    std::string error;
+    const XPLMPluginID loaded = host.load(ZLV_PLUGIN_PATH, error);  // not started
+    ASSERT_NE(loaded, XPLM_NO_PLUGIN_ID) << error;
+    const XPLMPluginID asker = host.loadLinked({}, "asker");  // the test now speaks for it
+    EXPECT_EQ(XPLMGetMyID(), asker);
+    const std::filesystem::path file =
+        std::filesystem::absolute(std::filesystem::u8path(ZLV_PLUGIN_PATH)).lexically_normal().make_preferred();
+
+    // Without native paths, as the root: on Windows with backslashes (the
+    // build folder's name is ASCII, the same in any code page), in the Mac
+    // manner the colon form.
+#if defined(_WIN32)
+    const std::string legacy = file.u8string();
+#else
+    const std::string legacy = HostRules::options().hfsPaths ? zsim::hfsPath(file.u8string()) : file.u8string();
+#endif
+    EXPECT_EQ(pluginFileInfo(loaded), legacy);
+    XPLMEnableFeature("XPLM_USE_NATIVE_PATHS", 1);
+    EXPECT_EQ(pluginFileInfo(loaded), file.generic_u8string());
+    EXPECT_EQ(pluginFileInfo(loaded).find('\\'), std::string::npos);
+    // The asker's own choice: the loaded one still has the older form.
+    EXPECT_TRUE(host.features().enabled(asker, zsim::kNativePathsFeature));
+    EXPECT_FALSE(host.features().enabled(loaded, zsim::kNativePathsFeature));
+
+    // Every buffer may be null; a linked plug-in has no file.
+    XPLMGetPluginInfo(loaded, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(pluginFileInfo(asker), "");
+    EXPECT_TRUE(host.log().text().empty()) << host.log().text();
+    XPLMGetPluginInfo(12345, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(host.log().lines(),
+              (std::vector<std::string>{"zelvane-sim: asker asked about plug-in 12345, which does not exist"}));
 }
 
 TEST_F(HostRules, AFeatureTheHostLacksIsNotedAndNeverEnabled)
