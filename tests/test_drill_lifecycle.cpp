@@ -10,6 +10,7 @@
 #include <random>
 #include <set>
 
+#include "CallOrder.h"
 #include "DrillHost.h"
 
 namespace {
@@ -18,53 +19,6 @@ using zsim::PluginHeap;
 
 const int kRounds = 1000;
 const int kFramesARound = 3 * 60;  // three seconds at 60 frames a second
-
-std::vector<std::string> callsOf(const zsim::Host& host, XPLMPluginID id)
-{
-    std::vector<std::string> out;
-    for (const zsim::SdkCall& c : host.calls())
-        if (c.plugin == id)
-            out.push_back(c.text);
-    return out;
-}
-
-// Where in `calls` each of `names` first comes; they must come in this order.
-void expectInOrder(const std::vector<std::string>& calls, const std::vector<std::string>& names)
-{
-    std::size_t at = 0;
-    for (const std::string& name : names) {
-        std::size_t found = at;
-        while (found < calls.size() && calls[found] != name)
-            ++found;
-        ASSERT_LT(found, calls.size()) << name << " missing, or before what should come first";
-        at = found + 1;
-    }
-}
-
-// Start ends with the part commands, the reload command and the menu; stop
-// begins with the menu, the reload command, the part commands, then the
-// hotkeys and timers.
-const std::vector<std::string> kStartOrder = {
-    "XPLMRegisterFlightLoopCallback",
-    "XPLMRegisterHotKey 00",
-    "XPLMRegisterCommandHandler tamrock/doors/tailstairs_toggle",
-    "XPLMRegisterCommandHandler tamrock/doors/sparedoor3_close",
-    "XPLMCreateCommand tamrock/doors/reload_setup",
-    "XPLMRegisterCommandHandler tamrock/doors/reload_setup",
-    "XPLMAppendMenuItem \"Plugins\" Zelvane",
-    "XPLMCreateMenu Zelvane",
-    "XPLMAppendMenuItem \"Zelvane\" Reload Zelvane.ini",
-};
-const std::vector<std::string> kStopOrder = {
-    "XPLMDestroyMenu \"Zelvane\"",
-    "XPLMRemoveMenuItem \"Plugins\" 0",
-    "XPLMUnregisterCommandHandler tamrock/doors/reload_setup",
-    "XPLMUnregisterCommandHandler tamrock/doors/tailstairs_toggle",
-    "XPLMUnregisterCommandHandler tamrock/doors/sparedoor3_close",
-    "XPLMUnregisterHotKey 00",
-    "XPLMUnregisterHotKey 08",
-    "XPLMUnregisterFlightLoopCallback",
-};
 
 TEST(LifecycleDrill, AThousandRoundsInOneLoadedLibraryLeaveNothingBehind)
 {
@@ -91,9 +45,7 @@ TEST(LifecycleDrill, AThousandRoundsInOneLoadedLibraryLeaveNothingBehind)
             ASSERT_EQ(PluginHeap::counts().outstanding(), 0);
         }
 
-        const std::vector<std::string> started = callsOf(host, id);
-        ASSERT_NO_FATAL_FAILURE(expectInOrder(started, kStartOrder));
-        ASSERT_EQ(started.back(), kStartOrder.back());
+        ASSERT_NO_FATAL_FAILURE(order::expectStartOrder(order::callsOf(host, id)));
 
         const zsim::Registrations up = host.registrationsOf(id);
         ASSERT_EQ(up.datarefs, 9u);
@@ -154,8 +106,7 @@ TEST(LifecycleDrill, AThousandRoundsInOneLoadedLibraryLeaveNothingBehind)
         if (drill::kCountsHeap) {
             ASSERT_EQ(PluginHeap::counts().allocations, 0u);
         }
-        ASSERT_NO_FATAL_FAILURE(expectInOrder(callsOf(host, id), kStopOrder));
-        ASSERT_EQ(callsOf(host, id).front(), kStopOrder.front());
+        ASSERT_NO_FATAL_FAILURE(order::expectStopOrder(order::callsOf(host, id)));
         const zsim::Registrations down = host.registrationsOf(id);
         ASSERT_EQ(down.total(), 0u) << down.datarefs << " datarefs, " << down.flightLoops
                                     << " flight loops, " << down.hotkeys << " hotkeys, "

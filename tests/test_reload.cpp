@@ -6,7 +6,6 @@
 // frame, so every position below can be counted by hand.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "CallOrder.h"
 #include "sim/Host.h"
 #include "tools/KeyNames.h"
 
@@ -247,43 +247,13 @@ TEST_F(Reload, TheMenuItemReloadsAsTheCommandDoes)
 // hotkeys and timers.
 TEST_F(Reload, StartAndStopKeepTheirOrder)
 {
-    writeSetup(kFirstFile);
+    writeSetup("[CONFIG]\nTAILSTAIRSHOTKEY = F5\nSPAREDOOR3HOTKEY = F6\n");
     host.clearCalls();
     ASSERT_EQ(host.start(id), 1);
-    std::vector<std::string> calls;
-    for (const zsim::SdkCall& c : host.calls())
-        calls.push_back(c.text);
-    const std::vector<std::string> lastOfStart = {
-        "XPLMRegisterCommandHandler tamrock/doors/sparedoor3_close",
-        "XPLMCreateCommand tamrock/doors/reload_setup",
-        "XPLMRegisterCommandHandler tamrock/doors/reload_setup",
-        "XPLMAppendMenuItem \"Plugins\" Zelvane",
-        "XPLMCreateMenu Zelvane",
-        "XPLMAppendMenuItem \"Zelvane\" Reload Zelvane.ini",
-    };
-    ASSERT_GE(calls.size(), lastOfStart.size());
-    EXPECT_EQ(std::vector<std::string>(calls.end() - lastOfStart.size(), calls.end()), lastOfStart);
-
+    EXPECT_NO_FATAL_FAILURE(order::expectStartOrder(order::callsOf(host, id)));
     host.clearCalls();
     host.stop(id);
-    calls.clear();
-    for (const zsim::SdkCall& c : host.calls())
-        calls.push_back(c.text);
-    const std::vector<std::string> firstOfStop = {
-        "XPLMDestroyMenu \"Zelvane\"",
-        "XPLMRemoveMenuItem \"Plugins\" 0",
-        "XPLMUnregisterCommandHandler tamrock/doors/reload_setup",
-        "XPLMUnregisterCommandHandler tamrock/doors/tailstairs_toggle",
-    };
-    ASSERT_GE(calls.size(), firstOfStop.size());
-    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + firstOfStop.size()),
-              firstOfStop);
-    const auto firstHotkey = std::find(calls.begin(), calls.end(), "XPLMUnregisterHotKey 00");
-    const auto lastCommand =
-        std::find(calls.begin(), calls.end(), "XPLMUnregisterCommandHandler tamrock/doors/sparedoor3_close");
-    const auto firstLoop = std::find(calls.begin(), calls.end(), "XPLMUnregisterFlightLoopCallback");
-    EXPECT_LT(lastCommand, firstHotkey);
-    EXPECT_LT(firstHotkey, firstLoop);
+    EXPECT_NO_FATAL_FAILURE(order::expectStopOrder(order::callsOf(host, id)));
 }
 
 // The Plugins menu's item goes with the plug-in's menu, or every restart
