@@ -220,6 +220,10 @@ static bool ZLV_PluginFilePath(char* path, int pathSize)
 void ZLV_FindSetupFile()
 {
     ZLV_SetupFileBesidePlugin = false;
+    // The simulator's file, when it is there, comes first, and then the
+    // host is not even asked where the plug-in lies.
+    if (ZLV_PluginINIFile[0] != '\0' && ZLV_SetupFileExists(ZLV_PluginINIFile))
+        return;
 #if ZLV_PATH_FORM == ZLV_PATH_FORM_MAC64
     // Without native paths the plug-in's own path comes in the colon form
     // too, which this form cannot convert.
@@ -232,14 +236,11 @@ void ZLV_FindSetupFile()
     if (!ZLV_PluginFilePath(pluginPath, static_cast<int>(sizeof pluginPath)) ||
         !ZLV_PluginFolder(pluginPath, folder, static_cast<int>(sizeof folder)))
         return;
-    // Loaded from the simulator's own plugins folder, the plug-in looks
+    // Loaded from the simulator's own plugins folder, the plug-in has looked
     // where it stands already; there is nothing more to try.
     char triedFolder[ZLV_SETUP_PATH_SIZE];
     if (ZLV_PluginFolder(ZLV_PluginINIFile, triedFolder, static_cast<int>(sizeof triedFolder)) &&
         ZLV_SameFolder(folder, triedFolder))
-        return;
-    // The simulator's file, when it is there, comes first.
-    if (ZLV_PluginINIFile[0] != '\0' && ZLV_SetupFileExists(ZLV_PluginINIFile))
         return;
 
     char beside[ZLV_SETUP_PATH_SIZE];
