@@ -4,6 +4,7 @@
 
 set(ZLV_PLUGIN_SOURCES
     ${PROJECT_SOURCE_DIR}/shell/Zelvane.cpp
+    ${PROJECT_SOURCE_DIR}/shell/ZLV_Reload.cpp
     ${PROJECT_SOURCE_DIR}/items/ZLV_Items.cpp
     ${PROJECT_SOURCE_DIR}/items/ZLV_Commands.cpp
     ${PROJECT_SOURCE_DIR}/items/ZLV_HotkeyClass.cpp

@@ -124,6 +124,13 @@ void ZLV_UnregisterItemLoops()
         XPLMUnregisterFlightLoopCallback(info.step, nullptr);
 }
 
+void ZLV_RescheduleItemLoops()
+{
+    for (int i = 0; i < ZLV_ItemCount; ++i)
+        XPLMSetFlightLoopCallbackInterval(ZLV_Items[i].step, ZLV_TransitItems[i].TransitTime, 1,
+                                          nullptr);
+}
+
 void ZLV_ResetItems()
 {
     for (TransitItem& it : ZLV_TransitItems) {

@@ -72,6 +72,10 @@ void ZLV_RegisterItemAccessors();
 void ZLV_UnregisterItemAccessors();
 void ZLV_RegisterItemLoops();
 void ZLV_UnregisterItemLoops();
+// Every part's next step at its TransitTime from now, as after a change of
+// intervals: a timer a TransitTime of 0 had ended runs again, and one whose
+// TransitTime became 0 ends.
+void ZLV_RescheduleItemLoops();
 
 // Every part at its start position, stopped, with its toggle clear.
 void ZLV_ResetItems();

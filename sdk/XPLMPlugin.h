@@ -4,6 +4,17 @@
 
 #include "XPLMDefs.h"
 
+// The calling plug-in's own id.
+XPLM_API XPLMPluginID XPLMGetMyID(void);
+
+// A plug-in's name, the full path of its file, its signature and its
+// description, each into a buffer of at least 256 bytes; any may be null.
+XPLM_API void XPLMGetPluginInfo(XPLMPluginID inPlugin,
+                                char* outName,
+                                char* outFilePath,
+                                char* outSignature,
+                                char* outDescription);
+
 // XPLM_NO_PLUGIN_ID when no loaded plug-in has the signature.
 XPLM_API XPLMPluginID XPLMFindPluginBySignature(const char* inSignature);
 

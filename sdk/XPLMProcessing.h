@@ -18,4 +18,12 @@ XPLM_API void XPLMRegisterFlightLoopCallback(XPLMFlightLoop_f inFlightLoop,
 XPLM_API void XPLMUnregisterFlightLoopCallback(XPLMFlightLoop_f inFlightLoop,
                                                void* inRefcon);
 
+// Sets when a registered callback is next called: inInterval as its result
+// would (seconds, negative frames, 0 for never), counted from now when
+// inRelativeToNow is nonzero, otherwise from its last call.
+XPLM_API void XPLMSetFlightLoopCallbackInterval(XPLMFlightLoop_f inFlightLoop,
+                                                float inInterval,
+                                                int inRelativeToNow,
+                                                void* inRefcon);
+
 #endif

@@ -7,6 +7,8 @@
 #define ZLV_SETUP_ZLV_LOGTEXTS_H
 
 #define ZLV_LOG_NO_FILE "Zelvane - No Zelvane.ini file found, will use defaults"
+// Followed by the file's path, when it is the one beside the plug-in.
+#define ZLV_LOG_SETUP_FILE "Zelvane - setup file "
 #define ZLV_LOG_ENTRY_LIMIT "Zelvane - setup file has more than 1024 entries; the rest are ignored"
 #define ZLV_LOG_FILE_LIMIT "Zelvane - setup file is larger than 1 MiB; the rest is ignored"
 

@@ -1,5 +1,7 @@
 // Where the setup file lives: the host's root folder, then the plug-in's own
-// folder inside the host's plugins folder, then "Zelvane.ini".
+// folder inside the host's plugins folder, then "Zelvane.ini"; and, where
+// that folder holds none, the folder the plug-in was loaded from, so that an
+// aircraft can carry its own.
 #ifndef ZLV_SETUPPATH_H
 #define ZLV_SETUPPATH_H
 
@@ -51,6 +53,35 @@ extern bool ZLV_PluginINIFileIsUTF8;
 // path, or when the Mac form cannot convert it (the colon-separated path is
 // then kept).
 void ZLV_BuildSetupFilePath();
+
+// Where ZLV_PluginINIFile names no file, looks in the plug-in's own folder
+// (see ZLV_PluginFolder) and, when a Zelvane.ini is there and that folder is
+// not the one already tried, puts its path in ZLV_PluginINIFile. Called once
+// at start-up, after ZLV_BuildSetupFilePath; the 64-bit Mac form without
+// native paths looks nowhere.
+void ZLV_FindSetupFile();
+
+// True once ZLV_FindSetupFile has chosen the file beside the plug-in.
+extern bool ZLV_SetupFileBesidePlugin;
+
+// Writes "Zelvane - setup file FILE" when the file read is the one beside
+// the plug-in; nothing otherwise. Comes before every read of the file.
+void ZLV_LogSetupFileLocation();
+
+// The plug-in folder of the plug-in file at pluginPath (a path in the form
+// the host's root comes in, converted as it is), ending in its separator: the folder holding the
+// file, or that folder's parent when it is one of the fat plug-in layout's
+// folders ("32", "64", "win_x64", "mac_x64", "lin_x64"). False when the path
+// has no such folder or the folder does not fit folderSize.
+bool ZLV_PluginFolder(const char* pluginPath, char* folder, int folderSize);
+
+// Whether two folders, each ending in its separator, are the same folder as
+// this platform names them: on Windows either separator and either case.
+bool ZLV_SameFolder(const char* a, const char* b);
+
+// Whether a regular file that can be opened is at path, a path in the
+// encoding ZLV_PluginINIFile has; a folder, a FIFO or a device is none.
+bool ZLV_SetupFileExists(const char* path);
 
 #if ZLV_PATH_FORM == ZLV_PATH_FORM_MAC
 // Converts a full HFS (colon-separated) path to a POSIX path of at most

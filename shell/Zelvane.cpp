@@ -13,7 +13,7 @@
 #include "items/ZLV_Hotkeys.h"
 #include "items/ZLV_Items.h"
 #include "items/ZLV_Publish.h"
-#include "setup/ZLV_SetupFile.h"
+#include "shell/ZLV_Reload.h"
 #include "setup/ZLV_SetupPath.h"
 
 // The host hands over three buffers of 256 bytes.
@@ -28,18 +28,23 @@ PLUGIN_API int XPluginStart(char* outName, char* outSignature, char* outDescript
              "and publishes their positions under tamrock/doors/.");
 
     ZLV_BuildSetupFilePath();
-    ZLV_GetSetupFileValues();  // a faulty file is logged; start-up goes on
+    ZLV_FindSetupFile();  // beside the plug-in, where the simulator's folder has none
+    ZLV_ReadSetupFile();  // a faulty file is logged; start-up goes on
     ZLV_RegisterItemAccessors();
     XPLMRegisterFlightLoopCallback(ZelvaneLoopCB, 1.0f, nullptr);
     ZLV_RegisterItemLoops();
     ZLV_RegisterHotkeys();
     ZLV_RegisterCommands();
+    ZLV_RegisterReloadCommand();
+    ZLV_CreateMenu();
     ZLV_ResetItems();
     return 1;
 }
 
 PLUGIN_API void XPluginStop(void)
 {
+    ZLV_DestroyMenu();
+    ZLV_UnregisterReloadCommand();
     ZLV_UnregisterCommands();
     ZLV_UnregisterHotkeys();
     ZLV_UnregisterItemLoops();

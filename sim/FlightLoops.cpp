@@ -7,29 +7,32 @@ namespace zsim {
 
 FlightLoops::FlightLoops(int fps) : fps_(fps > 0 ? fps : 60) {}
 
-std::int64_t FlightLoops::frameAfter(double seconds) const
+std::int64_t FlightLoops::scheduleFor(float delay) const
 {
-    // Delays arrive as 32-bit floats (0.05f is a hair above 0.05), so a
-    // frame boundary within a thousandth of a frame counts as reached.
-    double target = (now() + seconds) * fps_;
-    auto frame = static_cast<std::int64_t>(std::ceil(target - 1e-3));
-    return std::max(frame, frame_ + 1);
+    return scheduleFrom(frame_, delay);
 }
 
-std::int64_t FlightLoops::scheduleFor(float delay) const
+std::int64_t FlightLoops::scheduleFrom(std::int64_t from, float delay) const
 {
     // A delay beyond any session (or not a number at all) is a call that
     // never comes.
     const double kNever = 1e12;
     if (!std::isfinite(delay) || std::fabs(double(delay)) * fps_ > kNever)
         return -1;
-    if (delay > 0.0f)
-        return frameAfter(delay);
-    if (delay < 0.0f) {
+    std::int64_t frame = -1;
+    if (delay > 0.0f) {
+        // Delays arrive as 32-bit floats (0.05f is a hair above 0.05), so a
+        // frame boundary within a thousandth of a frame counts as reached.
+        const double target = (timeOf(from) + double(delay)) * fps_;
+        frame = static_cast<std::int64_t>(std::ceil(target - 1e-3));
+    } else if (delay < 0.0f) {
         auto frames = static_cast<std::int64_t>(std::llround(-double(delay)));
-        return frame_ + std::max<std::int64_t>(frames, 1);
+        frame = from + std::max<std::int64_t>(frames, 1);
+    } else {
+        return -1;
     }
-    return -1;
+    // Never in a frame that has begun already.
+    return std::max(frame, frame_ + 1);
 }
 
 bool FlightLoops::add(int owner, XPLMFlightLoop_f fn, float interval, void* refcon)
@@ -79,6 +82,20 @@ const std::vector<std::size_t>& FlightLoops::advance()
             due_.push_back(i);
     }
     return due_;
+}
+
+bool FlightLoops::setInterval(XPLMFlightLoop_f fn, void* refcon, float interval,
+                              bool relativeToNow)
+{
+    for (FlightLoop& loop : loops_) {
+        if (loop.fn == fn && loop.refcon == refcon && !loop.dead) {
+            const std::int64_t from =
+                relativeToNow ? frame_ : std::llround(loop.lastCallTime * fps_);
+            loop.nextFrame = scheduleFrom(from, interval);
+            return true;
+        }
+    }
+    return false;
 }
 
 void FlightLoops::reschedule(std::size_t index, float result)

@@ -37,6 +37,9 @@ public:
     // Registering the same (fn, refcon) again reschedules it; returns false then.
     bool add(int owner, XPLMFlightLoop_f fn, float interval, void* refcon);
     bool remove(XPLMFlightLoop_f fn, void* refcon);
+    // The next call `interval` after now, or after the loop's last call;
+    // false when (fn, refcon) is not registered.
+    bool setInterval(XPLMFlightLoop_f fn, void* refcon, float interval, bool relativeToNow);
 
     // Moves the clock to the next frame and returns the loops due in it, in
     // registration order, as indexes that stay valid for the frame. The list
@@ -51,7 +54,8 @@ public:
     void markDead(int owner);
 
 private:
-    std::int64_t frameAfter(double seconds) const;
+    // The frame of the next call `delay` after frame `from`; -1 for never.
+    std::int64_t scheduleFrom(std::int64_t from, float delay) const;
     std::int64_t scheduleFor(float delay) const;
 
     int fps_;

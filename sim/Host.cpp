@@ -133,13 +133,6 @@ Host::Host(HostOptions options)
     rootPath_.make_preferred();
     const char separator = static_cast<char>(fs::path::preferred_separator);
     root_ = withSeparator(rootPath_.u8string(), separator);
-    // Native: UTF-8 with "/" on every system, a drive letter kept ("C:/X-Plane/").
-    nativeSystemPath_ = withSeparator(rootPath_.generic_u8string(), '/');
-#if defined(_WIN32)
-    legacySystemPath_ = withSeparator(ansiPath(rootPath_), separator);
-#else
-    legacySystemPath_ = options_.hfsPaths ? hfsPath(root_) : root_;
-#endif
     log_.openFile(rootPath_ / "Log.txt");
     if (options_.dataRefEditor)
         loadStandIn("DataRefEditor", kDataRefEditorSignature);
@@ -218,6 +211,17 @@ void Host::fault(const std::string& what)
     log_.note("fault: " + what);
 }
 
+void Host::record(const std::string& call)
+{
+    calls_.push_back({callingPlugin(), call});
+}
+
+std::string Host::menuName(XPLMMenuID id) const
+{
+    const Menu* m = menus_.byId(id);
+    return m != nullptr ? "\"" + m->name + "\"" : "that does not exist";
+}
+
 // --- lifecycle -----------------------------------------------------------
 
 XPLMPluginID Host::load(const std::string& path, std::string& error)
@@ -225,7 +229,15 @@ XPLMPluginID Host::load(const std::string& path, std::string& error)
     auto library = PluginLibrary::open(path, error);
     if (!library)
         return XPLM_NO_PLUGIN_ID;
-    lastLoaded_ = plugins_.addLibrary(std::move(library), fs::path(path).filename().string());
+    // The simulator loads a plug-in from wherever it lies and tells it where
+    // that is.
+    const fs::path given = fs::u8path(path);
+    std::error_code ec;
+    fs::path full = fs::absolute(given, ec);
+    if (ec)
+        full = given;
+    lastLoaded_ = plugins_.addLibrary(std::move(library), given.filename().u8string(),
+                                      full.lexically_normal().make_preferred());
     return lastLoaded_;
 }
 
@@ -288,10 +300,17 @@ void Host::unload(XPLMPluginID id)
     for (const Commands::Owned& h : commands_.liveOf(id))
         fault("handler of command " + h.command->name + " still registered after " + who +
               " was unloaded");
+    const Menus::Left left = menus_.liveOf(id);
+    for (const Menu* m : left.menus)
+        fault("menu \"" + m->name + "\" still there after " + who + " was unloaded");
+    for (const auto& [menu, item] : left.items)
+        fault("item \"" + item->name + "\" of menu \"" + menu->name + "\" still there after " +
+              who + " was unloaded");
     loops_.markDead(id);
     datarefs_.markDead(id);
     hotkeys_.markDead(id);
     commands_.markDead(id);
+    menus_.markDead(id);
     p->loaded = false;
     p->library.reset();
     if (lastLoaded_ == id)
@@ -373,6 +392,70 @@ int Host::holdCommand(XPLMCommandRef command, std::int64_t frames)
     return called;
 }
 
+bool Host::click(const std::string& path, std::string& error)
+{
+    std::vector<std::string> names;
+    for (std::size_t from = 0;;) {
+        const std::size_t slash = path.find('/', from);
+        names.push_back(path.substr(from, slash == std::string::npos ? slash : slash - from));
+        if (slash == std::string::npos)
+            break;
+        from = slash + 1;
+    }
+    const Menu* menu = nullptr;
+    for (XPLMMenuID top : menus_.topLevel()) {
+        const Menu* m = menus_.byId(top);
+        if (m->name == names[0] && !m->dead) {
+            menu = m;
+            break;
+        }
+    }
+    if (menu == nullptr) {
+        error = "no menu \"" + names[0] + "\"";
+        return false;
+    }
+    if (names.size() < 2) {
+        error = "\"" + path + "\" is a menu, not an item";
+        return false;
+    }
+    for (std::size_t level = 1; level < names.size(); ++level) {
+        const MenuItem* item = nullptr;
+        for (const MenuItem& i : menu->items)
+            if (i.name == names[level] && !i.dead) {
+                item = &i;
+                break;
+            }
+        if (item == nullptr) {
+            error = "no item \"" + names[level] + "\" in menu \"" + menu->name + "\"";
+            return false;
+        }
+        const Menu* submenu = item->submenu != nullptr ? menus_.byId(item->submenu) : nullptr;
+        if (submenu != nullptr && submenu->dead)
+            submenu = nullptr;
+        if (level + 1 < names.size()) {
+            if (submenu == nullptr) {
+                error = "item \"" + item->name + "\" of menu \"" + menu->name + "\" has no menu";
+                return false;
+            }
+            menu = submenu;
+            continue;
+        }
+        if (submenu != nullptr) {
+            error = "item \"" + item->name + "\" opens a menu";
+            return false;
+        }
+        // The handler may change the menus; take what the call needs first.
+        const XPLMMenuHandler_f handler = menu->handler;
+        void* const menuRef = menu->ref;
+        void* const itemRef = item->ref;
+        const int owner = menu->owner;
+        if (handler != nullptr)
+            as(owner, [&] { handler(menuRef, itemRef); });
+        return true;
+    }
+    return true;
+}
+
 std::optional<int> Host::readInt(const std::string& name)
 {
     const Dataref* d = datarefs_.find(name);
@@ -415,16 +498,36 @@ Registrations Host::registrationsOf(XPLMPluginID id) const
     r.datarefs = datarefs_.liveOf(id).size();
     r.hotkeys = hotkeys_.liveOf(id).size();
     r.commandHandlers = commands_.liveOf(id).size();
+    const Menus::Left left = menus_.liveOf(id);
+    r.menus = left.menus.size();
+    r.menuItems = left.items.size();
     return r;
 }
 
 // --- what the SDK entry points reach -------------------------------------
 
+std::string Host::pathFor(XPLMPluginID plugin, const fs::path& path, bool folder) const
+{
+    // Native: UTF-8 with "/" on every system, a drive letter kept ("C:/X-Plane/").
+    if (features_.enabled(plugin, kNativePathsFeature)) {
+        const std::string native = path.generic_u8string();
+        return folder ? withSeparator(native, '/') : native;
+    }
+    const char separator = static_cast<char>(fs::path::preferred_separator);
+#if defined(_WIN32)
+    const std::string legacy = ansiPath(path);
+#else
+    const std::string legacy = path.u8string();
+#endif
+    const std::string named = folder ? withSeparator(legacy, separator) : legacy;
+    return options_.hfsPaths ? hfsPath(named) : named;
+}
+
 std::string Host::systemPathFor(XPLMPluginID plugin) const
 {
     if (options_.systemPath)
         return *options_.systemPath;
-    return features_.enabled(plugin, kNativePathsFeature) ? nativeSystemPath_ : legacySystemPath_;
+    return pathFor(plugin, rootPath_, true);
 }
 
 void Host::getSystemPath(char* out) const
@@ -443,8 +546,30 @@ void Host::enableFeature(const char* name, bool on)
                   (name != nullptr ? name : "(none)"));
 }
 
+void Host::getPluginInfo(XPLMPluginID id, char* outName, char* outFilePath, char* outSignature,
+                         char* outDescription)
+{
+    const PluginEntry* p = plugins_.find(id);
+    if (p == nullptr) {
+        log_.note(ownerName(callingPlugin()) + " asked about plug-in " + std::to_string(id) +
+                  ", which does not exist");
+        return;
+    }
+    // Each buffer is the SDK's 256 bytes; a longer text is cut there.
+    auto put = [](char* out, const std::string& text) {
+        if (out != nullptr)
+            std::snprintf(out, 256, "%s", text.c_str());
+    };
+    put(outName, p->name);
+    // A library's file in the form the asking plug-in is told the root in.
+    put(outFilePath, p->file.empty() ? std::string() : pathFor(callingPlugin(), p->file, false));
+    put(outSignature, p->signature);
+    put(outDescription, p->description);
+}
+
 XPLMDataRef Host::registerDataAccessor(Dataref ref)
 {
+    record("XPLMRegisterDataAccessor " + ref.name);
     ref.owner = callingPlugin();
     if (const Dataref* taken = datarefs_.find(ref.name))
         log_.note("dataref " + ref.name + " registered by " + ownerName(ref.owner) +
@@ -454,12 +579,15 @@ XPLMDataRef Host::registerDataAccessor(Dataref ref)
 
 void Host::unregisterDataAccessor(XPLMDataRef handle)
 {
+    const Dataref* d = datarefs_.byHandle(handle);
+    record("XPLMUnregisterDataAccessor" + (d != nullptr ? " " + d->name : std::string()));
     if (!datarefs_.remove(handle))
         log_.note(ownerName(callingPlugin()) + " unregistered a dataref that is not registered");
 }
 
 void Host::registerFlightLoop(XPLMFlightLoop_f fn, float interval, void* refcon)
 {
+    record("XPLMRegisterFlightLoopCallback");
     if (fn == nullptr)
         return;
     loops_.add(callingPlugin(), fn, interval, refcon);
@@ -467,14 +595,25 @@ void Host::registerFlightLoop(XPLMFlightLoop_f fn, float interval, void* refcon)
 
 void Host::unregisterFlightLoop(XPLMFlightLoop_f fn, void* refcon)
 {
+    record("XPLMUnregisterFlightLoopCallback");
     if (!loops_.remove(fn, refcon))
         log_.note(ownerName(callingPlugin()) +
                   " unregistered a flight loop that is not registered");
 }
 
+void Host::setFlightLoopInterval(XPLMFlightLoop_f fn, float interval, int relativeToNow,
+                                 void* refcon)
+{
+    record("XPLMSetFlightLoopCallbackInterval");
+    if (!loops_.setInterval(fn, refcon, interval, relativeToNow != 0))
+        log_.note(ownerName(callingPlugin()) +
+                  " set the interval of a flight loop that is not registered");
+}
+
 XPLMHotKeyID Host::registerHotKey(unsigned char key, XPLMKeyFlags flags, const char* description,
                                   XPLMHotKey_f callback, void* refcon)
 {
+    record(std::string("XPLMRegisterHotKey ") + (description != nullptr ? description : ""));
     Hotkey k;
     k.key = key;
     k.flags = flags;
@@ -487,6 +626,8 @@ XPLMHotKeyID Host::registerHotKey(unsigned char key, XPLMKeyFlags flags, const c
 
 void Host::unregisterHotKey(XPLMHotKeyID id)
 {
+    const Hotkey* k = hotkeys_.byId(id);
+    record("XPLMUnregisterHotKey" + (k != nullptr ? " " + k->description : std::string()));
     if (!hotkeys_.remove(id))
         log_.note(ownerName(callingPlugin()) + " unregistered a hotkey that is not registered");
 }
@@ -512,6 +653,7 @@ void Host::getHotKeyInfo(XPLMHotKeyID id, char* outKey, XPLMKeyFlags* outFlags,
 
 XPLMCommandRef Host::createCommand(const char* name, const char* description)
 {
+    record(std::string("XPLMCreateCommand ") + (name != nullptr ? name : ""));
     if (name == nullptr) {
         log_.note(ownerName(callingPlugin()) + " created a command with no name");
         return nullptr;
@@ -522,6 +664,8 @@ XPLMCommandRef Host::createCommand(const char* name, const char* description)
 void Host::registerCommandHandler(XPLMCommandRef command, XPLMCommandCallback_f handler,
                                   int before, void* refcon)
 {
+    const Command* c = commands_.byRef(command);
+    record("XPLMRegisterCommandHandler" + (c != nullptr ? " " + c->name : std::string()));
     if (handler == nullptr) {
         log_.note(ownerName(callingPlugin()) + " registered a command handler with no function");
         return;
@@ -539,9 +683,55 @@ void Host::registerCommandHandler(XPLMCommandRef command, XPLMCommandCallback_f 
 void Host::unregisterCommandHandler(XPLMCommandRef command, XPLMCommandCallback_f handler,
                                     int before, void* refcon)
 {
+    const Command* c = commands_.byRef(command);
+    record("XPLMUnregisterCommandHandler" + (c != nullptr ? " " + c->name : std::string()));
     if (!commands_.removeHandler(command, handler, before != 0, refcon))
         log_.note(ownerName(callingPlugin()) +
                   " unregistered a command handler that is not registered");
+}
+
+XPLMMenuID Host::createMenu(const char* name, XPLMMenuID parent, int parentItem,
+                            XPLMMenuHandler_f handler, void* menuRef)
+{
+    const std::string text = name != nullptr ? name : "";
+    record("XPLMCreateMenu " + text);
+    std::string why;
+    XPLMMenuID id = menus_.create(text, parent, parentItem, handler, menuRef, callingPlugin(), why);
+    if (id == nullptr)
+        log_.note(ownerName(callingPlugin()) + " created menu \"" + text + "\" on " + why);
+    return id;
+}
+
+void Host::destroyMenu(XPLMMenuID id)
+{
+    record("XPLMDestroyMenu " + menuName(id));
+    const Menu* m = menus_.byId(id);
+    if (m != nullptr && m->owner != callingPlugin()) {
+        log_.note(ownerName(callingPlugin()) + " destroyed menu \"" + m->name +
+                  "\", which it did not create");
+        return;
+    }
+    if (!menus_.destroy(id))
+        log_.note(ownerName(callingPlugin()) + " destroyed a menu that does not exist");
+}
+
+int Host::appendMenuItem(XPLMMenuID menu, const char* name, void* itemRef)
+{
+    const std::string text = name != nullptr ? name : "";
+    record("XPLMAppendMenuItem " + menuName(menu) + " " + text);
+    const int index = menus_.append(menu, text, itemRef, callingPlugin());
+    if (index < 0)
+        log_.note(ownerName(callingPlugin()) + " appended item \"" + text +
+                  "\" to a menu that does not exist");
+    return index;
+}
+
+void Host::removeMenuItem(XPLMMenuID menu, int index)
+{
+    record("XPLMRemoveMenuItem " + menuName(menu) + " " + std::to_string(index));
+    if (!menus_.remove(menu, index, callingPlugin()))
+        log_.note(ownerName(callingPlugin()) + " removed item " + std::to_string(index) +
+                  " of menu " + menuName(menu) + ", which it has not appended");
 }
 
 }  // namespace zsim

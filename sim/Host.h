@@ -20,6 +20,7 @@
 #include "sim/FlightLoops.h"
 #include "sim/Hotkeys.h"
 #include "sim/Log.h"
+#include "sim/Menus.h"
 #include "sim/Plugins.h"
 
 namespace zsim {
@@ -65,7 +66,19 @@ std::string hfsPath(const std::string& posixPath);
 
 struct Registrations {
     std::size_t flightLoops = 0, datarefs = 0, hotkeys = 0, commandHandlers = 0;
-    std::size_t total() const { return flightLoops + datarefs + hotkeys + commandHandlers; }
+    // Menus it created, and its items in menus it did not create.
+    std::size_t menus = 0, menuItems = 0;
+    std::size_t total() const
+    {
+        return flightLoops + datarefs + hotkeys + commandHandlers + menus + menuItems;
+    }
+};
+
+// One SDK call that registers or releases something, as the plug-in made
+// it: "XPLMCreateMenu Zelvane", "XPLMUnregisterHotKey 03".
+struct SdkCall {
+    XPLMPluginID plugin = XPLM_NO_PLUGIN_ID;
+    std::string text;
 };
 
 class Host {
@@ -102,6 +115,11 @@ public:
     // frame, then continue and a frame for each further frame, then end.
     // Returns how many handlers the begin phase called.
     int holdCommand(XPLMCommandRef command, std::int64_t frames);
+    // Clicks the menu item at `path`: a menu in the menu bar ("Plugins"), then
+    // an item name for each level, separated by "/". Calls the handler of the
+    // menu holding the item; false, with the reason in `error`, when the
+    // path leads to no item that can be clicked.
+    bool click(const std::string& path, std::string& error);
     std::optional<int> readInt(const std::string& name);
     void sendMessage(XPLMPluginID from, XPLMPluginID to, int message, void* param);
 
@@ -118,6 +136,9 @@ public:
     // --- inspecting --------------------------------------------------
     Registrations registrationsOf(XPLMPluginID id) const;
     const std::vector<std::string>& faults() const { return faults_; }
+    // Every registering and releasing call made so far, in order.
+    const std::vector<SdkCall>& calls() const { return calls_; }
+    void clearCalls() { calls_.clear(); }
     // The root folder, ending in the system's separator: as UTF-8 text, and
     // as the path to reach its files by (on Windows the text alone would be
     // read in the ANSI code page).
@@ -133,15 +154,20 @@ public:
     Hotkeys& hotkeys() { return hotkeys_; }
     Commands& commands() { return commands_; }
     Features& features() { return features_; }
+    Menus& menus() { return menus_; }
     Plugins& plugins() { return plugins_; }
 
     // --- what the SDK entry points reach -----------------------------
     XPLMPluginID callingPlugin() const;
     void getSystemPath(char* out) const;
+    void getPluginInfo(XPLMPluginID id, char* outName, char* outFilePath, char* outSignature,
+                       char* outDescription);
     XPLMDataRef registerDataAccessor(Dataref ref);
     void unregisterDataAccessor(XPLMDataRef handle);
     void registerFlightLoop(XPLMFlightLoop_f fn, float interval, void* refcon);
     void unregisterFlightLoop(XPLMFlightLoop_f fn, void* refcon);
+    void setFlightLoopInterval(XPLMFlightLoop_f fn, float interval, int relativeToNow,
+                               void* refcon);
     XPLMHotKeyID registerHotKey(unsigned char key, XPLMKeyFlags flags, const char* description,
                                 XPLMHotKey_f callback, void* refcon);
     void unregisterHotKey(XPLMHotKeyID id);
@@ -153,6 +179,12 @@ public:
     void unregisterCommandHandler(XPLMCommandRef command, XPLMCommandCallback_f handler,
                                   int before, void* refcon);
     void enableFeature(const char* name, bool on);
+    XPLMMenuID findPluginsMenu() const { return menus_.plugins(); }
+    XPLMMenuID createMenu(const char* name, XPLMMenuID parent, int parentItem,
+                          XPLMMenuHandler_f handler, void* menuRef);
+    void destroyMenu(XPLMMenuID id);
+    int appendMenuItem(XPLMMenuID menu, const char* name, void* itemRef);
+    void removeMenuItem(XPLMMenuID menu, int index);
 
 private:
     // Runs f with `id` as the plug-in making SDK calls.
@@ -160,12 +192,17 @@ private:
     auto as(XPLMPluginID id, F&& f);
     std::string ownerName(XPLMPluginID id) const;
     void fault(const std::string& what);
+    void record(const std::string& call);
+    std::string menuName(XPLMMenuID id) const;
+    // `path` as that plug-in is told paths: native (UTF-8, "/") once it has
+    // enabled native paths, else in the system's older form (on Windows the
+    // ANSI code page with backslashes, in the Mac manner the colon form);
+    // a folder ends in its separator.
+    std::string pathFor(XPLMPluginID plugin, const std::filesystem::path& path, bool folder) const;
 
     HostOptions options_;
     std::filesystem::path rootPath_;
     std::string root_;
-    std::string nativeSystemPath_;  // the root as a plug-in with native paths is told it
-    std::string legacySystemPath_;  // and as one without them is
     bool ownsRoot_ = false;
     Log log_;
     FlightLoops loops_;
@@ -173,10 +210,12 @@ private:
     Hotkeys hotkeys_;
     Commands commands_;
     Features features_;
+    Menus menus_;
     Plugins plugins_;
     XPLMPluginID calling_ = XPLM_NO_PLUGIN_ID;
     XPLMPluginID lastLoaded_ = XPLM_NO_PLUGIN_ID;
     std::vector<std::string> faults_;
+    std::vector<SdkCall> calls_;
     Watcher watcher_;
 };
 

@@ -29,11 +29,13 @@ XPLMPluginID Plugins::addStandIn(const std::string& label, const std::string& si
     return add(std::move(e));
 }
 
-XPLMPluginID Plugins::addLibrary(std::unique_ptr<PluginLibrary> library, const std::string& label)
+XPLMPluginID Plugins::addLibrary(std::unique_ptr<PluginLibrary> library, const std::string& label,
+                                 const std::filesystem::path& file)
 {
     auto e = std::make_unique<PluginEntry>();
     e->kind = PluginEntry::Kind::Library;
     e->label = label;
+    e->file = file;
     e->entry = library->entryPoints();
     e->library = std::move(library);
     return add(std::move(e));

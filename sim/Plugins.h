@@ -2,6 +2,7 @@
 // other plug-ins (DataRefEditor, DataRefTool) that record what they are sent.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ struct PluginEntry {
     XPLMPluginID id = XPLM_NO_PLUGIN_ID;
     Kind kind = Kind::StandIn;
     std::string label;  // file name or stand-in name, for reports
+    std::filesystem::path file;  // a library's full path; else empty
     std::string name, signature, description;
     PluginEntryPoints entry;
     std::unique_ptr<PluginLibrary> library;
@@ -36,7 +38,8 @@ class Plugins {
 public:
     Plugins();
     XPLMPluginID addStandIn(const std::string& label, const std::string& signature);
-    XPLMPluginID addLibrary(std::unique_ptr<PluginLibrary> library, const std::string& label);
+    XPLMPluginID addLibrary(std::unique_ptr<PluginLibrary> library, const std::string& label,
+                            const std::filesystem::path& file);
     XPLMPluginID addLinked(const PluginEntryPoints& entry, const std::string& label);
 
     PluginEntry* find(XPLMPluginID id);

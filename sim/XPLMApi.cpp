@@ -9,6 +9,7 @@
 #include "sim/PluginHeap.h"
 #include "XPLMDataAccess.h"
 #include "XPLMDisplay.h"
+#include "XPLMMenus.h"
 #include "XPLMPlugin.h"
 #include "XPLMProcessing.h"
 #include "XPLMUtilities.h"
@@ -77,6 +78,14 @@ XPLM_API void XPLMUnregisterFlightLoopCallback(XPLMFlightLoop_f inFlightLoop, vo
         h->unregisterFlightLoop(inFlightLoop, inRefcon);
 }
 
+XPLM_API void XPLMSetFlightLoopCallbackInterval(XPLMFlightLoop_f inFlightLoop, float inInterval,
+                                                int inRelativeToNow, void* inRefcon)
+{
+    zsim::PluginHeap::HostCode serving;
+    if (Host* h = Host::current())
+        h->setFlightLoopInterval(inFlightLoop, inInterval, inRelativeToNow, inRefcon);
+}
+
 XPLM_API XPLMHotKeyID XPLMRegisterHotKey(char inVirtualKey, XPLMKeyFlags inFlags,
                                          const char* inDescription, XPLMHotKey_f inCallback,
                                          void* inRefcon)
@@ -102,6 +111,21 @@ XPLM_API void XPLMGetHotKeyInfo(XPLMHotKeyID inHotKey, char* outVirtualKey, XPLM
     zsim::PluginHeap::HostCode serving;
     if (Host* h = Host::current())
         h->getHotKeyInfo(inHotKey, outVirtualKey, outFlags, outDescription, outPlugin);
+}
+
+XPLM_API XPLMPluginID XPLMGetMyID(void)
+{
+    zsim::PluginHeap::HostCode serving;
+    Host* h = Host::current();
+    return h != nullptr ? h->callingPlugin() : XPLM_NO_PLUGIN_ID;
+}
+
+XPLM_API void XPLMGetPluginInfo(XPLMPluginID inPlugin, char* outName, char* outFilePath,
+                                char* outSignature, char* outDescription)
+{
+    zsim::PluginHeap::HostCode serving;
+    if (Host* h = Host::current())
+        h->getPluginInfo(inPlugin, outName, outFilePath, outSignature, outDescription);
 }
 
 XPLM_API XPLMPluginID XPLMFindPluginBySignature(const char* inSignature)
@@ -165,4 +189,41 @@ XPLM_API void XPLMUnregisterCommandHandler(XPLMCommandRef inCommand,
     zsim::PluginHeap::HostCode serving;
     if (Host* h = Host::current())
         h->unregisterCommandHandler(inCommand, inHandler, inBefore, inRefcon);
+}
+
+XPLM_API XPLMMenuID XPLMFindPluginsMenu(void)
+{
+    zsim::PluginHeap::HostCode serving;
+    Host* h = Host::current();
+    return h != nullptr ? h->findPluginsMenu() : nullptr;
+}
+
+XPLM_API XPLMMenuID XPLMCreateMenu(const char* inName, XPLMMenuID inParentMenu, int inParentItem,
+                                   XPLMMenuHandler_f inHandler, void* inMenuRef)
+{
+    zsim::PluginHeap::HostCode serving;
+    Host* h = Host::current();
+    return h != nullptr ? h->createMenu(inName, inParentMenu, inParentItem, inHandler, inMenuRef)
+                        : nullptr;
+}
+
+XPLM_API void XPLMDestroyMenu(XPLMMenuID inMenuID)
+{
+    zsim::PluginHeap::HostCode serving;
+    if (Host* h = Host::current())
+        h->destroyMenu(inMenuID);
+}
+
+XPLM_API int XPLMAppendMenuItem(XPLMMenuID inMenu, const char* inItemName, void* inItemRef, int)
+{
+    zsim::PluginHeap::HostCode serving;
+    Host* h = Host::current();
+    return h != nullptr ? h->appendMenuItem(inMenu, inItemName, inItemRef) : -1;
+}
+
+XPLM_API void XPLMRemoveMenuItem(XPLMMenuID inMenu, int inIndex)
+{
+    zsim::PluginHeap::HostCode serving;
+    if (Host* h = Host::current())
+        h->removeMenuItem(inMenu, inIndex);
 }

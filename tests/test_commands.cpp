@@ -222,19 +222,20 @@ TEST_F(Commands, ReferencesThatNameNoCommandAreIgnored)
 TEST_F(Commands, StopLeavesNoHandlerAndRestartFindsTheSameCommands)
 {
     bindF5(kTailstairs);
-    ASSERT_EQ(host.registrationsOf(id).commandHandlers, 27u);
+    // The 27 of the parts and the setup file's reload.
+    ASSERT_EQ(host.registrationsOf(id).commandHandlers, 28u);
     host.stop(id);
     EXPECT_EQ(host.registrationsOf(id).commandHandlers, 0u);
     EXPECT_EQ(host.registrationsOf(id).total(), 0u);
     EXPECT_EQ(host.log().text().find("not registered"), std::string::npos) << host.log().text();
     // The commands stay the simulator's; clicking one now reaches nobody.
-    ASSERT_EQ(host.commands().all().size(), 27u);
+    ASSERT_EQ(host.commands().all().size(), 28u);
     EXPECT_EQ(click(kTailstairs, "open"), 0);
     EXPECT_EQ(ZLV_TransitItems[kTailstairs].LoopEnabled, 0);
 
     ASSERT_EQ(host.start(id), 1);
-    EXPECT_EQ(host.commands().all().size(), 27u);
-    EXPECT_EQ(host.registrationsOf(id).commandHandlers, 27u);
+    EXPECT_EQ(host.commands().all().size(), 28u);
+    EXPECT_EQ(host.registrationsOf(id).commandHandlers, 28u);
     host.runFrames(1);
     EXPECT_EQ(click(kTailstairs, "open"), 1);
     host.runSeconds(10);

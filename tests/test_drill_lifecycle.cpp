@@ -1,14 +1,16 @@
 // Lifecycle drill: a thousand rounds of start, a few seconds of a pilot at
-// the keys, and stop, all in one loaded library, the way a long session of
-// aircraft reloads goes; then the library is unloaded. Every stop must take
-// down everything its start put up, and nothing may be called once the
-// library is gone.
+// the keys, a reload of the setup file from the plug-in's menu, and stop, all
+// in one loaded library, the way a long session of aircraft reloads goes;
+// then the library is unloaded. Every start must put its registrations up in
+// its order, every stop take down everything its start put up in reverse,
+// and nothing may be called once the library is gone.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <random>
 #include <set>
 
+#include "CallOrder.h"
 #include "DrillHost.h"
 
 namespace {
@@ -36,16 +38,22 @@ TEST(LifecycleDrill, AThousandRoundsInOneLoadedLibraryLeaveNothingBehind)
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         PluginHeap::reset();
+        host.clearCalls();
         ASSERT_EQ(host.start(id), 1);
         if (drill::kStartUpHeapIsThePluginsAlone) {
             ASSERT_EQ(PluginHeap::counts().allocations, 0u);
             ASSERT_EQ(PluginHeap::counts().outstanding(), 0);
         }
 
+        ASSERT_NO_FATAL_FAILURE(order::expectStartOrder(order::callsOf(host, id)));
+
         const zsim::Registrations up = host.registrationsOf(id);
         ASSERT_EQ(up.datarefs, 9u);
         ASSERT_EQ(up.flightLoops, 10u);
         ASSERT_EQ(up.hotkeys, 9u);
+        ASSERT_EQ(up.commandHandlers, 28u);
+        ASSERT_EQ(up.menus, 1u);
+        ASSERT_EQ(up.menuItems, 1u);
         // Each name once among everything the host publishes.
         std::map<std::string, int> names;
         for (const zsim::Dataref* d : host.datarefs().live())
@@ -77,13 +85,33 @@ TEST(LifecycleDrill, AThousandRoundsInOneLoadedLibraryLeaveNothingBehind)
         // The announcement runs once a start.
         ASSERT_EQ(editor->received.size(), announced + 9);
 
+        // A reload takes no heap, as start-up takes none; the parts stay
+        // where they are.
+        std::vector<int> before;
+        for (const drill::Reader& r : read)
+            before.push_back(r());
+        std::string error;
+        ASSERT_TRUE(host.click("Plugins/Zelvane/Reload Zelvane.ini", error)) << error;
+        if (drill::kStartUpHeapIsThePluginsAlone) {
+            ASSERT_EQ(PluginHeap::counts().allocations, 0u);
+            ASSERT_EQ(PluginHeap::counts().outstanding(), 0);
+        }
+        for (std::size_t i = 0; i < read.size(); ++i)
+            ASSERT_EQ(read[i](), before[i]) << read[i].name;
+        ASSERT_EQ(drill::bindings(host, id).size(), 9u);
+
+        PluginHeap::reset();
+        host.clearCalls();
         host.stop(id);
         if (drill::kCountsHeap) {
             ASSERT_EQ(PluginHeap::counts().allocations, 0u);
         }
+        ASSERT_NO_FATAL_FAILURE(order::expectStopOrder(order::callsOf(host, id)));
         const zsim::Registrations down = host.registrationsOf(id);
         ASSERT_EQ(down.total(), 0u) << down.datarefs << " datarefs, " << down.flightLoops
-                                    << " flight loops, " << down.hotkeys << " hotkeys left";
+                                    << " flight loops, " << down.hotkeys << " hotkeys, "
+                                    << down.commandHandlers << " command handlers, " << down.menus
+                                    << " menus, " << down.menuItems << " menu items left";
     }
 
     // Unloaded, the library is gone from the process, so any call the host

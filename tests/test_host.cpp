@@ -1,8 +1,10 @@
 // The simulated host's own rules, which every plug-in test relies on:
-// flight-loop timing, datarefs by name, hotkey matching, commands, the log.
+// flight-loop timing, datarefs by name, hotkey matching, commands, menus,
+// the log.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +14,7 @@
 #include "RunProgram.h"
 #include "XPLMDataAccess.h"
 #include "XPLMDisplay.h"
+#include "XPLMMenus.h"
 #include "XPLMPlugin.h"
 #include "XPLMProcessing.h"
 #include "XPLMUtilities.h"
@@ -119,6 +122,116 @@ TEST_F(HostRules, LoopsAreKeyedByFunctionAndRefcon)
     XPLMUnregisterFlightLoopCallback(Record, &a);  // no longer there
     EXPECT_NE(host.log().text().find("unregistered a flight loop that is not registered"),
               std::string::npos);
+}
+
+// A registered timer moved: from now or from its last call, to a later
+// frame or to none, and one that had ended brought back.
+TEST_F(HostRules, ALoopsNextCallCanBeSetFromNowOrFromItsLastCall)
+{
+    gNextDelay = 0.0f;  // each call ends the calls
+    XPLMRegisterFlightLoopCallback(Record, 1.0f, nullptr);
+    host.runFrames(3);
+    XPLMSetFlightLoopCallbackInterval(Record, 0.5f, 1, nullptr);  // frame 3 + 5
+    host.runFrames(9);
+    XPLMSetFlightLoopCallbackInterval(Record, 0.2f, 1, nullptr);  // ended; frame 12 + 2
+    host.runFrames(6);
+    XPLMSetFlightLoopCallbackInterval(Record, 1.0f, 0, nullptr);  // last call 14 + 10
+    host.runFrames(8);
+    XPLMSetFlightLoopCallbackInterval(Record, 0.1f, 0, nullptr);  // 24 + 1 is past: next frame
+    host.runFrames(2);
+    XPLMSetFlightLoopCallbackInterval(Record, -3.0f, 1, nullptr);  // three frames from 28
+    host.runFrames(5);
+    EXPECT_EQ(frames(), (std::vector<std::int64_t>{8, 14, 24, 27, 31}));
+
+    gNextDelay = 0.1f;
+    XPLMSetFlightLoopCallbackInterval(Record, 0.1f, 1, nullptr);
+    host.runFrames(2);
+    XPLMSetFlightLoopCallbackInterval(Record, 0.0f, 1, nullptr);  // ends it
+    host.runFrames(10);
+    EXPECT_EQ(gCalls.size(), 7u);
+    EXPECT_EQ(host.log().text().find("zelvane-sim:"), std::string::npos) << host.log().text();
+    XPLMUnregisterFlightLoopCallback(Record, nullptr);
+    XPLMSetFlightLoopCallbackInterval(Record, 0.1f, 1, nullptr);
+    EXPECT_NE(host.log().text().find("set the interval of a flight loop that is not registered"),
+              std::string::npos);
+}
+
+struct MenuClick {
+    void* menuRef;
+    void* itemRef;
+    XPLMPluginID caller;
+};
+std::vector<MenuClick> gClicks;
+void RecordClick(void* menuRef, void* itemRef)
+{
+    gClicks.push_back({menuRef, itemRef, gHost->callingPlugin()});
+}
+
+// Each plug-in numbers its own items of a menu from 0; a click reaches the
+// handler of the menu holding the item, as that menu's plug-in.
+TEST_F(HostRules, MenuItemsAreNumberedPerPluginAndAClickCallsTheMenusHandler)
+{
+    gClicks.clear();
+    const XPLMPluginID first = host.callingPlugin();
+    XPLMMenuID plugins = XPLMFindPluginsMenu();
+    ASSERT_NE(plugins, nullptr);
+    EXPECT_EQ(XPLMAppendMenuItem(plugins, "First one", nullptr, 1), 0);
+    EXPECT_EQ(XPLMAppendMenuItem(plugins, "First two", nullptr, 1), 1);
+    int menuRef = 0, goRef = 0, stayRef = 0;
+    XPLMMenuID menu = XPLMCreateMenu("First", plugins, 1, RecordClick, &menuRef);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(XPLMAppendMenuItem(menu, "Go", &goRef, 1), 0);
+    EXPECT_EQ(XPLMAppendMenuItem(menu, "Stay", &stayRef, 1), 1);
+
+    const XPLMPluginID second = host.loadLinked({}, "second");
+    EXPECT_EQ(XPLMAppendMenuItem(plugins, "Second one", nullptr, 1), 0);
+    EXPECT_EQ(XPLMAppendMenuItem(plugins, "Second two", nullptr, 1), 1);
+    XPLMRemoveMenuItem(plugins, 0);  // its own first, not the first plug-in's
+    EXPECT_EQ(XPLMCreateMenu("Second", plugins, 0, RecordClick, nullptr) != nullptr, true);
+    std::vector<std::string> names;
+    for (const zsim::MenuItem& item : host.menus().byId(plugins)->items)
+        names.push_back(item.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"First one", "First two", "Second two"}));
+    EXPECT_EQ(host.registrationsOf(first).menus, 1u);
+    EXPECT_EQ(host.registrationsOf(first).menuItems, 2u);  // its own menu's items are its menu's
+    EXPECT_EQ(host.registrationsOf(second).menuItems, 1u);
+
+    std::string error;
+    ASSERT_TRUE(host.click("Plugins/First two/Stay", error)) << error;
+    ASSERT_TRUE(host.click("Plugins/First one", error)) << error;  // the simulator's own menu
+    ASSERT_EQ(gClicks.size(), 1u);
+    EXPECT_EQ(gClicks[0].menuRef, &menuRef);
+    EXPECT_EQ(gClicks[0].itemRef, &stayRef);
+    EXPECT_EQ(gClicks[0].caller, first);
+
+    const std::pair<const char*, const char*> bad[] = {
+        {"Plugins/Nothing", "no item \"Nothing\" in menu \"Plugins\""},
+        {"Plugins/First two", "item \"First two\" opens a menu"},
+        {"Plugins/First one/Go", "item \"First one\" of menu \"Plugins\" has no menu"},
+        {"Window/Go", "no menu \"Window\""},
+        {"Plugins", "\"Plugins\" is a menu, not an item"},
+    };
+    for (const auto& [path, why] : bad) {
+        EXPECT_FALSE(host.click(path, error)) << path;
+        EXPECT_EQ(error, why) << path;
+    }
+
+    // A destroyed menu takes its items along, and its parent's item stays.
+    XPLMMenuID secondMenu = host.menus().byId(plugins)->items.back().submenu;
+    XPLMDestroyMenu(secondMenu);
+    EXPECT_FALSE(host.click("Plugins/Second two/Anything", error));
+    EXPECT_EQ(error, "item \"Second two\" of menu \"Plugins\" has no menu");
+    EXPECT_EQ(host.menus().byId(plugins)->items.size(), 3u);
+    XPLMRemoveMenuItem(plugins, 5);
+    EXPECT_NE(host.log().text().find("second removed item 5 of menu \"Plugins\", which it has not "
+                                     "appended"),
+              std::string::npos)
+        << host.log().text();
+    EXPECT_EQ(XPLMCreateMenu("Nowhere", plugins, 3, RecordClick, nullptr), nullptr);
+    EXPECT_NE(host.log().text().find("second created menu \"Nowhere\" on item 3 of menu "
+                                     "\"Plugins\", which it has not appended"),
+              std::string::npos)
+        << host.log().text();
 }
 
 int gValue = 7;
@@ -328,6 +441,51 @@ TEST_F(HostRules, NativePathsAreEachPluginsOwnChoice)
     XPLMEnableFeature("XPLM_USE_NATIVE_PATHS", 0);
     EXPECT_EQ(systemPath(), legacyRoot(host));
     EXPECT_TRUE(host.log().text().empty()) << host.log().text();
+}
+
+// A plug-in file as the asking plug-in is told paths: in the root's form.
+std::string pluginFileInfo(XPLMPluginID plugin)
+{
+    char path[256];
+    std::memset(path, 'x', sizeof path);
+    XPLMGetPluginInfo(plugin, nullptr, path, nullptr, nullptr);
+    EXPECT_NE(std::memchr(path, '\0', sizeof path), nullptr);
+    return path;
+}
+
+TEST_F(HostRules, APluginsFileComesInTheFormTheAskerIsToldTheRootIn)
+{
+    std::string error;
+    const XPLMPluginID loaded = host.load(ZLV_PLUGIN_PATH, error);  // not started
+    ASSERT_NE(loaded, XPLM_NO_PLUGIN_ID) << error;
+    const XPLMPluginID asker = host.loadLinked({}, "asker");  // the test now speaks for it
+    EXPECT_EQ(XPLMGetMyID(), asker);
+    const std::filesystem::path file =
+        std::filesystem::absolute(std::filesystem::u8path(ZLV_PLUGIN_PATH)).lexically_normal().make_preferred();
+
+    // Without native paths, as the root: on Windows with backslashes (the
+    // build folder's name is ASCII, the same in any code page), in the Mac
+    // manner the colon form.
+#if defined(_WIN32)
+    const std::string legacy = file.u8string();
+#else
+    const std::string legacy = HostRules::options().hfsPaths ? zsim::hfsPath(file.u8string()) : file.u8string();
+#endif
+    EXPECT_EQ(pluginFileInfo(loaded), legacy);
+    XPLMEnableFeature("XPLM_USE_NATIVE_PATHS", 1);
+    EXPECT_EQ(pluginFileInfo(loaded), file.generic_u8string());
+    EXPECT_EQ(pluginFileInfo(loaded).find('\\'), std::string::npos);
+    // The asker's own choice: the loaded one still has the older form.
+    EXPECT_TRUE(host.features().enabled(asker, zsim::kNativePathsFeature));
+    EXPECT_FALSE(host.features().enabled(loaded, zsim::kNativePathsFeature));
+
+    // Every buffer may be null; a linked plug-in has no file.
+    XPLMGetPluginInfo(loaded, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(pluginFileInfo(asker), "");
+    EXPECT_TRUE(host.log().text().empty()) << host.log().text();
+    XPLMGetPluginInfo(12345, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(host.log().lines(),
+              (std::vector<std::string>{"zelvane-sim: asker asked about plug-in 12345, which does not exist"}));
 }
 
 TEST_F(HostRules, AFeatureTheHostLacksIsNotedAndNeverEnabled)

@@ -1,12 +1,13 @@
 // The setup file in a folder named outside a Western Windows' ANSI code
-// page (1252), and in one named inside it: the built plug-in, started in the
-// simulated host with and without the native-paths feature. With native
-// paths it finds the file on every system. Without them Windows hands the
-// folder over in the code page, with "?" for what the page lacks, so a name
-// inside the page is still found and one outside it is lost: never read from
-// the folder that the page's look-alikes would make of it ("Ł" is "L"
-// there), which may well exist and be another's. The 64-bit Mac form reads
-// no file at all without them; Linux names its folders the same either way.
+// page (1252), and in one named inside it, in the simulator's folder and in
+// an aircraft's: the built plug-in, started in the simulated host with and
+// without the native-paths feature. With native paths it finds the file on
+// every system. Without them Windows hands the folder over in the code page,
+// with "?" for what the page lacks, so a name inside the page is still found
+// and one outside it is lost: never read from the folder that the page's
+// look-alikes would make of it ("Ł" is "L" there), which may well exist and
+// be another's. The 64-bit Mac form reads no file at all without them; Linux
+// names its folders the same either way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,6 +38,7 @@ const char kPolishLookAlike[] = "Pilot Lukasz";
 const char kWestern[] = u8"Pilot Jos\u00E9";
 
 const char* const kParsed = "Zelvane - parsing successful";
+const std::string kSetupFile = "Zelvane - setup file ";
 
 struct NativePathCase {
     const char* name;
@@ -90,38 +92,39 @@ protected:
         fs::remove_all(base_, ec);
     }
 
-    static void writeSetupFile(const fs::path& root, const char* text)
+    static void writeSetupFile(const fs::path& folder, const char* text)
     {
-        const fs::path folder = root / "Resources" / "plugins" / "Zelvane";
         fs::create_directories(folder);
         std::ofstream(folder / "Zelvane.ini", std::ios::binary) << text;
     }
 
-    fs::path base_;
-};
+    static fs::path globalFolder(const fs::path& root) { return root / "Resources" / "plugins" / "Zelvane"; }
 
-TEST_P(NativePaths, FindTheSetupFileUnderARootNamedInAnyLanguage)
-{
-    const NativePathCase& c = GetParam();
-#if defined(_WIN32)
-    // Which names the page holds, and which look-alikes it makes, is 1252's
-    // answer.
-    ASSERT_EQ(GetACP(), 1252u) << "the cases are those of a Western Windows";
-#endif
-    zsim::HostOptions o;
-    o.dataRefEditor = o.dataRefTool = false;
-    o.nativePaths = c.nativePaths;
-    o.root = (base_ / fs::u8path(c.folder)).u8string();
-    // The look-alike's file binds two keys, the plug-in's own one.
-    if (c.lookAlike != nullptr)
-        writeSetupFile(base_ / c.lookAlike, "[CONFIG]\nTAILSTAIRSHOTKEY = F5\nCARGOBAYDOORHOTKEY = F6\n");
+    // A host rooted at `root`, with or without the feature as the case says.
+    static zsim::HostOptions options(const fs::path& root)
     {
-        zsim::Host host(o);
-        ASSERT_NE(host.root().find(c.folder), std::string::npos) << host.root();
-        writeSetupFile(host.rootPath(), "[CONFIG]\nTAILSTAIRSHOTKEY = F5\n");
+        zsim::HostOptions o;
+        o.dataRefEditor = o.dataRefTool = false;
+        o.nativePaths = GetParam().nativePaths;
+        o.root = root.u8string();
+        return o;
+    }
 
+    // Starts the plug-in at `plugin` and checks the log and the binding the
+    // case expects; `named`, when given, is the line that names the file
+    // read, which comes exactly when it is found: word for word with native
+    // paths, and in whatever older form the system names it without them
+    // (on Windows the code page's bytes and backslashes).
+    static void startAndCheck(zsim::Host& host, const fs::path& plugin, const std::string& named = "")
+    {
+        const NativePathCase& c = GetParam();
+#if defined(_WIN32)
+        // Which names the page holds, and which look-alikes it makes, is
+        // 1252's answer.
+        ASSERT_EQ(GetACP(), 1252u) << "the cases are those of a Western Windows";
+#endif
         std::string error;
-        const XPLMPluginID id = host.load(ZLV_PLUGIN_PATH, error);
+        const XPLMPluginID id = host.load(plugin.u8string(), error);
         ASSERT_NE(id, XPLM_NO_PLUGIN_ID) << error;
         ASSERT_EQ(host.start(id), 1);
 
@@ -130,13 +133,56 @@ TEST_P(NativePaths, FindTheSetupFileUnderARootNamedInAnyLanguage)
         const char* const line = found ? kParsed : kNotFound;
         EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << host.log().text();
         EXPECT_EQ(std::find(log.begin(), log.end(), kParsed) != log.end(), found) << host.log().text();
+        if (!named.empty()) {
+            const std::string& expected = c.nativePaths ? named : kSetupFile;
+            const bool seen = std::any_of(log.begin(), log.end(), [&](const std::string& l) {
+                return c.nativePaths ? l == expected : l.rfind(expected, 0) == 0;
+            });
+            EXPECT_EQ(seen, found) << host.log().text();
+        }
         EXPECT_EQ(host.registrationsOf(id).hotkeys, found ? 1u : 0u);
         host.unload(id);
         EXPECT_TRUE(host.faults().empty());
     }
+
+    fs::path base_;
+};
+
+TEST_P(NativePaths, FindTheSetupFileUnderARootNamedInAnyLanguage)
+{
+    const NativePathCase& c = GetParam();
+    // The look-alike's file binds two keys, the plug-in's own one.
+    if (c.lookAlike != nullptr)
+        writeSetupFile(globalFolder(base_ / c.lookAlike), "[CONFIG]\nTAILSTAIRSHOTKEY = F5\nCARGOBAYDOORHOTKEY = F6\n");
+    zsim::Host host(options(base_ / fs::u8path(c.folder)));
+    ASSERT_NE(host.root().find(c.folder), std::string::npos) << host.root();
+    writeSetupFile(globalFolder(host.rootPath()), "[CONFIG]\nTAILSTAIRSHOTKEY = F5\n");
+    ASSERT_NO_FATAL_FAILURE(startAndCheck(host, fs::u8path(ZLV_PLUGIN_PATH)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, NativePaths, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<NativePathCase>& info) { return info.param.name; });
+
+// The plug-in's own path comes the same way: shipped in an aircraft whose
+// folder is named outside the code page, with no file in the simulator's
+// folder, it finds the aircraft's file (and names it natively in the log)
+// exactly where it finds the simulator's.
+class NativePluginPath : public NativePaths {};
+
+TEST_P(NativePluginPath, FindTheAircraftsFileInAFolderNamedInAnyLanguage)
+{
+    const NativePathCase& c = GetParam();
+    zsim::Host host(options(base_ / "X-Plane"));
+    const fs::path folder = host.rootPath() / "Aircraft" / fs::u8path(c.folder) / "plugins" / "Zelvane";
+    writeSetupFile(folder, "[CONFIG]\nTAILSTAIRSHOTKEY = F5\n");
+    fs::create_directories(folder / "64");
+    const fs::path plugin = folder / "64" / fs::u8path(ZLV_PLUGIN_PATH).filename();
+    fs::copy_file(fs::u8path(ZLV_PLUGIN_PATH), plugin);
+    ASSERT_NO_FATAL_FAILURE(
+        startAndCheck(host, plugin, kSetupFile + (folder / "Zelvane.ini").generic_u8string()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, NativePluginPath, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<NativePathCase>& info) { return info.param.name; });
 
 }  // namespace

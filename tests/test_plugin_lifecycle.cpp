@@ -68,7 +68,7 @@ TEST_F(Lifecycle, PublishesNineReadOnlyIntegerDatarefsAtZero)
 }
 
 // Three commands a part, in item order, named after its dataref and
-// described for the joystick settings screen.
+// described for the joystick settings screen; then the setup file's reload.
 TEST_F(Lifecycle, OffersThreeCommandsAPartEachWithOneHandler)
 {
     const char* const parts[] = {
@@ -78,8 +78,14 @@ TEST_F(Lifecycle, OffersThreeCommandsAPartEachWithOneHandler)
     };
     const char* const actions[][2] = {{"toggle", "Toggle"}, {"open", "Open"}, {"close", "Close"}};
     host->start(id);
-    const std::vector<zsim::Command>& commands = host->commands().all();
-    ASSERT_EQ(commands.size(), 27u);
+    std::vector<zsim::Command> commands = host->commands().all();
+    ASSERT_EQ(commands.size(), 28u);
+    const zsim::Command reload = commands.back();
+    commands.pop_back();
+    EXPECT_EQ(reload.name, "tamrock/doors/reload_setup");
+    EXPECT_EQ(reload.description, "Reload Zelvane.ini");
+    ASSERT_EQ(reload.handlers.size(), 1u);
+    EXPECT_EQ(reload.handlers[0].owner, id);
     for (std::size_t i = 0; i < commands.size(); ++i) {
         const std::string dataref = kDatarefs[i / 3];
         const std::string stem = dataref.substr(0, dataref.size() - std::string("_transit").size());
@@ -93,7 +99,7 @@ TEST_F(Lifecycle, OffersThreeCommandsAPartEachWithOneHandler)
     EXPECT_EQ(commands[1].name, "tamrock/doors/tailstairs_open");
     EXPECT_EQ(commands[2].description, "Close the tail stairs");
     EXPECT_EQ(commands.back().name, "tamrock/doors/sparedoor3_close");
-    EXPECT_EQ(host->registrationsOf(id).commandHandlers, 27u);
+    EXPECT_EQ(host->registrationsOf(id).commandHandlers, 28u);
 }
 
 TEST_F(Lifecycle, ItemCallbacksAreFirstCalledAfterTenMilliseconds)
@@ -160,10 +166,15 @@ TEST_F(Lifecycle, UnloadReportsWhatALeakyPluginLeavesAndNeverCallsIt)
     host->start(leaky);
     host->runFrames(3);
     host->unload(leaky);
-    EXPECT_EQ(host->faults().size(), 4u);
-    EXPECT_NE(std::find(host->faults().begin(), host->faults().end(),
-                        "handler of command test/leaky still registered after L was unloaded"),
-              host->faults().end());
+    EXPECT_EQ(host->faults().size(), 6u);
+    for (const char* fault : {"handler of command test/leaky still registered after L was unloaded",
+                              "menu \"Leaky\" still there after L was unloaded",
+                              "item \"Leaky\" of menu \"Plugins\" still there after L was unloaded"})
+        EXPECT_NE(std::find(host->faults().begin(), host->faults().end(), fault),
+                  host->faults().end())
+            << fault;
+    std::string why;
+    EXPECT_FALSE(host->click("Plugins/Leaky/Leak", why));
     EXPECT_EQ(host->press('A', 0), 0);
     EXPECT_EQ(host->holdCommand(host->commands().find("test/leaky"), 3), 0);
     EXPECT_FALSE(host->readInt("test/leaky").has_value());

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -221,5 +222,98 @@ INSTANTIATE_TEST_SUITE_P(Steps, ConvertPath, ::testing::ValuesIn(kConvertCases),
                          [](const ::testing::TestParamInfo<ConvertCase>& info) { return info.param.name; });
 
 #endif
+
+// The plug-in folder of a plug-in file: the folder holding it, or that
+// folder's parent for the fat layout's folders.
+struct FolderCase {
+    const char* name;
+    std::string pluginPath;
+    std::string folder;  // "" when there is none
+};
+
+std::ostream& operator<<(std::ostream& os, const FolderCase& c) { return os << c.name; }
+
+#if ZLV_PATH_FORM == ZLV_PATH_FORM_WINDOWS
+const char kSep = '\\';
+#else
+const char kSep = '/';
+#endif
+
+// "a/b/" in this form's separator.
+std::string Native(std::string path)
+{
+    std::replace(path.begin(), path.end(), '/', kSep);
+    return path;
+}
+
+std::vector<FolderCase> FolderCases()
+{
+    std::vector<FolderCase> cases = {
+        {"FatFolder64", Native("/A/plugins/Zelvane/64/lin.xpl"), Native("/A/plugins/Zelvane/")},
+        {"FatFolder32", Native("/A/plugins/Zelvane/32/mac.xpl"), Native("/A/plugins/Zelvane/")},
+        {"FatFolderWin", Native("/A/plugins/Doors/win_x64/Doors.xpl"), Native("/A/plugins/Doors/")},
+        {"FatFolderMac", Native("/A/plugins/Doors/mac_x64/Doors.xpl"), Native("/A/plugins/Doors/")},
+        {"FatFolderLin", Native("/A/plugins/Doors/lin_x64/Doors.xpl"), Native("/A/plugins/Doors/")},
+        {"OldLayoutBesideTheFile", Native("/A/plugins/Zelvane/lin.xpl"), Native("/A/plugins/Zelvane/")},
+        {"OtherFolderIsNotFat", Native("/A/plugins/Zelvane/x64/lin.xpl"), Native("/A/plugins/Zelvane/x64/")},
+        {"FatNameIsExact", Native("/A/plugins/Zelvane/640/lin.xpl"), Native("/A/plugins/Zelvane/640/")},
+        {"FatFolderAtTheTop", Native("/64/lin.xpl"), Native("/")},
+        {"FatFolderWithNoParent", Native("64/lin.xpl"), ""},
+        {"NoFolder", "lin.xpl", ""},
+        {"Empty", "", ""},
+    };
+#if ZLV_PATH_FORM == ZLV_PATH_FORM_WINDOWS
+    cases.push_back({"EitherSeparator", "C:/X-Plane/Aircraft/A/plugins/Zelvane/64\\win.xpl",
+                     "C:/X-Plane/Aircraft/A/plugins/Zelvane/"});
+#else
+    cases.push_back({"BackslashIsALetterHere", "/A/plugins/Zelvane\\64\\lin.xpl", "/A/plugins/"});
+#endif
+    return cases;
+}
+
+class PluginFolder : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(PluginFolder, IsTheFoldersOwnOrItsParentForFatFolders)
+{
+    const FolderCase& c = GetParam();
+    char folder[ZLV_SETUP_PATH_SIZE];
+    const bool found = ZLV_PluginFolder(c.pluginPath.c_str(), folder, sizeof folder);
+    EXPECT_EQ(found, !c.folder.empty());
+    if (found) {
+        EXPECT_EQ(std::string(folder), c.folder);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PluginFolder, ::testing::ValuesIn(FolderCases()),
+                         [](const ::testing::TestParamInfo<FolderCase>& info) { return info.param.name; });
+
+TEST(PluginFolderSize, AFolderThatDoesNotFitIsNone)
+{
+    const std::string path = Native("/A/plugins/Zelvane/64/lin.xpl");
+    const size_t folderLength = Native("/A/plugins/Zelvane/").size();
+    char folder[64];
+    std::memset(folder, 'x', sizeof folder);
+    EXPECT_FALSE(ZLV_PluginFolder(path.c_str(), folder, static_cast<int>(folderLength)));
+    EXPECT_EQ(folder[0], 'x');  // nothing written
+    EXPECT_TRUE(ZLV_PluginFolder(path.c_str(), folder, static_cast<int>(folderLength + 1)));
+    EXPECT_EQ(std::strlen(folder), folderLength);
+}
+
+TEST(SameFolder, ComparesAsThePlatformNamesFolders)
+{
+    EXPECT_TRUE(ZLV_SameFolder(Native("/X/Resources/plugins/Zelvane/").c_str(),
+                               Native("/X/Resources/plugins/Zelvane/").c_str()));
+    EXPECT_FALSE(ZLV_SameFolder(Native("/X/Resources/plugins/Zelvane/").c_str(),
+                                Native("/X/Resources/plugins/Zelvan/").c_str()));
+    EXPECT_FALSE(ZLV_SameFolder(Native("/X/Aircraft/plugins/Zelvane/").c_str(),
+                                Native("/X/Resources/plugins/Zelvane/").c_str()));
+#if ZLV_PATH_FORM == ZLV_PATH_FORM_WINDOWS
+    EXPECT_TRUE(ZLV_SameFolder("C:\\X-Plane\\Resources\\plugins\\Zelvane\\",
+                               "c:/x-plane/RESOURCES/plugins/zelvane\\"));
+#else
+    EXPECT_FALSE(ZLV_SameFolder("/X/Resources/plugins/Zelvane/", "/x/resources/plugins/zelvane/"));
+#endif
+}
+
 
 }  // namespace

@@ -108,6 +108,11 @@ const BadScript kBadScripts[] = {
     {"holdseconds", "hold tamrock/doors/tailstairs_open -1\n",
      "1: bad number of seconds \"-1\""},
     {"commands", "commands all\n", "1: \"commands\" takes 0 arguments"},
+    {"clickpath", "click\n", "1: \"click\" takes a menu item's path"},
+    {"clickitem", "click Plugins/Zelvane/Reload\n",
+     "1: no item \"Reload\" in menu \"Zelvane\""},
+    {"clickmenu", "click Plugins/Zelvane\n", "1: item \"Zelvane\" opens a menu"},
+    {"menus", "menus Plugins\n", "1: \"menus\" takes 0 arguments"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, SimBadScript, ::testing::ValuesIn(kBadScripts),

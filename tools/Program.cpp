@@ -69,9 +69,12 @@ std::string defaultPluginPath()
 #else
     const char* file = "lin.xpl";
 #endif
+    // Beside the program in a build; lib/zelvane/64 beside its bin/ once
+    // installed; a plug-in folder laid out beside either.
     const fs::path dir = programDir();
-    for (const fs::path& candidate : {dir / file, dir / "Zelvane" / "64" / file,
-                                      dir.parent_path() / "Zelvane" / "64" / file})
+    for (const fs::path& candidate :
+         {dir / file, dir.parent_path() / "lib" / "zelvane" / "64" / file,
+          dir / "Zelvane" / "64" / file, dir.parent_path() / "Zelvane" / "64" / file})
         if (fs::exists(candidate))
             return candidate.u8string();
     return (dir / file).u8string();

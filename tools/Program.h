@@ -17,8 +17,9 @@ namespace zsim {
 // Exit statuses of a scripted session, for scripts that drive the tool.
 enum SessionExit { kSessionOk = 0, kSessionUsage = 1, kSessionCannotLoad = 2, kSessionFault = 3 };
 
-// The plug-in beside this program, or in a plug-in folder laid out beside
-// it; the first of those that exists.
+// The plug-in beside this program, where the tools' install puts it
+// (lib/zelvane/64 beside bin/), or in a plug-in folder laid out beside it;
+// the first of those that exists.
 std::string defaultPluginPath();
 
 // Writes `text` as Zelvane.ini where the plug-in under `root` reads it.

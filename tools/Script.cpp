@@ -37,6 +37,29 @@ bool parseInt(const std::string& text, long& out)
     return end != text.c_str() && *end == '\0';
 }
 
+// The rest of the line after its first word, without the blanks around it.
+std::string restOfLine(const std::string& line, const std::string& first)
+{
+    std::size_t from = line.find(first) + first.size();
+    std::size_t to = line.find_last_not_of(" \t");
+    from = line.find_first_not_of(" \t", from);
+    return from == std::string::npos || to < from ? "" : line.substr(from, to - from + 1);
+}
+
+void listMenu(std::ostream& out, const Menus& menus, const Menu& menu, int depth)
+{
+    out << "           " << std::string(2 * depth, ' ') << menu.name << "\n";
+    for (const MenuItem& item : menu.items) {
+        if (item.dead)
+            continue;
+        const Menu* sub = item.submenu != nullptr ? menus.byId(item.submenu) : nullptr;
+        if (sub != nullptr)
+            listMenu(out, menus, *sub, depth + 1);
+        else
+            out << "           " << std::string(2 * depth + 2, ' ') << item.name << "\n";
+    }
+}
+
 }  // namespace
 
 Script::Script(Host& host, XPLMPluginID plugin, std::ostream& out)
@@ -173,6 +196,25 @@ bool Script::runLine(const std::string& rawLine, std::string& error)
         stamp() << "commands\n";
         for (const Command& c : host_.commands().all())
             out_ << "           " << c.name << " \"" << c.description << "\"\n";
+    } else if (cmd == "click") {
+        const std::string path = restOfLine(line, cmd);
+        if (path.empty()) {
+            error = "\"click\" takes a menu item's path, such as Plugins/Zelvane/Reload Zelvane.ini";
+            return false;
+        }
+        std::string why;
+        if (!host_.click(path, why)) {
+            error = why;
+            return false;
+        }
+        stamp() << "click " << path << "\n";
+    } else if (cmd == "menus") {
+        if (!arity(0, 0))
+            return false;
+        stamp() << "menus\n";
+        for (XPLMMenuID top : host_.menus().topLevel())
+            if (const Menu* m = host_.menus().byId(top); m != nullptr && !m->dead)
+                listMenu(out_, host_.menus(), *m, 0);
     } else if (cmd == "bindings") {
         if (!arity(0, 0))
             return false;

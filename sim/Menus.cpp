@@ -1,0 +1,163 @@
+#include "sim/Menus.h"
+
+#include <cstdint>
+
+#include "XPLMDefs.h"
+
+namespace zsim {
+
+namespace {
+
+XPLMMenuID idOf(std::size_t index)
+{
+    return reinterpret_cast<XPLMMenuID>(static_cast<std::uintptr_t>(index + 1));
+}
+
+}  // namespace
+
+Menus::Menus()
+{
+    Menu plugins;
+    plugins.name = "Plugins";
+    plugins.owner = XPLM_PLUGIN_XPLANE;
+    menus_.push_back(plugins);
+    plugins_ = idOf(0);
+}
+
+Menu* Menus::byId(XPLMMenuID id)
+{
+    const auto index = reinterpret_cast<std::uintptr_t>(id);
+    if (index == 0 || index > menus_.size())
+        return nullptr;
+    Menu& m = menus_[index - 1];
+    return m.live ? &m : nullptr;
+}
+
+const Menu* Menus::byId(XPLMMenuID id) const
+{
+    return const_cast<Menus*>(this)->byId(id);
+}
+
+MenuItem* Menus::ownItem(Menu& menu, int index, int owner)
+{
+    int n = 0;
+    for (MenuItem& item : menu.items)
+        if (item.owner == owner && !item.dead && n++ == index)
+            return &item;
+    return nullptr;
+}
+
+XPLMMenuID Menus::create(const std::string& name, XPLMMenuID parent, int parentItem,
+                         XPLMMenuHandler_f handler, void* ref, int owner, std::string& why)
+{
+    std::size_t itemAt = 0;
+    if (parent != nullptr) {
+        Menu* p = byId(parent);
+        if (p == nullptr) {
+            why = "a parent menu that does not exist";
+            return nullptr;
+        }
+        MenuItem* item = ownItem(*p, parentItem, owner);
+        if (item == nullptr) {
+            why = "item " + std::to_string(parentItem) + " of menu \"" + p->name +
+                  "\", which it has not appended";
+            return nullptr;
+        }
+        if (item->submenu != nullptr) {
+            why = "item \"" + item->name + "\" of menu \"" + p->name + "\", which has a menu";
+            return nullptr;
+        }
+        itemAt = static_cast<std::size_t>(item - p->items.data());
+    }
+    Menu m;
+    m.name = name;
+    m.owner = owner;
+    m.parent = parent;
+    m.handler = handler;
+    m.ref = ref;
+    menus_.push_back(std::move(m));
+    const XPLMMenuID id = idOf(menus_.size() - 1);
+    if (parent != nullptr)
+        byId(parent)->items[itemAt].submenu = id;
+    return id;
+}
+
+bool Menus::destroy(XPLMMenuID id)
+{
+    Menu* m = byId(id);
+    if (m == nullptr || id == plugins_)
+        return false;
+    m->live = false;
+    m->items.clear();
+    if (Menu* p = byId(m->parent))
+        for (MenuItem& item : p->items)
+            if (item.submenu == id)
+                item.submenu = nullptr;
+    return true;
+}
+
+int Menus::append(XPLMMenuID id, const std::string& name, void* ref, int owner)
+{
+    Menu* m = byId(id);
+    if (m == nullptr)
+        return -1;
+    int index = 0;
+    for (const MenuItem& item : m->items)
+        index += item.owner == owner && !item.dead;
+    MenuItem item;
+    item.name = name;
+    item.ref = ref;
+    item.owner = owner;
+    m->items.push_back(std::move(item));
+    return index;
+}
+
+bool Menus::remove(XPLMMenuID id, int index, int owner)
+{
+    Menu* m = byId(id);
+    if (m == nullptr)
+        return false;
+    MenuItem* item = ownItem(*m, index, owner);
+    if (item == nullptr)
+        return false;
+    m->items.erase(m->items.begin() + (item - m->items.data()));
+    return true;
+}
+
+std::vector<XPLMMenuID> Menus::topLevel() const
+{
+    std::vector<XPLMMenuID> out;
+    for (std::size_t i = 0; i < menus_.size(); ++i)
+        if (menus_[i].live && menus_[i].parent == nullptr)
+            out.push_back(idOf(i));
+    return out;
+}
+
+Menus::Left Menus::liveOf(int owner) const
+{
+    Left left;
+    for (const Menu& m : menus_) {
+        if (!m.live || m.dead)
+            continue;
+        if (m.owner == owner)
+            left.menus.push_back(&m);
+        else
+            for (const MenuItem& item : m.items)
+                if (item.owner == owner && !item.dead)
+                    left.items.emplace_back(&m, &item);
+    }
+    return left;
+}
+
+void Menus::markDead(int owner)
+{
+    for (Menu& m : menus_) {
+        if (m.live && m.owner == owner)
+            m.dead = true;
+        for (MenuItem& item : m.items)
+            if (item.owner == owner)
+                item.dead = true;
+    }
+}
+
+}  // namespace zsim
