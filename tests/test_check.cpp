@@ -250,7 +250,7 @@ TEST(CheckReport, AFifoOrADeviceIsNoFile)
     ProgramResult r = runProgram(kSim + " check " + quoted(fifo.string()) + " --plugin " + quoted(kPlugin));
     EXPECT_EQ(r.status, 2) << r.out << r.err;
     r = runProgram(kSim + " --setup /dev/zero --plugin " + quoted(kPlugin));
-    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
     EXPECT_NE(r.err.find("/dev/zero is not a regular file"), std::string::npos) << r.err;
     fs::remove(fifo);
 }
@@ -277,10 +277,11 @@ TEST(CheckStems, ThePluginNamesThePartOfEachStem)
 {
     std::map<std::string, std::size_t> parts;
     std::string error;
-    ASSERT_TRUE(zsim::partsOfStems(kPlugin,
-                                   {"SPAREDOOR3", "BOGUS", "TAILSTAIRS", "TAILSTAIR", "ENGINENACELLE1",
-                                    "TAILSTAIRS"},
-                                   parts, error))
+    ASSERT_EQ(zsim::partsOfStems(kPlugin,
+                                 {"SPAREDOOR3", "BOGUS", "TAILSTAIRS", "TAILSTAIR", "ENGINENACELLE1",
+                                  "TAILSTAIRS"},
+                                 parts, error),
+              zsim::kExitOk)
         << error;
     EXPECT_EQ(parts, (std::map<std::string, std::size_t>{
                          {"SPAREDOOR3", 8}, {"TAILSTAIRS", 0}, {"ENGINENACELLE1", 4}}));
@@ -314,9 +315,9 @@ const StatusCase kStatuses[] = {
     {"warnings_only", "[CONFIG]\nTAILSTAIRSTRANSITTIME = -1\n", "", 1},
     {"parse_error", "[CONFIG]\nTAILSTAIRS= 1\n", "", 2},
     {"missing_file", "", "", 2},
-    {"no_file_argument", "", "", 2},
-    {"plugin_that_cannot_load", "[CONFIG]\n", " --plugin /nonexistent/lin.xpl", 3},
-    {"unknown_option", "[CONFIG]\n", " --frobnicate", 2},
+    {"no_file_argument", "", "", 64},
+    {"plugin_that_cannot_load", "[CONFIG]\n", " --plugin /nonexistent/lin.xpl", 4},
+    {"unknown_option", "[CONFIG]\n", " --frobnicate", 64},
 };
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, CheckProgram, ::testing::ValuesIn(kStatuses),
@@ -382,6 +383,21 @@ TEST(CheckText, MatchesTheAuthorsDocumentExample)
         block += (line.empty() ? "" : "    " + line) + "\n";
     EXPECT_NE(readFile(ZLV_AUTHORS_DOC).find(block), std::string::npos)
         << "docs/authors.md's example report is out of date; it now reads:\n" << block;
+}
+
+}  // namespace
+
+namespace {
+
+// The authors' document shows the exit statuses as the program has them.
+TEST(ExitStatuses, TheDocumentsTableIsTheProgramsTable)
+{
+    std::string table = "| Status | Means |\n| --- | --- |\n";
+    for (std::size_t i = 0; i < zsim::kExitStatusCount; ++i)
+        table += "| " + std::to_string(zsim::kExitStatuses[i].status) + " | " +
+                 zsim::kExitStatuses[i].meaning + " |\n";
+    EXPECT_NE(readFile(ZLV_AUTHORS_DOC).find(table), std::string::npos)
+        << "docs/authors.md's exit-status table is out of date; it now reads:\n" << table;
 }
 
 }  // namespace

@@ -265,7 +265,7 @@ TEST_F(PlotRun, TheFigureTellsTheSessionTheTranscriptTells)
 TEST_F(PlotRun, AScriptErrorStillLeavesThePictureOfWhatRan)
 {
     ProgramResult r = plot(kSetup, "press F5\nrun 0.5\nfly\nrun 1\n");
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.err.find("3: unknown command \"fly\""), std::string::npos) << r.err;
     const Figure f = readFigure(readFile(svgPath()));
     EXPECT_NEAR(f.endTime, 0.5, 1e-6);
@@ -275,10 +275,10 @@ TEST_F(PlotRun, AScriptErrorStillLeavesThePictureOfWhatRan)
 TEST_F(PlotRun, NoPictureWithoutAPluginOrAFile)
 {
     ProgramResult r = plot(kSetup, "run 1\n", " --plugin /nonexistent/lin.xpl");
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.status, 4);
     EXPECT_FALSE(fs::exists(svgPath()));
     r = runProgram(kSim + " plot " + quoted((base / "session.zsim").string()) + " --plugin " + kPlugin);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 64);
     EXPECT_NE(r.err.find("no --svg file"), std::string::npos) << r.err;
 }
 

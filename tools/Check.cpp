@@ -23,7 +23,7 @@ const char* const kCheckHelp =
     "usage: zelvane-sim check FILE [--json] [--plugin PATH]\n"
     "Starts the plug-in with FILE as its Zelvane.ini and reports each part's step interval,\n"
     "full run and binding, the plug-in's log, and warnings. Exit status: 0 clean,\n"
-    "1 warnings only, 2 a parse error or no file, 3 the plug-in cannot be run.\n";
+    "1 warnings only, 2 a parse error or no file; zelvane-sim help lists the others.\n";
 
 // Log lines the plug-in writes about its setup file.
 const char* const kNoFileLine = ZLV_LOG_NO_FILE;
@@ -335,11 +335,11 @@ std::string bindingText(const Binding& b)
     return (b.key == 0 ? std::string("code 0") : keyName(b.key)) + (mods.empty() ? "" : " " + mods);
 }
 
-int CheckReport::status() const
+ExitStatus CheckReport::status() const
 {
     if (!fileRead || parseError)
-        return 2;
-    return warnings.empty() ? 0 : 1;
+        return kExitNoFile;
+    return warnings.empty() ? kExitOk : kExitWarnings;
 }
 
 CheckRun checkSetupFile(const std::string& plugin, const std::string& path, CheckReport& report,
@@ -351,7 +351,7 @@ CheckRun checkSetupFile(const std::string& plugin, const std::string& path, Chec
     if (!readSetupFile(path, text, error))
         return CheckRun::NoFile;
     std::vector<FileEntry> entries;
-    const bool ran = runStarted(
+    const ExitStatus ran = runStarted(
         plugin, text,
         [&](Host& host, XPLMPluginID id) {
             report.parts = partsOf(host, id);
@@ -360,8 +360,8 @@ CheckRun checkSetupFile(const std::string& plugin, const std::string& path, Chec
             entries = readSetupEntries(setupFilePath(host.root())).value_or(std::vector<FileEntry>{});
         },
         report.faults, error);
-    if (!ran)
-        return CheckRun::CannotLoad;
+    if (ran != kExitOk)
+        return ran == kExitCannotLoad ? CheckRun::CannotLoad : CheckRun::CannotWrite;
 
     for (const std::string& line : report.log) {
         if (line == kNoFileLine)
@@ -375,8 +375,8 @@ CheckRun checkSetupFile(const std::string& plugin, const std::string& path, Chec
         if (auto key = splitSetupKey(e.key))
             stems.push_back(key->stem);
     std::map<std::string, std::size_t> parts;
-    if (!partsOfStems(plugin, stems, parts, error))
-        return CheckRun::CannotLoad;
+    if (const ExitStatus asked = partsOfStems(plugin, stems, parts, error); asked != kExitOk)
+        return asked == kExitCannotLoad ? CheckRun::CannotLoad : CheckRun::CannotWrite;
 
     Checker(report, entries, parts).run();
     return CheckRun::Done;
@@ -406,15 +406,15 @@ int checkMain(int argc, char** argv)
     switch (readArguments(argc, argv, "zelvane-sim check", kCheckHelp, "file", file, nullptr,
                           checkOption, std::cout, std::cerr)) {
     case ArgumentsRead::Help:
-        return 0;
+        return kExitOk;
     case ArgumentsRead::Bad:
-        return kCheckUsage;
+        return kExitUsage;
     case ArgumentsRead::Go:
         break;
     }
     if (file.empty()) {
-        std::cerr << "zelvane-sim check: no setup file given\n" << kCheckHelp;
-        return kCheckUsage;
+        usageError(std::cerr, "zelvane-sim check", "no setup file given");
+        return kExitUsage;
     }
     const std::string plugin = options.plugin.empty() ? defaultPluginPath() : options.plugin;
 
@@ -423,17 +423,20 @@ int checkMain(int argc, char** argv)
     switch (checkSetupFile(plugin, file, report, error)) {
     case CheckRun::NoFile:
         std::cerr << "zelvane-sim check: " << error << "\n";
-        return kCheckUsage;
+        return kExitNoFile;
     case CheckRun::CannotLoad:
         std::cerr << "zelvane-sim check: cannot load plug-in " << plugin << ": " << error << "\n";
-        return kCheckCannotRun;
+        return kExitCannotLoad;
+    case CheckRun::CannotWrite:
+        std::cerr << "zelvane-sim check: " << error << "\n";
+        return kExitCannotWrite;
     case CheckRun::Done:
         break;
     }
     std::cout << (json ? checkJson(report) : checkText(report));
     for (const std::string& f : report.faults)
         std::cerr << "zelvane-sim check: fault: " << f << "\n";
-    return report.faults.empty() ? report.status() : kCheckCannotRun;
+    return report.faults.empty() ? report.status() : kExitFault;
 }
 
 }  // namespace zsim

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/ExitStatus.h"
 #include "tools/Report.h"
 
 namespace zsim {
@@ -28,19 +29,16 @@ struct CheckReport {
     bool parseError = false;
     std::vector<std::string> faults;     // what the plug-in left registered
 
-    // 0 clean, 1 warnings only, 2 a parse error or no file.
-    int status() const;
+    // kExitOk clean, kExitWarnings warnings only, kExitNoFile a parse error
+    // or no file.
+    ExitStatus status() const;
 };
 
-// Exit statuses beyond the report's own.
-constexpr int kCheckUsage = 2;
-constexpr int kCheckCannotRun = 3;
-
-enum class CheckRun { Done, NoFile, CannotLoad };
+enum class CheckRun { Done, NoFile, CannotLoad, CannotWrite };
 
 // Runs the plug-in with the file at `path` as its setup file and fills the
-// report. When the file cannot be read or the plug-in cannot be loaded, says
-// which, with the reason in `error`.
+// report. When the file cannot be read, the plug-in cannot be loaded or its
+// root cannot be made, says which, with the reason in `error`.
 CheckRun checkSetupFile(const std::string& plugin, const std::string& path, CheckReport& report,
                         std::string& error);
 

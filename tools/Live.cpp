@@ -130,9 +130,9 @@ int liveMain(int argc, char** argv)
     switch (readArguments(argc, argv, "zelvane-sim live", kLiveHelp, "setup file",
                           options.setupPath, &options, nullptr, std::cout, std::cerr)) {
     case ArgumentsRead::Help:
-        return kSessionOk;
+        return kExitOk;
     case ArgumentsRead::Bad:
-        return kSessionUsage;
+        return kExitUsage;
     case ArgumentsRead::Go:
         break;
     }
@@ -140,21 +140,26 @@ int liveMain(int argc, char** argv)
     std::string setup, error;
     if (!options.setupPath.empty() && !readSetupFile(options.setupPath, setup, error)) {
         std::cerr << "zelvane-sim live: " << error << "\n";
-        return kSessionUsage;
+        return kExitNoFile;
     }
     const std::string plugin = options.plugin.empty() ? defaultPluginPath() : options.plugin;
 
-    Host host(options.host);
+    std::unique_ptr<Host> made = openHost(options.host, error);
+    if (!made) {
+        std::cerr << "zelvane-sim live: " << error << "\n";
+        return kExitCannotWrite;
+    }
+    Host& host = *made;
     const bool installed = !options.setupPath.empty() ? installSetupText(host.root(), setup, error)
                                                       : installSampleSetup(host.root(), error);
     if (!installed) {
         std::cerr << "zelvane-sim live: " << error << "\n";
-        return kSessionUsage;
+        return kExitCannotWrite;
     }
     const XPLMPluginID id = host.load(plugin, error);
     if (id == XPLM_NO_PLUGIN_ID) {
         std::cerr << "zelvane-sim live: cannot load plug-in " << plugin << ": " << error << "\n";
-        return kSessionCannotLoad;
+        return kExitCannotLoad;
     }
     host.start(id);
 
@@ -199,7 +204,7 @@ int liveMain(int argc, char** argv)
     host.unload(id);
     for (const std::string& f : host.faults())
         std::cerr << "zelvane-sim live: fault: " << f << "\n";
-    return host.faults().empty() ? kSessionOk : kSessionFault;
+    return host.faults().empty() ? kExitOk : kExitFault;
 }
 
 }  // namespace zsim
@@ -211,7 +216,7 @@ namespace zsim {
 int liveMain(int, char**)
 {
     std::cerr << "zelvane-sim live: this build has no terminal library (curses)\n";
-    return kSessionCannotLoad;
+    return kExitInternal;
 }
 
 }  // namespace zsim

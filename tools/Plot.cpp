@@ -197,15 +197,15 @@ int plotMain(int argc, char** argv)
     switch (readArguments(argc, argv, "zelvane-sim plot", kPlotHelp, "script", options.scriptPath,
                           &options, svgOption, std::cout, std::cerr)) {
     case ArgumentsRead::Help:
-        return kSessionOk;
+        return kExitOk;
     case ArgumentsRead::Bad:
-        return kSessionUsage;
+        return kExitUsage;
     case ArgumentsRead::Go:
         break;
     }
     if (svg.empty()) {
-        std::cerr << "zelvane-sim plot: no --svg file given\n" << kPlotHelp;
-        return kSessionUsage;
+        usageError(std::cerr, "zelvane-sim plot", "no --svg file given");
+        return kExitUsage;
     }
 
     Recorder recorder;
@@ -221,7 +221,7 @@ int plotMain(int argc, char** argv)
     out.close();
     if (!out) {
         std::cerr << "zelvane-sim plot: cannot write " << svg << "\n";
-        return kSessionUsage;
+        return kExitCannotWrite;
     }
     return status;
 }
