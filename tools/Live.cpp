@@ -5,6 +5,19 @@
 
 #include "tools/Program.h"
 
+namespace zsim {
+
+namespace {
+
+const char* const kLiveHelp =
+    "usage: zelvane-sim live [FILE] [--fps N] [--root DIR] [--plugin PATH]\n"
+    "Runs the plug-in in real time in this terminal, with FILE as its Zelvane.ini (without\n"
+    "one, the sample file). Keys typed reach the plug-in as the simulator's keys; q quits.\n";
+
+}  // namespace
+
+}  // namespace zsim
+
 #if ZLV_HAVE_CURSES
 
 #include <curses.h>
@@ -23,11 +36,6 @@
 namespace zsim {
 
 namespace {
-
-const char* const kLiveHelp =
-    "usage: zelvane-sim live [FILE] [--fps N] [--root DIR] [--plugin PATH]\n"
-    "Runs the plug-in in real time in this terminal, with FILE as its Zelvane.ini (without\n"
-    "one, the sample file). Keys typed reach the plug-in as the simulator's keys; q quits.\n";
 
 volatile std::sig_atomic_t gQuit = 0;
 
@@ -213,8 +221,18 @@ int liveMain(int argc, char** argv)
 
 namespace zsim {
 
-int liveMain(int, char**)
+int liveMain(int argc, char** argv)
 {
+    SessionOptions options;
+    switch (readArguments(argc, argv, "zelvane-sim live", kLiveHelp, "setup file",
+                          options.setupPath, &options, nullptr, std::cout, std::cerr)) {
+    case ArgumentsRead::Help:
+        return kExitOk;
+    case ArgumentsRead::Bad:
+        return kExitUsage;
+    case ArgumentsRead::Go:
+        break;
+    }
     std::cerr << "zelvane-sim live: this build has no terminal library (curses)\n";
     return kExitInternal;
 }
