@@ -4,6 +4,7 @@
 // warnings for what it applies silently and is almost always a mistake.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,26 @@ struct CheckWarning {
     std::string message;
 };
 
+// The frame rates a full run is measured at, as the simulator would run it:
+// the host calls a timer only between frames, so an interval that is no
+// whole number of frames is stretched to the next one.
+constexpr int kMeasuredRates[] = {30, 60, 120};
+
+// A part's full run from 0 to 99 at one frame rate, as the host measured
+// it: from the timer call at which it was opened to the one that brought it
+// to 99. None when it never gets there (an interval of 0) or takes longer
+// than kLongestMeasuredRun.
+struct MeasuredRun {
+    int fps = 0;
+    std::optional<double> seconds;
+};
+
+constexpr double kLongestMeasuredRun = 3600.0;
+
 struct CheckReport {
     std::string file;
     std::vector<PartView> parts;
+    std::vector<std::vector<MeasuredRun>> runs;  // beside parts, one a rate of kMeasuredRates
     std::vector<std::string> log;
     std::vector<CheckWarning> warnings;  // in line order
     bool fileRead = true;                // the plug-in found the file
