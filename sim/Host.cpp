@@ -377,6 +377,8 @@ int Host::commandPhase(XPLMCommandRef command, XPLMCommandPhase phase)
         if (as(h.owner, [&] { return h.callback(command, phase, h.refcon); }) == 0)
             break;
     }
+    if (watcher_.command && phase != xplm_CommandContinue)
+        watcher_.command(command, phase, called);
     return called;
 }
 
