@@ -87,12 +87,23 @@ struct Row {
 std::optional<Row> rowOf(const std::string& screen, const std::string& part)
 {
     std::istringstream lines(screen);
-    const std::regex row("^(\\S+) +\\[[#.]+\\] +(-?[0-9]+)  (.*?) *$");
+    // Two columns first for the marker of the part command mode acts on.
+    const std::regex row("^(?:> |  )(\\S+) +\\[[#.]+\\] +(-?[0-9]+)  (.*?) *$");
     std::smatch m;
     for (std::string line; std::getline(lines, line);)
         if (std::regex_match(line, m, row) && m[1] == part)
             return Row{std::stoi(m[2]), m[3]};
     return std::nullopt;
+}
+
+// The part command mode acts on: the row with the marker.
+std::string chosenOf(const std::string& screen)
+{
+    std::istringstream lines(screen);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("> ", 0) == 0)
+            return line.substr(2, line.find(' ', 2) - 2);
+    return "";
 }
 
 int valueOf(const std::string& screen, const std::string& part)
@@ -177,6 +188,93 @@ TEST(Live, TypedKeysMoveTheirPartsOnScreenAndQQuitsCleanly)
     // Back on the terminal's own screen, the program's last words.
     EXPECT_NE(t.history().find("zelvane-sim live: stopped the plug-in after"), std::string::npos)
         << t.history();
+}
+
+// Command mode: Tab switches to it, digits and arrows choose a part, o, c
+// and t fire its commands, and no key reaches the plug-in as a key.
+TEST(Live, CommandModeFiresThePartsCommands)
+{
+    if (runProgram("tmux -V").status != 0)
+        GTEST_SKIP() << "tmux is not installed";
+    Terminal t;
+    std::ofstream(t.dir() / "Zelvane.ini") << kSetup;
+    ASSERT_TRUE(t.start(quoted(ZLV_SIM_PATH) + " live " + quoted((t.dir() / "Zelvane.ini").string()) +
+                        " --fps 240 --plugin " + quoted(ZLV_PLUGIN_PATH) + "; echo \"exit status $?\""));
+    std::string screen = waitFor(t, [](const std::string& s) { return rowOf(s, "sparedoor3").has_value(); });
+    ASSERT_NE(screen.find("key mode (Tab: command mode)"), std::string::npos) << screen;
+    EXPECT_EQ(chosenOf(screen), "");  // no marker in key mode
+
+    t.send("Tab");
+    screen = waitFor(t, [](const std::string& s) { return s.find("command mode (Tab: key mode)") != std::string::npos; });
+    ASSERT_NE(screen.find("command mode (Tab: key mode)"), std::string::npos) << screen;
+    EXPECT_EQ(chosenOf(screen), "tailstairs");
+
+    struct Step {
+        const char* keys;    // as tmux send-keys names them
+        const char* chosen;  // the part chosen afterwards
+        const char* moved;   // the part that then goes to 99, if any
+        const char* last;    // what the screen says the last key did
+        const char* stays;   // a part that must still be at 0, if any
+    };
+    const Step steps[] = {
+        {"2", "cargo_bay_door", nullptr, "none yet", nullptr},
+        {"o", "cargo_bay_door", "cargo_bay_door", "tamrock/doors/cargo_bay_door_open -> 1 handler", nullptr},
+        // 7 is the second spare door's key; here it only chooses the seventh part.
+        {"7", "sparedoor1", nullptr, "tamrock/doors/cargo_bay_door_open -> 1 handler", "sparedoor2"},
+        {"Down", "sparedoor2", nullptr, "tamrock/doors/cargo_bay_door_open -> 1 handler", nullptr},
+        {"t", "sparedoor2", "sparedoor2", "tamrock/doors/sparedoor2_toggle -> 1 handler", nullptr},
+        {"Down", "sparedoor3", nullptr, "tamrock/doors/sparedoor2_toggle -> 1 handler", nullptr},
+        {"Down", "tailstairs", nullptr, "tamrock/doors/sparedoor2_toggle -> 1 handler", nullptr},
+        {"Up", "sparedoor3", nullptr, "tamrock/doors/sparedoor2_toggle -> 1 handler", nullptr},
+        {"t", "sparedoor3", "sparedoor3", "tamrock/doors/sparedoor3_toggle -> 1 handler", nullptr},
+        {"x", "sparedoor3", nullptr, "x does nothing in command mode (Tab: key mode)", nullptr},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.keys);
+        t.send(step.keys);
+        screen = waitFor(t, [&](const std::string& s) {
+            return chosenOf(s) == step.chosen && s.find(std::string("last key: ") + step.last) != std::string::npos &&
+                   (step.moved == nullptr || valueOf(s, step.moved) == 99);
+        });
+        EXPECT_EQ(chosenOf(screen), step.chosen) << screen;
+        EXPECT_NE(screen.find(std::string("last key: ") + step.last), std::string::npos) << screen;
+        if (step.moved != nullptr) {
+            EXPECT_EQ(valueOf(screen, step.moved), 99) << screen;
+        }
+        if (step.stays != nullptr) {
+            EXPECT_EQ(valueOf(screen, step.stays), 0) << screen;
+        }
+    }
+    // Close sends the cargo bay door home; nothing else has moved.
+    t.send("2");
+    t.send("c");
+    screen = waitFor(t, [](const std::string& s) { return valueOf(s, "cargo_bay_door") == 0; });
+    EXPECT_EQ(valueOf(screen, "cargo_bay_door"), 0) << screen;
+    for (const char* still : {"tailstairs", "boarding_door", "engine_nacelle1", "engine_nacelle2", "sparedoor1"})
+        EXPECT_EQ(valueOf(screen, still), 0) << still << "\n" << screen;
+
+    // Back in key mode, keys reach the plug-in again.
+    t.send("Tab");
+    t.send("F5");
+    screen = waitFor(t, [](const std::string& s) { return valueOf(s, "tailstairs") == 99; });
+    EXPECT_EQ(valueOf(screen, "tailstairs"), 99) << screen;
+    EXPECT_NE(screen.find("last key: F5 -> 1 binding"), std::string::npos) << screen;
+
+    t.send("q");
+    waitFor(t, [&](const std::string&) { return t.pane("#{pane_dead}") == "1"; });
+    EXPECT_NE(t.history().find("exit status 0\n"), std::string::npos) << t.history();
+}
+
+// Without a terminal to read keys from, live does not start a screen that
+// could not be quit.
+TEST(Live, StandardInputThatIsNoTerminalIsAUsageError)
+{
+    ProgramResult r = runProgram(quoted(ZLV_SIM_PATH) + " live --plugin " + quoted(ZLV_PLUGIN_PATH));
+    EXPECT_EQ(r.status, 64);
+    EXPECT_EQ(r.err,
+              "zelvane-sim live: standard input is not a terminal, and live reads its keys from one "
+              "(zelvane-sim live --help shows the usage)\n");
+    EXPECT_EQ(r.out, "");
 }
 
 }  // namespace
