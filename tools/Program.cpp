@@ -72,10 +72,11 @@ std::string defaultPluginPath()
     // Beside the program in a build; lib/zelvane/64 beside its bin/ once
     // installed; a plug-in folder laid out beside either.
     const fs::path dir = programDir();
+    std::error_code ec;
     for (const fs::path& candidate :
          {dir / file, dir.parent_path() / "lib" / "zelvane" / "64" / file,
           dir / "Zelvane" / "64" / file, dir.parent_path() / "Zelvane" / "64" / file})
-        if (fs::exists(candidate))
+        if (fs::exists(candidate, ec))
             return candidate.u8string();
     return (dir / file).u8string();
 }
