@@ -27,8 +27,10 @@ namespace {
 const char* const kCheckHelp =
     "usage: zelvane-sim check FILE [--json] [--plugin PATH]\n"
     "Starts the plug-in with FILE as its Zelvane.ini and reports each part's step interval,\n"
-    "full run and binding, the plug-in's log, and warnings. Exit status: 0 clean,\n"
-    "1 warnings only, 2 a parse error or no file; zelvane-sim help lists the others.\n";
+    "full run and binding, the full run as the simulator runs it at 30, 60 and 120 frames\n"
+    "a second, the plug-in's log, and warnings, each naming its line. --json gives the\n"
+    "same as JSON. Exit status: 0 clean, 1 warnings only, 2 a parse error or no file;\n"
+    "zelvane-sim help lists the others.\n";
 
 // Log lines the plug-in writes about its setup file.
 const char* const kNoFileLine = ZLV_LOG_NO_FILE;
