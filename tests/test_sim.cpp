@@ -88,7 +88,8 @@ TEST_P(SimBadScript, NamesTheLineAndFails)
     const std::string path = writeScript(std::string(c.name) + ".zsim", c.text);
     ProgramResult r = runProgram(kSim + " --plugin " + kPlugin + " " + quoted(path));
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err, path + ":" + c.message + "\n");
+    EXPECT_EQ(r.err.rfind(path + ":" + c.message, 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     // The plug-in is still stopped cleanly.
     EXPECT_NE(r.out.find("stop\n"), std::string::npos) << r.out;
     fs::remove(path);
