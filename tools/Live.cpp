@@ -284,8 +284,8 @@ int liveMain(int argc, char** argv)
                     else if (!installSetupText(host.root(), text, why))
                         view.file = why + " (at " + at(host) + ")";
                     else
-                        view.file = options.setupPath + " changed on disk: copied into place and reloaded at " +
-                                    at(host) + ": " + fire(host, kReloadCommand);
+                        view.file = fs::path(options.setupPath).filename().string() + " changed at " +
+                                    at(host) + ", copied into place: " + fire(host, kReloadCommand);
                 }
             }
             draw(host, id, view);
