@@ -87,12 +87,15 @@ struct RawPiece {
 
 // The file read piece by piece with the plug-in's own source, reader and
 // buffer size, counting lines as its first pass does.
-std::vector<RawPiece> readPieces(const std::string& path)
+// `utf16` is set when the source decoded the file from UTF-16.
+std::vector<RawPiece> readPieces(const std::string& path, bool& utf16)
 {
     std::vector<RawPiece> pieces;
     auto source = std::make_unique<ZLV_SetupSource>();
+    utf16 = false;
     if (!ZLV_OpenSetupSource(source.get(), path.c_str()))
         return pieces;
+    utf16 = source->Encoding != ZLV_EncodingBytes;
     char text[ZLV_SetupTextSize];
     int line = 1;
     for (;;) {
@@ -119,8 +122,10 @@ bool isTaken(const std::string& seen)
 
 // What the plug-in takes silently from the file's raw lines: settings that
 // a later ";" turns into comments, lines longer than its buffer, NUL bytes.
-void rawLineWarnings(const std::vector<RawPiece>& pieces, std::vector<CheckWarning>& warnings)
+void rawLineWarnings(const std::vector<RawPiece>& pieces, bool utf16, std::vector<CheckWarning>& warnings)
 {
+    // The source hands a UTF-16 character beyond 8 bits over as a NUL.
+    const std::string nulText = utf16 ? "a character beyond 8 bits, read as a NUL," : "a NUL byte";
     for (std::size_t i = 0; i < pieces.size();) {
         std::size_t end = i;
         while (end + 1 < pieces.size() && pieces[end + 1].line == pieces[i].line)
@@ -146,7 +151,7 @@ void rawLineWarnings(const std::vector<RawPiece>& pieces, std::vector<CheckWarni
                     lost.pop_back();
                 if (lost.find_first_not_of('\0') != std::string::npos)
                     warnings.push_back({"nul-byte", line, {}, {},
-                                        "a NUL byte at character " +
+                                        nulText + " at character " +
                                             std::to_string((k - i) * (ZLV_SetupTextSize - 1) + nul + 1) +
                                             " ends the line for the plug-in: \"" + shown(lost) +
                                             "\" after it is lost"});
@@ -598,6 +603,7 @@ CheckRun checkSetupFile(const std::string& plugin, const std::string& path, Chec
         return CheckRun::NoFile;
     std::vector<FileEntry> entries;
     std::vector<RawPiece> pieces;
+    bool utf16 = false;
     const ExitStatus ran = runStarted(
         plugin, text,
         [&](Host& host, XPLMPluginID id) {
@@ -606,7 +612,7 @@ CheckRun checkSetupFile(const std::string& plugin, const std::string& path, Chec
             // The copy the plug-in read, read again by its own first pass,
             // and piece by piece by its own line reader.
             entries = readSetupEntries(setupFilePath(host.root())).value_or(std::vector<FileEntry>{});
-            pieces = readPieces(setupFilePath(host.root()));
+            pieces = readPieces(setupFilePath(host.root()), utf16);
         },
         report.faults, error);
     if (ran != kExitOk)
@@ -630,7 +636,7 @@ CheckRun checkSetupFile(const std::string& plugin, const std::string& path, Chec
         if (const ExitStatus timed = measureRuns(plugin, text, fps, report, error); timed != kExitOk)
             return timed == kExitCannotLoad ? CheckRun::CannotLoad : CheckRun::CannotWrite;
 
-    rawLineWarnings(pieces, report.warnings);
+    rawLineWarnings(pieces, utf16, report.warnings);
     Checker(report, entries, parts).run();
     return CheckRun::Done;
 }
