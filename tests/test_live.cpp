@@ -265,6 +265,137 @@ TEST(Live, CommandModeFiresThePartsCommands)
     EXPECT_NE(t.history().find("exit status 0\n"), std::string::npos) << t.history();
 }
 
+// Starts live on `file` (none: the sample) with `plugin`, fast enough that
+// a full run is under half a second, and waits for its screen.
+std::string startLive(Terminal& t, const std::string& plugin, const std::string& file, const std::string& part)
+{
+    EXPECT_TRUE(t.start(quoted(ZLV_SIM_PATH) + " live " + (file.empty() ? "" : quoted(file)) +
+                        " --fps 240 --plugin " + quoted(plugin) + "; echo \"exit status $?\""));
+    return waitFor(t, [&](const std::string& s) { return rowOf(s, part).has_value(); });
+}
+
+// The file given, saved again by its author, is copied into place and
+// reloaded by the plug-in's own reload command, and r does the same by
+// hand. Told apart from the plug-in by one that has only a reload command:
+// it logs the first line of the file it finds in place and counts its
+// reloads in a dataref.
+TEST(Live, ASavedFileIsCopiedIntoPlaceAndReloadedAsRDoesByHand)
+{
+    if (runProgram("tmux -V").status != 0)
+        GTEST_SKIP() << "tmux is not installed";
+    Terminal t;
+    const fs::path file = t.dir() / "Zelvane.ini";
+    std::ofstream(file) << "; first version\n";
+    std::string screen = startLive(t, ZLV_RELOADING_PLUGIN_PATH, file.string(), "reloads");
+    ASSERT_EQ(valueOf(screen, "reloads"), 0) << screen;
+    EXPECT_NE(screen.find("file: " + file.string() + ", watched for changes"), std::string::npos) << screen;
+
+    // Saved with another length, as the watcher compares time and size.
+    std::ofstream(file) << "; the second version\n";
+    screen = waitFor(t, [](const std::string& s) { return valueOf(s, "reloads") == 1; });
+    EXPECT_EQ(valueOf(screen, "reloads"), 1) << screen;
+    EXPECT_NE(screen.find("reloaded: ; the second version"), std::string::npos) << screen;
+    EXPECT_TRUE(std::regex_search(screen, std::regex("file: Zelvane\\.ini changed at [0-9.]+ s, copied into "
+                                                     "place: tamrock/doors/reload_setup -> 1 handler")))
+        << screen;
+
+    // r in command mode: once, and nothing in key mode but a key.
+    t.send("r");
+    t.send("Tab");
+    t.send("r");
+    screen = waitFor(t, [](const std::string& s) { return valueOf(s, "reloads") == 2; });
+    EXPECT_EQ(valueOf(screen, "reloads"), 2) << screen;
+    EXPECT_NE(screen.find("last key: copied into place: tamrock/doors/reload_setup -> 1 handler"),
+              std::string::npos)
+        << screen;
+
+    t.send("q");
+    waitFor(t, [&](const std::string&) { return t.pane("#{pane_dead}") == "1"; });
+    EXPECT_NE(t.history().find("exit status 0\n"), std::string::npos) << t.history();
+    EXPECT_EQ(t.history().find("fault"), std::string::npos) << t.history();
+}
+
+// Without a file there is nothing to watch; r reloads the sample in place.
+TEST(Live, WithTheSampleFileRReloadsTheCopyInPlace)
+{
+    if (runProgram("tmux -V").status != 0)
+        GTEST_SKIP() << "tmux is not installed";
+    Terminal t;
+    std::string screen = startLive(t, ZLV_RELOADING_PLUGIN_PATH, "", "reloads");
+    EXPECT_NE(screen.find("file: the sample Zelvane.ini (no file to watch)"), std::string::npos) << screen;
+    t.send("Tab");
+    t.send("r");
+    screen = waitFor(t, [](const std::string& s) { return valueOf(s, "reloads") == 1; });
+    EXPECT_EQ(valueOf(screen, "reloads"), 1) << screen;
+    EXPECT_NE(screen.find("last key: tamrock/doors/reload_setup -> 1 handler"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("reloaded: ; Zelvane.ini: step intervals"), std::string::npos) << screen;
+    t.send("q");
+    waitFor(t, [&](const std::string&) { return t.pane("#{pane_dead}") == "1"; });
+    EXPECT_NE(t.history().find("exit status 0\n"), std::string::npos) << t.history();
+}
+
+// The same through the real plug-in: a save rebinds the parts and keeps
+// their positions, r reloads by hand. Before the plug-in has its reload
+// command (ZLV_PLUGIN_RELOADS 0 in tests/CMakeLists.txt), live must say so
+// on screen, and this fails once the command is there.
+TEST(Live, ASavedFileRebindsThePluginsParts)
+{
+    if (runProgram("tmux -V").status != 0)
+        GTEST_SKIP() << "tmux is not installed";
+    Terminal t;
+    const fs::path file = t.dir() / "Zelvane.ini";
+    std::ofstream(file) << kSetup;
+    std::string screen = startLive(t, ZLV_PLUGIN_PATH, file.string(), "sparedoor3");
+    ASSERT_TRUE(rowOf(screen, "sparedoor3")) << screen;
+    if (!ZLV_PLUGIN_RELOADS) {
+        t.send("Tab");
+        t.send("r");
+        const std::string missing = "last key: copied into place: the plug-in has no command "
+                                    "tamrock/doors/reload_setup";
+        screen = waitFor(t, [&](const std::string& s) { return s.find("last key: copied") != std::string::npos; });
+        EXPECT_NE(screen.find(missing), std::string::npos)
+            << "the plug-in seems to have its reload command now: set ZLV_PLUGIN_RELOADS to 1 in "
+               "tests/CMakeLists.txt\n"
+            << screen;
+        t.send("q");
+        return;
+    }
+    t.send("F5");
+    screen = waitFor(t, [](const std::string& s) { return valueOf(s, "tailstairs") == 99; });
+    ASSERT_EQ(valueOf(screen, "tailstairs"), 99) << screen;
+
+    // F5 becomes F11 (another length, as the watcher compares time and size).
+    std::string changed = kSetup;
+    changed.replace(changed.find("TAILSTAIRSHOTKEY = F5"), 21, "TAILSTAIRSHOTKEY = F11");
+    std::ofstream(file) << changed;
+    screen = waitFor(t, [](const std::string& s) { return rowOf(s, "tailstairs").value_or(Row{}).binding == "F11"; });
+    EXPECT_EQ(rowOf(screen, "tailstairs").value_or(Row{}).binding, "F11") << screen;
+    EXPECT_EQ(valueOf(screen, "tailstairs"), 99) << screen;  // where it stood
+    EXPECT_TRUE(std::regex_search(screen, std::regex("file: Zelvane\\.ini changed at [0-9.]+ s, copied into "
+                                                     "place: tamrock/doors/reload_setup -> 1 handler")))
+        << screen;
+    // The old key is dead, the new one sends the stairs home.
+    t.send("F5");
+    screen = waitFor(t, [](const std::string& s) { return s.find("last key: F5 -> 0 bindings") != std::string::npos; });
+    EXPECT_NE(screen.find("last key: F5 -> 0 bindings"), std::string::npos) << screen;
+    t.send("F11");
+    screen = waitFor(t, [](const std::string& s) { return valueOf(s, "tailstairs") == 0; });
+    EXPECT_EQ(valueOf(screen, "tailstairs"), 0) << screen;
+
+    t.send("Tab");
+    t.send("r");
+    screen = waitFor(t, [](const std::string& s) {
+        return s.find("last key: copied into place: tamrock/doors/reload_setup -> 1 handler") != std::string::npos;
+    });
+    EXPECT_NE(screen.find("last key: copied into place: tamrock/doors/reload_setup -> 1 handler"), std::string::npos)
+        << screen;
+    EXPECT_EQ(rowOf(screen, "tailstairs").value_or(Row{}).binding, "F11") << screen;
+
+    t.send("q");
+    waitFor(t, [&](const std::string&) { return t.pane("#{pane_dead}") == "1"; });
+    EXPECT_NE(t.history().find("exit status 0\n"), std::string::npos) << t.history();
+}
+
 // Without a terminal to read keys from, live does not start a screen that
 // could not be quit.
 TEST(Live, StandardInputThatIsNoTerminalIsAUsageError)

@@ -352,6 +352,59 @@ TEST_F(PlotRun, AnSvgFileInAFolderThatIsNotThereFailsBeforeTheSession)
     EXPECT_EQ(r.out, "");  // no session ran
 }
 
+// A reload is marked like any command, by its name, here with a plug-in
+// that has nothing but a reload command and counts its reloads in a
+// dataref.
+TEST_F(PlotRun, AReloadIsMarkedWithItsName)
+{
+    std::ofstream(base / "session.zsim") << "run 0.5\ncommand tamrock/doors/reload_setup\nrun 0.5\n";
+    ProgramResult r = runProgram(kSim + " plot " + quoted((base / "session.zsim").string()) + " --svg " +
+                                 quoted(svgPath()) + " --plugin " + quoted(ZLV_RELOADING_PLUGIN_PATH));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string svg = readFile(svgPath());
+    const Figure f = readFigure(svg);
+    ASSERT_EQ(f.commands.size(), 1u);
+    EXPECT_EQ(f.commands[0].command, "tamrock/doors/reload_setup");
+    EXPECT_EQ(f.commands[0].handlers, 1);
+    EXPECT_NEAR(f.commands[0].time, 0.5, 1e-6);
+    EXPECT_TRUE(std::regex_search(svg, std::regex("<g class=\"command\" [^>]*>\\s*<line [^>]*/>\\s*"
+                                                  "<text [^>]*>reload_setup</text>")))
+        << svg;
+    // The reload counted by the plug-in, at the frame of its begin.
+    EXPECT_EQ(f.at("tamrock/doors/reloads", 0.4), 0);
+    EXPECT_EQ(f.at("tamrock/doors/reloads", 1.0), 1);
+}
+
+// The same through the real plug-in, in the middle of a part's run, which
+// the reload leaves running. Before the plug-in has its reload command
+// (ZLV_PLUGIN_RELOADS 0 in tests/CMakeLists.txt), the script line is
+// refused, and this fails once the command is there.
+TEST_F(PlotRun, ThePluginsReloadIsMarkedWithItsName)
+{
+    ProgramResult r = plot(kSetup, "press F5\nrun 0.5\ncommand tamrock/doors/reload_setup\nrun 1\nshow\n");
+    if (!ZLV_PLUGIN_RELOADS) {
+        EXPECT_EQ(r.status, 3) << "the plug-in seems to have its reload command now: set "
+                                  "ZLV_PLUGIN_RELOADS to 1 in tests/CMakeLists.txt\n"
+                               << r.err;
+        EXPECT_NE(r.err.find("no command \"tamrock/doors/reload_setup\""), std::string::npos) << r.err;
+        return;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string svg = readFile(svgPath());
+    const Figure f = readFigure(svg);
+    ASSERT_EQ(f.commands.size(), 1u);
+    EXPECT_EQ(f.commands[0].command, "tamrock/doors/reload_setup");
+    EXPECT_EQ(f.commands[0].handlers, 1);
+    EXPECT_TRUE(std::regex_search(svg, std::regex("<g class=\"command\" [^>]*>\\s*<line [^>]*/>\\s*"
+                                                  "<text [^>]*>reload_setup</text>")))
+        << svg;
+    // The stairs run on through the reload at a step a frame, as they
+    // would without it (see AScriptErrorStillLeavesThePictureOfWhatRan),
+    // give or take the step the timer's rescheduling from now may shift.
+    EXPECT_EQ(f.at("tamrock/doors/tailstairs_transit", 0.5), 30);
+    EXPECT_NEAR(f.at("tamrock/doors/tailstairs_transit", 1.5).value_or(-1000), 90, 1);
+}
+
 // The authors' document shows the demo's picture; it must be the one plot
 // draws now.
 TEST(PlotDemo, TheAuthorsDocumentPictureIsCurrent)

@@ -15,9 +15,9 @@ const char* const kLiveHelp =
     "one, the sample file); when FILE changes on disk it is copied into place and reloaded.\n"
     "Two modes, switched by Tab. Key mode: every key typed reaches the plug-in as the\n"
     "simulator's key, except Tab and q. Command mode: 1 to 9 or the up and down arrows\n"
-    "choose a part; o, c and t fire its open, close and toggle commands; r reloads the\n"
-    "setup file through tamrock/doors/reload_setup. q quits in either mode. Standard input\n"
-    "must be a terminal.\n";
+    "choose a part; o, c and t fire its open, close and toggle commands; r copies FILE into\n"
+    "place and reloads it through tamrock/doors/reload_setup. q quits in either mode.\n"
+    "Standard input must be a terminal.\n";
 
 }  // namespace
 
@@ -204,6 +204,19 @@ std::string at(Host& host)
     return t;
 }
 
+// The file given copied into place, as the author saved it, and reloaded
+// through the plug-in's own command; without a file, the copy in place
+// reloaded as it is. What came of it, in words.
+std::string reload(Host& host, const std::string& path)
+{
+    std::string text, why;
+    if (!path.empty() && !readSetupFile(path, text, why))
+        return why;
+    if (!path.empty() && !installSetupText(host.root(), text, why))
+        return why;
+    return (path.empty() ? "" : "copied into place: ") + fire(host, kReloadCommand);
+}
+
 }  // namespace
 
 int liveMain(int argc, char** argv)
@@ -278,14 +291,8 @@ int liveMain(int argc, char** argv)
                 const Stamp now = stampOf(options.setupPath);
                 if (now.there && !(now == seen)) {
                     seen = now;
-                    std::string text, why;
-                    if (!readSetupFile(options.setupPath, text, why))
-                        view.file = why + " (at " + at(host) + ")";
-                    else if (!installSetupText(host.root(), text, why))
-                        view.file = why + " (at " + at(host) + ")";
-                    else
-                        view.file = fs::path(options.setupPath).filename().string() + " changed at " +
-                                    at(host) + ", copied into place: " + fire(host, kReloadCommand);
+                    view.file = fs::path(options.setupPath).filename().string() + " changed at " + at(host) +
+                                ", " + reload(host, options.setupPath);
                 }
             }
             draw(host, id, view);
@@ -310,7 +317,7 @@ int liveMain(int argc, char** argv)
                     const char* suffix = code == 'o' ? "_open" : code == 'c' ? "_close" : "_toggle";
                     view.last = fire(host, "tamrock/doors/" + parts[view.chosen].name + suffix);
                 } else if (code == 'r') {
-                    view.last = fire(host, kReloadCommand);
+                    view.last = reload(host, options.setupPath);
                 } else {
                     const char* name = keyname(code);
                     view.last = std::string(name != nullptr ? name : "?") +
