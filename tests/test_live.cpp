@@ -142,17 +142,33 @@ const Typed kTyped[] = {
     {"+", "sparedoor3", "EQUAL SHIFT"},
 };
 
+// Starts live on `file` (none: the sample) with `plugin`, fast enough that
+// a full run is under half a second, and waits for its screen to show
+// `part`. The pane's shell reports how the program ended: tmux's own record
+// of a dead pane's exit status is not always there under load.
+std::string startLive(Terminal& t, const std::string& plugin, const std::string& file, const std::string& part)
+{
+    EXPECT_TRUE(t.start(quoted(ZLV_SIM_PATH) + " live " + (file.empty() ? "" : quoted(file)) +
+                        " --fps 240 --plugin " + quoted(plugin) + "; echo \"exit status $?\""));
+    return waitFor(t, [&](const std::string& s) { return rowOf(s, part).has_value(); });
+}
+
+// Quits with q and expects a clean end.
+void quit(Terminal& t)
+{
+    t.send("q");
+    waitFor(t, [&](const std::string&) { return t.pane("#{pane_dead}") == "1"; });
+    ASSERT_EQ(t.pane("#{pane_dead}"), "1") << t.screen();
+    EXPECT_NE(t.history().find("exit status 0\n"), std::string::npos) << t.history();
+}
+
 TEST(Live, TypedKeysMoveTheirPartsOnScreenAndQQuitsCleanly)
 {
     if (runProgram("tmux -V").status != 0)
         GTEST_SKIP() << "tmux is not installed";
     Terminal t;
     std::ofstream(t.dir() / "Zelvane.ini") << kSetup;
-    // The pane's shell reports how the program ended: tmux's own record of
-    // a dead pane's exit status is not always there under load.
-    ASSERT_TRUE(t.start(quoted(ZLV_SIM_PATH) + " live " + quoted((t.dir() / "Zelvane.ini").string()) +
-                        " --fps 240 --plugin " + quoted(ZLV_PLUGIN_PATH) + "; echo \"exit status $?\""));
-    std::string screen = waitFor(t, [](const std::string& s) { return rowOf(s, "sparedoor3").has_value(); });
+    std::string screen = startLive(t, ZLV_PLUGIN_PATH, (t.dir() / "Zelvane.ini").string(), "sparedoor3");
     ASSERT_TRUE(rowOf(screen, "sparedoor3")) << screen;
     EXPECT_NE(screen.find("Zelvane - parsing successful"), std::string::npos) << screen;
 
@@ -181,10 +197,7 @@ TEST(Live, TypedKeysMoveTheirPartsOnScreenAndQQuitsCleanly)
     });
     EXPECT_NE(screen.find("last key: Z SHIFT -> 0 bindings"), std::string::npos) << screen;
 
-    t.send("q");
-    waitFor(t, [&](const std::string&) { return t.pane("#{pane_dead}") == "1"; });
-    ASSERT_EQ(t.pane("#{pane_dead}"), "1") << t.screen();
-    EXPECT_NE(t.history().find("exit status 0\n"), std::string::npos) << t.history();
+    quit(t);
     // Back on the terminal's own screen, the program's last words.
     EXPECT_NE(t.history().find("zelvane-sim live: stopped the plug-in after"), std::string::npos)
         << t.history();
@@ -198,9 +211,7 @@ TEST(Live, CommandModeFiresThePartsCommands)
         GTEST_SKIP() << "tmux is not installed";
     Terminal t;
     std::ofstream(t.dir() / "Zelvane.ini") << kSetup;
-    ASSERT_TRUE(t.start(quoted(ZLV_SIM_PATH) + " live " + quoted((t.dir() / "Zelvane.ini").string()) +
-                        " --fps 240 --plugin " + quoted(ZLV_PLUGIN_PATH) + "; echo \"exit status $?\""));
-    std::string screen = waitFor(t, [](const std::string& s) { return rowOf(s, "sparedoor3").has_value(); });
+    std::string screen = startLive(t, ZLV_PLUGIN_PATH, (t.dir() / "Zelvane.ini").string(), "sparedoor3");
     ASSERT_NE(screen.find("key mode (Tab: command mode)"), std::string::npos) << screen;
     EXPECT_EQ(chosenOf(screen), "");  // no marker in key mode
 
@@ -260,18 +271,7 @@ TEST(Live, CommandModeFiresThePartsCommands)
     EXPECT_EQ(valueOf(screen, "tailstairs"), 99) << screen;
     EXPECT_NE(screen.find("last key: F5 -> 1 binding"), std::string::npos) << screen;
 
-    t.send("q");
-    waitFor(t, [&](const std::string&) { return t.pane("#{pane_dead}") == "1"; });
-    EXPECT_NE(t.history().find("exit status 0\n"), std::string::npos) << t.history();
-}
-
-// Starts live on `file` (none: the sample) with `plugin`, fast enough that
-// a full run is under half a second, and waits for its screen.
-std::string startLive(Terminal& t, const std::string& plugin, const std::string& file, const std::string& part)
-{
-    EXPECT_TRUE(t.start(quoted(ZLV_SIM_PATH) + " live " + (file.empty() ? "" : quoted(file)) +
-                        " --fps 240 --plugin " + quoted(plugin) + "; echo \"exit status $?\""));
-    return waitFor(t, [&](const std::string& s) { return rowOf(s, part).has_value(); });
+    quit(t);
 }
 
 // The file given, saved again by its author, is copied into place and
@@ -309,9 +309,7 @@ TEST(Live, ASavedFileIsCopiedIntoPlaceAndReloadedAsRDoesByHand)
               std::string::npos)
         << screen;
 
-    t.send("q");
-    waitFor(t, [&](const std::string&) { return t.pane("#{pane_dead}") == "1"; });
-    EXPECT_NE(t.history().find("exit status 0\n"), std::string::npos) << t.history();
+    quit(t);
     EXPECT_EQ(t.history().find("fault"), std::string::npos) << t.history();
 }
 
@@ -329,9 +327,7 @@ TEST(Live, WithTheSampleFileRReloadsTheCopyInPlace)
     EXPECT_EQ(valueOf(screen, "reloads"), 1) << screen;
     EXPECT_NE(screen.find("last key: tamrock/doors/reload_setup -> 1 handler"), std::string::npos) << screen;
     EXPECT_NE(screen.find("reloaded: ; Zelvane.ini: step intervals"), std::string::npos) << screen;
-    t.send("q");
-    waitFor(t, [&](const std::string&) { return t.pane("#{pane_dead}") == "1"; });
-    EXPECT_NE(t.history().find("exit status 0\n"), std::string::npos) << t.history();
+    quit(t);
 }
 
 // The same through the real plug-in: a save rebinds the parts and keeps
@@ -391,9 +387,7 @@ TEST(Live, ASavedFileRebindsThePluginsParts)
         << screen;
     EXPECT_EQ(rowOf(screen, "tailstairs").value_or(Row{}).binding, "F11") << screen;
 
-    t.send("q");
-    waitFor(t, [&](const std::string&) { return t.pane("#{pane_dead}") == "1"; });
-    EXPECT_NE(t.history().find("exit status 0\n"), std::string::npos) << t.history();
+    quit(t);
 }
 
 // Without a terminal to read keys from, live does not start a screen that

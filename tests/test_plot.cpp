@@ -352,6 +352,22 @@ TEST_F(PlotRun, AnSvgFileInAFolderThatIsNotThereFailsBeforeTheSession)
     EXPECT_EQ(r.out, "");  // no session ran
 }
 
+// A figure whose one mark is a reload that reached its handler, labelled
+// by its name.
+Figure reloadFigure(const std::string& svg)
+{
+    const Figure f = readFigure(svg);
+    EXPECT_EQ(f.commands.size(), 1u);
+    for (const CommandMark& c : f.commands) {
+        EXPECT_EQ(c.command, "tamrock/doors/reload_setup");
+        EXPECT_EQ(c.handlers, 1);
+    }
+    EXPECT_TRUE(std::regex_search(svg, std::regex("<g class=\"command\" [^>]*>\\s*<line [^>]*/>\\s*"
+                                                  "<text [^>]*>reload_setup</text>")))
+        << svg;
+    return f;
+}
+
 // A reload is marked like any command, by its name, here with a plug-in
 // that has nothing but a reload command and counts its reloads in a
 // dataref.
@@ -361,15 +377,9 @@ TEST_F(PlotRun, AReloadIsMarkedWithItsName)
     ProgramResult r = runProgram(kSim + " plot " + quoted((base / "session.zsim").string()) + " --svg " +
                                  quoted(svgPath()) + " --plugin " + quoted(ZLV_RELOADING_PLUGIN_PATH));
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string svg = readFile(svgPath());
-    const Figure f = readFigure(svg);
+    const Figure f = reloadFigure(readFile(svgPath()));
     ASSERT_EQ(f.commands.size(), 1u);
-    EXPECT_EQ(f.commands[0].command, "tamrock/doors/reload_setup");
-    EXPECT_EQ(f.commands[0].handlers, 1);
     EXPECT_NEAR(f.commands[0].time, 0.5, 1e-6);
-    EXPECT_TRUE(std::regex_search(svg, std::regex("<g class=\"command\" [^>]*>\\s*<line [^>]*/>\\s*"
-                                                  "<text [^>]*>reload_setup</text>")))
-        << svg;
     // The reload counted by the plug-in, at the frame of its begin.
     EXPECT_EQ(f.at("tamrock/doors/reloads", 0.4), 0);
     EXPECT_EQ(f.at("tamrock/doors/reloads", 1.0), 1);
@@ -390,14 +400,7 @@ TEST_F(PlotRun, ThePluginsReloadIsMarkedWithItsName)
         return;
     }
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string svg = readFile(svgPath());
-    const Figure f = readFigure(svg);
-    ASSERT_EQ(f.commands.size(), 1u);
-    EXPECT_EQ(f.commands[0].command, "tamrock/doors/reload_setup");
-    EXPECT_EQ(f.commands[0].handlers, 1);
-    EXPECT_TRUE(std::regex_search(svg, std::regex("<g class=\"command\" [^>]*>\\s*<line [^>]*/>\\s*"
-                                                  "<text [^>]*>reload_setup</text>")))
-        << svg;
+    const Figure f = reloadFigure(readFile(svgPath()));
     // The stairs run on through the reload at a step a frame, as they
     // would without it (see AScriptErrorStillLeavesThePictureOfWhatRan),
     // give or take the step the timer's rescheduling from now may shift.

@@ -662,15 +662,9 @@ int checkMain(int argc, char** argv)
         }
         return true;
     };
-    switch (readArguments(argc, argv, "zelvane-sim check", kCheckHelp, "file", file, nullptr,
-                          checkOption, std::cout, std::cerr)) {
-    case ArgumentsRead::Help:
-        return kExitOk;
-    case ArgumentsRead::Bad:
-        return kExitUsage;
-    case ArgumentsRead::Go:
-        break;
-    }
+    if (const std::optional<int> ended = endedByArguments(readArguments(
+            argc, argv, "zelvane-sim check", kCheckHelp, "file", file, nullptr, checkOption, std::cout, std::cerr)))
+        return *ended;
     if (file.empty()) {
         usageError(std::cerr, "zelvane-sim check", "no setup file given");
         return kExitUsage;

@@ -1,6 +1,7 @@
 #include "tools/Live.h"
 
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "tools/Program.h"
@@ -18,6 +19,14 @@ const char* const kLiveHelp =
     "choose a part; o, c and t fire its open, close and toggle commands; r copies FILE into\n"
     "place and reloads it through tamrock/doors/reload_setup. q quits in either mode.\n"
     "Standard input must be a terminal.\n";
+
+// live's words, the same with the terminal library or without: its file
+// and the host's options. The status when they end it before it runs.
+std::optional<int> readLiveArguments(int argc, char** argv, SessionOptions& options)
+{
+    return endedByArguments(readArguments(argc, argv, "zelvane-sim live", kLiveHelp, "setup file",
+                                          options.setupPath, &options, nullptr, std::cout, std::cerr));
+}
 
 }  // namespace
 
@@ -222,15 +231,8 @@ std::string reload(Host& host, const std::string& path)
 int liveMain(int argc, char** argv)
 {
     SessionOptions options;
-    switch (readArguments(argc, argv, "zelvane-sim live", kLiveHelp, "setup file",
-                          options.setupPath, &options, nullptr, std::cout, std::cerr)) {
-    case ArgumentsRead::Help:
-        return kExitOk;
-    case ArgumentsRead::Bad:
-        return kExitUsage;
-    case ArgumentsRead::Go:
-        break;
-    }
+    if (const std::optional<int> ended = readLiveArguments(argc, argv, options))
+        return *ended;
     // Without a terminal to read keys from, the screen could not be quit.
     if (!isatty(STDIN_FILENO)) {
         usageError(std::cerr, "zelvane-sim live",
@@ -355,15 +357,8 @@ namespace zsim {
 int liveMain(int argc, char** argv)
 {
     SessionOptions options;
-    switch (readArguments(argc, argv, "zelvane-sim live", kLiveHelp, "setup file",
-                          options.setupPath, &options, nullptr, std::cout, std::cerr)) {
-    case ArgumentsRead::Help:
-        return kExitOk;
-    case ArgumentsRead::Bad:
-        return kExitUsage;
-    case ArgumentsRead::Go:
-        break;
-    }
+    if (const std::optional<int> ended = readLiveArguments(argc, argv, options))
+        return *ended;
     std::cerr << "zelvane-sim live: this build has no terminal library (curses)\n";
     return kExitInternal;
 }

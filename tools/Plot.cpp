@@ -261,15 +261,10 @@ int plotMain(int argc, char** argv)
             svg = words[++i];
         return true;
     };
-    switch (readArguments(argc, argv, "zelvane-sim plot", kPlotHelp, "script", options.scriptPath,
-                          &options, svgOption, std::cout, std::cerr)) {
-    case ArgumentsRead::Help:
-        return kExitOk;
-    case ArgumentsRead::Bad:
-        return kExitUsage;
-    case ArgumentsRead::Go:
-        break;
-    }
+    if (const std::optional<int> ended = endedByArguments(readArguments(
+            argc, argv, "zelvane-sim plot", kPlotHelp, "script", options.scriptPath, &options, svgOption,
+            std::cout, std::cerr)))
+        return *ended;
     if (svg.empty()) {
         usageError(std::cerr, "zelvane-sim plot", "no --svg file given");
         return kExitUsage;

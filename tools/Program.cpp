@@ -295,6 +295,19 @@ bool readHostOption(int argc, char** argv, int& i, SessionOptions& options, std:
     return true;
 }
 
+std::optional<int> endedByArguments(ArgumentsRead read)
+{
+    switch (read) {
+    case ArgumentsRead::Help:
+        return kExitOk;
+    case ArgumentsRead::Bad:
+        return kExitUsage;
+    case ArgumentsRead::Go:
+        break;
+    }
+    return std::nullopt;
+}
+
 void usageError(std::ostream& err, const std::string& tool, const std::string& what)
 {
     err << tool << ": " << what << " (" << tool << " --help shows the usage)\n";

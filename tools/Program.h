@@ -84,6 +84,10 @@ ArgumentsRead readArguments(int argc, char** argv, const std::string& tool, cons
                             const char* what, std::string& operand, SessionOptions* hostOptions,
                             const OwnOption& own, std::ostream& out, std::ostream& err);
 
+// The status a (sub)command ends with when its words end it before it runs:
+// kExitOk after --help, kExitUsage after a complaint; none when it goes on.
+std::optional<int> endedByArguments(ArgumentsRead read);
+
 // The one line a usage error gets: "zelvane-sim check: no setup file given
 // (zelvane-sim check --help shows the usage)".
 void usageError(std::ostream& err, const std::string& tool, const std::string& what);

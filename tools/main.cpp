@@ -160,15 +160,10 @@ int runForm(int argc, char** argv)
         return true;
     };
     const std::string help = usage();
-    switch (zsim::readArguments(argc, argv, "zelvane-sim", help.c_str(), "script", options.scriptPath,
-                                &options, versionOption, std::cout, std::cerr)) {
-    case zsim::ArgumentsRead::Help:
-        return zsim::kExitOk;
-    case zsim::ArgumentsRead::Bad:
-        return zsim::kExitUsage;
-    case zsim::ArgumentsRead::Go:
-        break;
-    }
+    if (const std::optional<int> ended = zsim::endedByArguments(zsim::readArguments(
+            argc, argv, "zelvane-sim", help.c_str(), "script", options.scriptPath, &options, versionOption,
+            std::cout, std::cerr)))
+        return *ended;
     if (version) {
         std::cout << "zelvane-sim " << ZLV_VERSION << "\n";
         return zsim::kExitOk;
