@@ -340,16 +340,26 @@ TEST_F(PlotRun, NoPictureWithoutAPluginOrAFile)
     EXPECT_NE(r.err.find("no --svg file"), std::string::npos) << r.err;
 }
 
-TEST_F(PlotRun, AnSvgFileInAFolderThatIsNotThereFailsBeforeTheSession)
+TEST_F(PlotRun, AnSvgFileThatCannotBeWrittenFailsBeforeTheSession)
 {
-    const fs::path svg = base / "no-such-folder" / "session.svg";
     std::ofstream(base / "session.zsim") << "run 1\n";
-    ProgramResult r = runProgram(kSim + " plot " + quoted((base / "session.zsim").string()) + " --svg " +
-                                 quoted(svg.string()) + " --plugin " + kPlugin);
-    EXPECT_EQ(r.status, 73);
-    EXPECT_EQ(r.err, "zelvane-sim plot: no folder " + (base / "no-such-folder").string() + " to write " +
-                         svg.string() + " into\n");
-    EXPECT_EQ(r.out, "");  // no session ran
+    const fs::path inMissing = base / "no-such-folder" / "session.svg";
+    const struct {
+        fs::path svg;
+        std::string err;
+    } cases[] = {
+        {inMissing, "zelvane-sim plot: no folder " + (base / "no-such-folder").string() + " to write " +
+                        inMissing.string() + " into\n"},
+        {base, "zelvane-sim plot: " + base.string() + " is a folder, not a file to write the picture into\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.svg.string());
+        ProgramResult r = runProgram(kSim + " plot " + quoted((base / "session.zsim").string()) + " --svg " +
+                                     quoted(c.svg.string()) + " --plugin " + kPlugin);
+        EXPECT_EQ(r.status, 73);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");  // no session ran
+    }
 }
 
 // A figure whose one mark is a reload that reached its handler, labelled

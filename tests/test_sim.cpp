@@ -300,7 +300,7 @@ TEST(CommandLine, ARootThatCannotBeMadeIsOneLine)
 struct StatusCase {
     const char* name;
     friend void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
-    const char* args;  // {plugin}, {leaky}, {script}, {bad}, {svg} are filled in
+    const char* args;  // {plugin}, {leaky}, {script}, {bad}, {ini}, {svg}, {folder} are filled in
     int status;
 };
 
@@ -322,6 +322,7 @@ TEST_P(CommandLineStatus, IsTheSameInEverySubcommand)
         {"{bad}", quoted((here.path() / "bad.zsim").string())},
         {"{ini}", quoted((here.path() / "Zelvane.ini").string())},
         {"{svg}", quoted((here.path() / "out.svg").string())},
+        {"{folder}", quoted(here.path().string())},
     };
     for (const auto& [mark, text] : fills)
         for (std::size_t at = args.find(mark); at != std::string::npos; at = args.find(mark))
@@ -336,6 +337,9 @@ const StatusCase kStatusCases[] = {
     {"script_setup_missing", "--plugin {plugin} --setup /nonexistent/Zelvane.ini {script}", 2},
     {"plot_setup_missing", "plot --plugin {plugin} --setup /nonexistent/Zelvane.ini --svg {svg} {script}", 2},
     {"check_setup_missing", "check --plugin {plugin} /nonexistent/Zelvane.ini", 2},
+    {"script_is_a_folder", "--plugin {plugin} {folder}", 2},
+    {"plot_script_is_a_folder", "plot --plugin {plugin} --svg {svg} {folder}", 2},
+    {"plot_svg_is_a_folder", "plot --plugin {plugin} --svg {folder} {script}", 73},
     {"script_bad_line", "--plugin {plugin} {bad}", 3},
     {"plot_bad_line", "plot --plugin {plugin} --svg {svg} {bad}", 3},
     {"script_cannot_load", "--plugin /nonexistent/lin.xpl {script}", 4},

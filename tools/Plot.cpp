@@ -270,10 +270,15 @@ int plotMain(int argc, char** argv)
         return kExitUsage;
     }
     // Found out before the session, not after it has run.
-    const fs::path folder = fs::u8path(svg).parent_path();
+    const fs::path svgPath = fs::u8path(svg);
+    const fs::path folder = svgPath.parent_path();
     std::error_code ec;
     if (!folder.empty() && !fs::is_directory(folder, ec)) {
         std::cerr << "zelvane-sim plot: no folder " << folder.u8string() << " to write " << svg << " into\n";
+        return kExitCannotWrite;
+    }
+    if (fs::is_directory(svgPath, ec)) {
+        std::cerr << "zelvane-sim plot: " << svg << " is a folder, not a file to write the picture into\n";
         return kExitCannotWrite;
     }
 
@@ -285,7 +290,7 @@ int plotMain(int argc, char** argv)
     recorder.finish();
     const std::string title =
         "Zelvane: " + (options.scriptPath.empty() ? std::string("the demo session") : options.scriptPath);
-    std::ofstream out(std::filesystem::u8path(svg), std::ios::binary);
+    std::ofstream out(svgPath, std::ios::binary);
     out << plotSvg(recorder, title, 1.0 / (options.host.fps > 0 ? options.host.fps : 60));
     out.close();
     if (!out) {

@@ -175,7 +175,8 @@ int runSession(const SessionOptions& options, std::ostream& out, std::ostream& e
         const fs::path scriptPath = fs::u8path(options.scriptPath);
         if (!fs::is_directory(scriptPath, ec))
             scriptFile.open(scriptPath);
-        if (!scriptFile) {
+        // A stream never opened is still good: a folder is caught here.
+        if (!scriptFile.is_open() || !scriptFile) {
             err << "zelvane-sim: " << (fs::exists(scriptPath, ec) ? "cannot read script " : "no script ")
                 << options.scriptPath << "\n";
             return kExitNoFile;
