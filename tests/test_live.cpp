@@ -292,7 +292,9 @@ TEST(Live, ASavedFileIsCopiedIntoPlaceAndReloadedAsRDoesByHand)
 
     // Saved with another length, as the watcher compares time and size.
     std::ofstream(file) << "; the second version\n";
-    screen = waitFor(t, [](const std::string& s) { return valueOf(s, "reloads") == 1; });
+    screen = waitFor(t, [](const std::string& s) {
+        return valueOf(s, "reloads") == 1 && s.find("reloaded: ; the second version") != std::string::npos;
+    });
     EXPECT_EQ(valueOf(screen, "reloads"), 1) << screen;
     EXPECT_NE(screen.find("reloaded: ; the second version"), std::string::npos) << screen;
     EXPECT_TRUE(std::regex_search(screen, std::regex("file: Zelvane\\.ini changed at [0-9.]+ s, copied into "

@@ -278,6 +278,7 @@ int liveMain(int argc, char** argv)
         view.file = options.setupPath.empty() ? "the sample Zelvane.ini (no file to watch)"
                                               : options.setupPath + ", watched for changes";
         Stamp seen = options.setupPath.empty() ? Stamp{} : stampOf(options.setupPath);
+        Stamp changed = seen;  // the change last looked at, reloaded once it holds
         Clock::time_point looked = begin;
         while (!gQuit) {
             // The simulated clock keeps up with the wall clock, frame by frame.
@@ -288,10 +289,14 @@ int liveMain(int argc, char** argv)
                 host.runFrames(due);
 
             // The file as the author saves it, looked at a few times a second.
+            // A change is taken once two looks find it the same: a save that
+            // empties the file before it writes it is not reloaded half done.
             if (!options.setupPath.empty() && Clock::now() - looked > std::chrono::milliseconds(200)) {
                 looked = Clock::now();
                 const Stamp now = stampOf(options.setupPath);
-                if (now.there && !(now == seen)) {
+                const bool settled = now == changed;
+                changed = now;
+                if (now.there && !(now == seen) && settled) {
                     seen = now;
                     view.file = fs::path(options.setupPath).filename().string() + " changed at " + at(host) +
                                 ", " + reload(host, options.setupPath);
