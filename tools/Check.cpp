@@ -67,6 +67,14 @@ std::string entryText(const FileEntry& e)
 
 const char* const kTabKept = "the plug-in removes blanks, not tabs";
 
+// Text without the line's end the reader leaves on it.
+std::string withoutLineEnd(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
 // One piece of the file as the plug-in's line reader hands it over, with
 // the number of the line it belongs to: a line longer than the reader's
 // buffer comes in several.
@@ -76,13 +84,7 @@ struct RawPiece {
     bool endsLine;
     // What the plug-in's string functions see of it: up to the first NUL,
     // without the line's end.
-    std::string seen() const
-    {
-        std::string text = bytes.substr(0, bytes.find('\0'));
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.pop_back();
-        return text;
-    }
+    std::string seen() const { return withoutLineEnd(bytes.substr(0, bytes.find('\0'))); }
 };
 
 // The file read piece by piece with the plug-in's own source, reader and
@@ -146,9 +148,7 @@ void rawLineWarnings(const std::vector<RawPiece>& pieces, bool utf16, std::vecto
             const std::string& bytes = pieces[k].bytes;
             const std::size_t nul = bytes.find('\0');
             if (nul != std::string::npos) {
-                std::string lost = bytes.substr(nul + 1);
-                while (!lost.empty() && (lost.back() == '\n' || lost.back() == '\r'))
-                    lost.pop_back();
+                const std::string lost = withoutLineEnd(bytes.substr(nul + 1));
                 if (lost.find_first_not_of('\0') != std::string::npos)
                     warnings.push_back({"nul-byte", line, {}, {},
                                         nulText + " at character " +
@@ -164,11 +164,7 @@ void rawLineWarnings(const std::vector<RawPiece>& pieces, bool utf16, std::vecto
                 matters = matters || isTaken(pieces[k].seen());
                 length += pieces[k].bytes.size();
             }
-            std::string last = pieces[end].bytes;
-            while (!last.empty() && (last.back() == '\n' || last.back() == '\r')) {
-                last.pop_back();
-                --length;
-            }
+            length -= pieces[end].bytes.size() - withoutLineEnd(pieces[end].bytes).size();
             const std::size_t piece = ZLV_SetupTextSize - 1;
             if (matters) {
                 std::string rest;
