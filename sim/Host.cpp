@@ -453,6 +453,8 @@ bool Host::click(const std::string& path, std::string& error)
         const int owner = menu->owner;
         if (handler != nullptr)
             as(owner, [&] { handler(menuRef, itemRef); });
+        if (watcher_.click)
+            watcher_.click(path);
         return true;
     }
     return true;

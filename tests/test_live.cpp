@@ -333,9 +333,7 @@ TEST(Live, WithTheSampleFileRReloadsTheCopyInPlace)
 }
 
 // The same through the real plug-in: a save rebinds the parts and keeps
-// their positions, r reloads by hand. Before the plug-in has its reload
-// command (ZLV_PLUGIN_RELOADS 0 in tests/CMakeLists.txt), live must say so
-// on screen, and this fails once the command is there.
+// their positions, r reloads by hand.
 TEST(Live, ASavedFileRebindsThePluginsParts)
 {
     if (runProgram("tmux -V").status != 0)
@@ -345,19 +343,6 @@ TEST(Live, ASavedFileRebindsThePluginsParts)
     std::ofstream(file) << kSetup;
     std::string screen = startLive(t, ZLV_PLUGIN_PATH, file.string(), "sparedoor3");
     ASSERT_TRUE(rowOf(screen, "sparedoor3")) << screen;
-    if (!ZLV_PLUGIN_RELOADS) {
-        t.send("Tab");
-        t.send("r");
-        const std::string missing = "last key: copied into place: the plug-in has no command "
-                                    "tamrock/doors/reload_setup";
-        screen = waitFor(t, [&](const std::string& s) { return s.find("last key: copied") != std::string::npos; });
-        EXPECT_NE(screen.find(missing), std::string::npos)
-            << "the plug-in seems to have its reload command now: set ZLV_PLUGIN_RELOADS to 1 in "
-               "tests/CMakeLists.txt\n"
-            << screen;
-        t.send("q");
-        return;
-    }
     t.send("F5");
     screen = waitFor(t, [](const std::string& s) { return valueOf(s, "tailstairs") == 99; });
     ASSERT_EQ(valueOf(screen, "tailstairs"), 99) << screen;

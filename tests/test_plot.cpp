@@ -40,6 +40,11 @@ struct CommandMark {
     int handlers;
 };
 
+struct ClickMark {
+    double time;
+    std::string item;
+};
+
 struct Figure {
     std::map<std::string, std::vector<std::vector<Point>>> parts;  // by dataref
     std::map<std::string, std::string> names;                       // dataref -> data-part
@@ -48,6 +53,7 @@ struct Figure {
     std::vector<std::string> restLabels;                            // the legend's parts at rest
     std::vector<Mark> presses;
     std::vector<CommandMark> commands;
+    std::vector<ClickMark> clicks;
     double endTime = -1;
 
     // The position a part's line shows at a frame time, given to the
@@ -136,6 +142,11 @@ Figure readFigure(const std::string& svg)
         const std::string tag = (*it)[0];
         f.commands.push_back({std::stod(attr(tag, "data-time")), attr(tag, "data-command"),
                               std::stod(attr(tag, "data-held")), std::stoi(attr(tag, "data-handlers"))});
+    }
+    const std::regex click("<g class=\"click\"[^>]*>");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), click); it != std::sregex_iterator(); ++it) {
+        const std::string tag = (*it)[0];
+        f.clicks.push_back({std::stod(attr(tag, "data-time")), attr(tag, "data-menu-item")});
     }
     const std::regex press("<g class=\"press\"[^>]*>");
     for (auto it = std::sregex_iterator(svg.begin(), svg.end(), press); it != std::sregex_iterator(); ++it) {
@@ -362,60 +373,52 @@ TEST_F(PlotRun, AnSvgFileThatCannotBeWrittenFailsBeforeTheSession)
     }
 }
 
-// A figure whose one mark is a reload that reached its handler, labelled
-// by its name.
-Figure reloadFigure(const std::string& svg)
-{
-    const Figure f = readFigure(svg);
-    EXPECT_EQ(f.commands.size(), 1u);
-    for (const CommandMark& c : f.commands) {
-        EXPECT_EQ(c.command, "tamrock/doors/reload_setup");
-        EXPECT_EQ(c.handlers, 1);
-    }
-    EXPECT_TRUE(std::regex_search(svg, std::regex("<g class=\"command\" [^>]*>\\s*<line [^>]*/>\\s*"
-                                                  "<text [^>]*>reload_setup</text>")))
-        << svg;
-    return f;
-}
-
-// A reload is marked like any command, by its name, here with a plug-in
-// that has nothing but a reload command and counts its reloads in a
-// dataref.
+// A reload, by its command or by the plug-in's menu item, is marked with
+// its name, in the middle of a part's run, which the reload leaves running.
 TEST_F(PlotRun, AReloadIsMarkedWithItsName)
 {
-    std::ofstream(base / "session.zsim") << "run 0.5\ncommand tamrock/doors/reload_setup\nrun 0.5\n";
-    ProgramResult r = runProgram(kSim + " plot " + quoted((base / "session.zsim").string()) + " --svg " +
-                                 quoted(svgPath()) + " --plugin " + quoted(ZLV_RELOADING_PLUGIN_PATH));
-    ASSERT_EQ(r.status, 0) << r.err;
-    const Figure f = reloadFigure(readFile(svgPath()));
-    ASSERT_EQ(f.commands.size(), 1u);
-    EXPECT_NEAR(f.commands[0].time, 0.5, 1e-6);
-    // The reload counted by the plug-in, at the frame of its begin.
-    EXPECT_EQ(f.at("tamrock/doors/reloads", 0.4), 0);
-    EXPECT_EQ(f.at("tamrock/doors/reloads", 1.0), 1);
-}
+    const struct {
+        const char* line;
+        const char* mark;   // the mark's class
+        const char* label;  // its text above the plot
+    } cases[] = {
+        {"command tamrock/doors/reload_setup", "command", "reload_setup"},
+        {"click Plugins/Zelvane/Reload Zelvane.ini", "click", "Reload Zelvane.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ProgramResult r = plot(kSetup, std::string("press F5\nrun 0.5\n") + c.line + "\nrun 1\nlog\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        // The file read twice, at the start and by the reload.
+        std::size_t reads = 0;
+        for (std::size_t at = r.out.find("| Zelvane - parsing setup file"); at != std::string::npos;
+             at = r.out.find("| Zelvane - parsing setup file", at + 1))
+            ++reads;
+        EXPECT_EQ(reads, 2u) << r.out;
 
-// The same through the real plug-in, in the middle of a part's run, which
-// the reload leaves running. Before the plug-in has its reload command
-// (ZLV_PLUGIN_RELOADS 0 in tests/CMakeLists.txt), the script line is
-// refused, and this fails once the command is there.
-TEST_F(PlotRun, ThePluginsReloadIsMarkedWithItsName)
-{
-    ProgramResult r = plot(kSetup, "press F5\nrun 0.5\ncommand tamrock/doors/reload_setup\nrun 1\nshow\n");
-    if (!ZLV_PLUGIN_RELOADS) {
-        EXPECT_EQ(r.status, 3) << "the plug-in seems to have its reload command now: set "
-                                  "ZLV_PLUGIN_RELOADS to 1 in tests/CMakeLists.txt\n"
-                               << r.err;
-        EXPECT_NE(r.err.find("no command \"tamrock/doors/reload_setup\""), std::string::npos) << r.err;
-        return;
+        const std::string svg = readFile(svgPath());
+        const Figure f = readFigure(svg);
+        EXPECT_TRUE(std::regex_search(svg, std::regex(std::string("<g class=\"") + c.mark +
+                                                      "\" [^>]*>\\s*<line [^>]*/>\\s*<text [^>]*>" +
+                                                      c.label + "</text>")))
+            << svg;
+        const bool command = std::string(c.mark) == "command";
+        ASSERT_EQ(f.commands.size(), command ? 1u : 0u);
+        ASSERT_EQ(f.clicks.size(), command ? 0u : 1u);
+        if (command) {
+            EXPECT_EQ(f.commands[0].command, "tamrock/doors/reload_setup");
+            EXPECT_EQ(f.commands[0].handlers, 1);
+            EXPECT_NEAR(f.commands[0].time, 0.5, 1e-6);
+        } else {
+            EXPECT_EQ(f.clicks[0].item, "Plugins/Zelvane/Reload Zelvane.ini");
+            EXPECT_NEAR(f.clicks[0].time, 0.5, 1e-6);
+        }
+        // The stairs run on through the reload at a step a frame, as they
+        // would without it (see AScriptErrorStillLeavesThePictureOfWhatRan),
+        // give or take the step the timer's rescheduling from now may shift.
+        EXPECT_EQ(f.at("tamrock/doors/tailstairs_transit", 0.5), 30);
+        EXPECT_NEAR(f.at("tamrock/doors/tailstairs_transit", 1.5).value_or(-1000), 90, 1);
     }
-    ASSERT_EQ(r.status, 0) << r.err;
-    const Figure f = reloadFigure(readFile(svgPath()));
-    // The stairs run on through the reload at a step a frame, as they
-    // would without it (see AScriptErrorStillLeavesThePictureOfWhatRan),
-    // give or take the step the timer's rescheduling from now may shift.
-    EXPECT_EQ(f.at("tamrock/doors/tailstairs_transit", 0.5), 30);
-    EXPECT_NEAR(f.at("tamrock/doors/tailstairs_transit", 1.5).value_or(-1000), 90, 1);
 }
 
 // The authors' document shows the demo's picture; it must be the one plot

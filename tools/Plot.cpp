@@ -22,7 +22,7 @@ const char* const kPlotHelp =
     "                        [--plugin PATH]\n"
     "Runs SCRIPT (without one, the demo with the sample Zelvane.ini) as zelvane-sim does,\n"
     "printing the same transcript, and draws every part's position over simulated time\n"
-    "into FILE as SVG, with the key presses and commands marked.\n";
+    "into FILE as SVG, with the key presses, commands and menu clicks marked.\n";
 
 // One colour a part, told apart on white and by most colour-blind eyes.
 const char* const kColours[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd",
@@ -81,8 +81,14 @@ std::string commandLabel(const CommandMark& c, double framePeriod)
     return label + (c.handlers == 0 ? " (no handler)" : "");
 }
 
-// A key press or a command, as the figure marks it: a dashed line at its
-// time, and its label above the plot.
+// A menu item by its own name ("Reload Zelvane.ini").
+std::string clickLabel(const ClickMark& c)
+{
+    return c.path.substr(c.path.rfind('/') + 1);
+}
+
+// A key press, a command or a menu click, as the figure marks it: a dashed
+// line at its time, and its label above the plot.
 struct Mark {
     double time;
     std::string label;
@@ -118,6 +124,10 @@ std::string plotSvg(const Recorder& recording, const std::string& title, double 
                          "<g class=\"command\" data-time=\"" + num(c.time) + "\" data-command=\"" +
                              xml(c.name) + "\" data-held=\"" + num(c.heldFor) + "\" data-handlers=\"" +
                              std::to_string(c.handlers) + "\">"});
+    for (const ClickMark& c : recording.clicks())
+        marks.push_back({c.time, clickLabel(c), true,
+                         "<g class=\"click\" data-time=\"" + num(c.time) + "\" data-menu-item=\"" +
+                             xml(c.path) + "\">"});
     std::stable_sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) { return a.time < b.time; });
 
     // Labels stand above the plot in rows, each in the first row where it
@@ -173,8 +183,8 @@ std::string plotSvg(const Recorder& recording, const std::string& title, double 
          ") rotate(-90)\" text-anchor=\"middle\">position</text>\n";
     s += "</g>\n";
 
-    // Presses and commands under the lines, so a line is never hidden by a
-    // mark.
+    // Presses, commands and clicks under the lines, so a line is never
+    // hidden by a mark.
     s += "<g class=\"marks\">\n";
     for (std::size_t i = 0; i < marks.size(); ++i) {
         const Mark& m = marks[i];

@@ -1,6 +1,7 @@
 // zelvane-sim plot: runs a script and draws every part's position over
-// simulated time as an SVG picture, one line a part, with the presses and
-// commands marked; the picture an author wants when timing animations.
+// simulated time as an SVG picture, one line a part, with the presses,
+// commands and menu clicks marked; the picture an author wants when timing
+// animations.
 // Parts that never move are listed as at rest rather than drawn.
 //
 // The figure carries its data: the root's data-time-to-x ("a b": x = a + b t)
@@ -9,7 +10,8 @@
 // data-dataref (and data-at-rest with its value, hidden, when it never
 // moved), each press a group with data-time, data-key, data-modifiers and
 // data-bindings, each command one with data-time, data-command, data-held
-// (seconds from begin to end) and data-handlers.
+// (seconds from begin to end) and data-handlers, each menu click one with
+// data-time and data-menu-item (its path).
 #pragma once
 
 #include <string>

@@ -32,6 +32,7 @@ void Recorder::attach(Host& host, XPLMPluginID plugin)
             }
         }
     };
+    w.click = [this](const std::string& path) { clicks_.push_back({host_->now(), path}); };
     host.watch(std::move(w));
 }
 

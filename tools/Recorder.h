@@ -1,5 +1,5 @@
 // A session's course: every part's position frame by frame, every key
-// press and every command, as the host saw them.
+// press, every command and every menu click, as the host saw them.
 #pragma once
 
 #include <string>
@@ -40,6 +40,12 @@ struct CommandMark {
     int handlers;    // called at its begin
 };
 
+// A click on a menu item, by its path ("Plugins/Zelvane/Reload Zelvane.ini").
+struct ClickMark {
+    double time;
+    std::string path;
+};
+
 class Recorder {
 public:
     // Watches the host from now on, through every frame and every start of
@@ -53,6 +59,7 @@ public:
     const std::vector<PartTrace>& parts() const { return parts_; }
     const std::vector<PressMark>& presses() const { return presses_; }
     const std::vector<CommandMark>& commands() const { return commands_; }
+    const std::vector<ClickMark>& clicks() const { return clicks_; }
     double endTime() const { return lastTime_; }
 
 private:
@@ -71,6 +78,7 @@ private:
     std::vector<Open> open_;  // beside parts_
     std::vector<PressMark> presses_;
     std::vector<CommandMark> commands_;
+    std::vector<ClickMark> clicks_;
     double lastTime_ = 0.0;
     bool attached_ = false;
 };
