@@ -144,13 +144,18 @@ const Typed kTyped[] = {
 
 // Starts live on `file` (none: the sample) with `plugin`, fast enough that
 // a full run is under half a second, and waits for its screen to show
-// `part`. The pane's shell reports how the program ended: tmux's own record
-// of a dead pane's exit status is not always there under load.
+// `part`, drawn in full. The pane's shell reports how the program ended:
+// tmux's own record of a dead pane's exit status is not always there under
+// load.
 std::string startLive(Terminal& t, const std::string& plugin, const std::string& file, const std::string& part)
 {
     EXPECT_TRUE(t.start(quoted(ZLV_SIM_PATH) + " live " + (file.empty() ? "" : quoted(file)) +
                         " --fps 240 --plugin " + quoted(plugin) + "; echo \"exit status $?\""));
-    return waitFor(t, [&](const std::string& s) { return rowOf(s, part).has_value(); });
+    // The first screen may be caught while the terminal draws it: the log's
+    // heading comes after the rows and the file line.
+    return waitFor(t, [&](const std::string& s) {
+        return rowOf(s, part).has_value() && s.find("\nlog\n") != std::string::npos;
+    });
 }
 
 // Quits with q and expects a clean end.
@@ -170,6 +175,8 @@ TEST(Live, TypedKeysMoveTheirPartsOnScreenAndQQuitsCleanly)
     std::ofstream(t.dir() / "Zelvane.ini") << kSetup;
     std::string screen = startLive(t, ZLV_PLUGIN_PATH, (t.dir() / "Zelvane.ini").string(), "sparedoor3");
     ASSERT_TRUE(rowOf(screen, "sparedoor3")) << screen;
+    // The log's lines come last of all.
+    screen = waitFor(t, [](const std::string& s) { return s.find("Zelvane - parsing successful") != std::string::npos; });
     EXPECT_NE(screen.find("Zelvane - parsing successful"), std::string::npos) << screen;
 
     for (std::size_t i = 0; i < std::size(kTyped); ++i) {
