@@ -1,9 +1,8 @@
 #include "sim/PluginLibrary.h"
 
-#include <filesystem>
-#include <system_error>
-
 #if defined(_WIN32)
+#include <filesystem>
+
 #include <windows.h>
 #else
 #include <dlfcn.h>
@@ -66,12 +65,7 @@ bool bind(void* handle, const char* name, Fn& out, std::string& error)
 
 std::unique_ptr<PluginLibrary> PluginLibrary::open(const std::string& path, std::string& error)
 {
-    // The simulator loads a plug-in from its file, never from the loader's
-    // search path: a bare "lin.xpl" is the one in the current folder. The
-    // path is UTF-8 text, on Windows too.
-    std::error_code ec;
-    const std::filesystem::path file = std::filesystem::absolute(std::filesystem::u8path(path), ec);
-    void* handle = openLibrary(ec ? path : file.u8string(), error);
+    void* handle = openLibrary(path, error);
     if (handle == nullptr)
         return nullptr;
     std::unique_ptr<PluginLibrary> lib(new PluginLibrary());
