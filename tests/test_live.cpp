@@ -323,6 +323,7 @@ TEST(Live, ASavedFileIsCopiedIntoPlaceAndReloadedAsRDoesByHand)
 }
 
 // Without a file there is nothing to watch; r reloads the sample in place.
+// A part's command that the plug-in lacks is said to be missing.
 TEST(Live, WithTheSampleFileRReloadsTheCopyInPlace)
 {
     if (runProgram("tmux -V").status != 0)
@@ -336,6 +337,11 @@ TEST(Live, WithTheSampleFileRReloadsTheCopyInPlace)
     EXPECT_EQ(valueOf(screen, "reloads"), 1) << screen;
     EXPECT_NE(screen.find("last key: tamrock/doors/reload_setup -> 1 handler"), std::string::npos) << screen;
     EXPECT_NE(screen.find("reloaded: ; Zelvane.ini: step intervals"), std::string::npos) << screen;
+    // A command the plug-in lacks is named, not fired.
+    t.send("o");
+    const std::string missing = "last key: the plug-in has no command tamrock/doors/reloads_open";
+    screen = waitFor(t, [&](const std::string& s) { return s.find(missing) != std::string::npos; });
+    EXPECT_NE(screen.find(missing), std::string::npos) << screen;
     quit(t);
 }
 
