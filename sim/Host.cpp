@@ -226,18 +226,19 @@ std::string Host::menuName(XPLMMenuID id) const
 
 XPLMPluginID Host::load(const std::string& path, std::string& error)
 {
-    auto library = PluginLibrary::open(path, error);
-    if (!library)
-        return XPLM_NO_PLUGIN_ID;
-    // The simulator loads a plug-in from wherever it lies and tells it where
-    // that is.
+    // The simulator loads a plug-in from its file wherever it lies, never
+    // from the loader's search path (a bare "lin.xpl" is the one in the
+    // current folder), and tells it where that is.
     const fs::path given = fs::u8path(path);
     std::error_code ec;
     fs::path full = fs::absolute(given, ec);
     if (ec)
         full = given;
-    lastLoaded_ = plugins_.addLibrary(std::move(library), given.filename().u8string(),
-                                      full.lexically_normal().make_preferred());
+    full = full.lexically_normal().make_preferred();
+    auto library = PluginLibrary::open(full.u8string(), error);
+    if (!library)
+        return XPLM_NO_PLUGIN_ID;
+    lastLoaded_ = plugins_.addLibrary(std::move(library), given.filename().u8string(), full);
     return lastLoaded_;
 }
 
@@ -377,6 +378,8 @@ int Host::commandPhase(XPLMCommandRef command, XPLMCommandPhase phase)
         if (as(h.owner, [&] { return h.callback(command, phase, h.refcon); }) == 0)
             break;
     }
+    if (watcher_.command && phase != xplm_CommandContinue)
+        watcher_.command(command, phase, called);
     return called;
 }
 
@@ -451,6 +454,8 @@ bool Host::click(const std::string& path, std::string& error)
         const int owner = menu->owner;
         if (handler != nullptr)
             as(owner, [&] { handler(menuRef, itemRef); });
+        if (watcher_.click)
+            watcher_.click(path);
         return true;
     }
     return true;

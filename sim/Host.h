@@ -124,12 +124,15 @@ public:
     void sendMessage(XPLMPluginID from, XPLMPluginID to, int message, void* param);
 
     // A tool watching the session: told after every frame, after a plug-in
-    // has started, and after every key press with the number of bindings it
-    // reached.
+    // has started, after every key press with the number of bindings it
+    // reached, after a command's begin and end phases with the number of
+    // handlers called, and after a click on a menu item with its path.
     struct Watcher {
         std::function<void()> frame;
         std::function<void()> started;
         std::function<void(unsigned char key, XPLMKeyFlags flags, int bindings)> press;
+        std::function<void(XPLMCommandRef command, XPLMCommandPhase phase, int handlers)> command;
+        std::function<void(const std::string& path)> click;
     };
     void watch(Watcher watcher) { watcher_ = std::move(watcher); }
 

@@ -197,6 +197,19 @@ const CheckCase kCases[] = {
      "TAILSTAIRSHOTKEY = F5\n[CONFIG]\nTAILSTAIRSTRANSITTIME = 1\n", 2,
      {{"parse-error", 1, {"tailstairs"}, {"TAILSTAIRSHOTKEY"}},
       {"unapplied", 3, {"tailstairs"}, {"TAILSTAIRSTRANSITTIME"}}}},
+    // What the plug-in takes silently from the raw lines.
+    {"a_setting_made_a_comment_by_a_later_semicolon",
+     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 1\nTAILSTAIRSHOTKEY = F5 ; stairs\n;CARGOBAYDOORHOTKEY = F6\n", 1,
+     {{"setting-in-comment", 3, {}, {}}}},
+    {"a_tab_after_a_key_name_but_not_around_a_number",
+     "[CONFIG]\nTAILSTAIRSTRANSITTIME\t=\t1\t\nTAILSTAIRSHOTKEY = F5\t\n", 1,
+     {{"tab", 3, {"tailstairs"}, {"TAILSTAIRSHOTKEY"}}}},
+    {"a_nul_byte_inside_a_line",
+     std::string("[CONFIG]\nTAILSTAIRSTRANSITTIME = 1\nTAILSTAIRSHOTKEY = F5\0 ; F6\n", 63), 1,
+     {{"nul-byte", 3, {}, {}}}},
+    {"a_line_longer_than_the_reader_takes",
+     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 1" + std::string(240, ' ') + "\nTAILSTAIRSHOTKEY = F5\n", 1,
+     {{"long-line", 2, {}, {}}}},
     // The plug-in logs this one itself; the check says from which line.
     {"entries_past_the_table", manyEntries(1030), 1, {{"unapplied", 1026, {}, {}}}},
 };
@@ -250,7 +263,7 @@ TEST(CheckReport, AFifoOrADeviceIsNoFile)
     ProgramResult r = runProgram(kSim + " check " + quoted(fifo.string()) + " --plugin " + quoted(kPlugin));
     EXPECT_EQ(r.status, 2) << r.out << r.err;
     r = runProgram(kSim + " --setup /dev/zero --plugin " + quoted(kPlugin));
-    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
     EXPECT_NE(r.err.find("/dev/zero is not a regular file"), std::string::npos) << r.err;
     fs::remove(fifo);
 }
@@ -277,10 +290,11 @@ TEST(CheckStems, ThePluginNamesThePartOfEachStem)
 {
     std::map<std::string, std::size_t> parts;
     std::string error;
-    ASSERT_TRUE(zsim::partsOfStems(kPlugin,
-                                   {"SPAREDOOR3", "BOGUS", "TAILSTAIRS", "TAILSTAIR", "ENGINENACELLE1",
-                                    "TAILSTAIRS"},
-                                   parts, error))
+    ASSERT_EQ(zsim::partsOfStems(kPlugin,
+                                 {"SPAREDOOR3", "BOGUS", "TAILSTAIRS", "TAILSTAIR", "ENGINENACELLE1",
+                                  "TAILSTAIRS"},
+                                 parts, error),
+              zsim::kExitOk)
         << error;
     EXPECT_EQ(parts, (std::map<std::string, std::size_t>{
                          {"SPAREDOOR3", 8}, {"TAILSTAIRS", 0}, {"ENGINENACELLE1", 4}}));
@@ -314,9 +328,9 @@ const StatusCase kStatuses[] = {
     {"warnings_only", "[CONFIG]\nTAILSTAIRSTRANSITTIME = -1\n", "", 1},
     {"parse_error", "[CONFIG]\nTAILSTAIRS= 1\n", "", 2},
     {"missing_file", "", "", 2},
-    {"no_file_argument", "", "", 2},
-    {"plugin_that_cannot_load", "[CONFIG]\n", " --plugin /nonexistent/lin.xpl", 3},
-    {"unknown_option", "[CONFIG]\n", " --frobnicate", 2},
+    {"no_file_argument", "", "", 64},
+    {"plugin_that_cannot_load", "[CONFIG]\n", " --plugin /nonexistent/lin.xpl", 4},
+    {"unknown_option", "[CONFIG]\n", " --frobnicate", 64},
 };
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, CheckProgram, ::testing::ValuesIn(kStatuses),
@@ -356,6 +370,20 @@ TEST(CheckJson, CarriesTheSameReport)
     EXPECT_EQ(j["parts"][0]["binding"]["modifiers"], "SHIFT+CONTROL");
     EXPECT_EQ(j["parts"][6]["fullRun"]["frames"], 198);
     EXPECT_TRUE(j["parts"][2]["fullRun"].is_null());
+    for (std::size_t i = 0; i < report.parts.size(); ++i) {
+        const nlohmann::json& runs = j["parts"][i]["measuredRuns"];
+        ASSERT_EQ(runs.size(), report.runs[i].size());
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            EXPECT_EQ(runs[k]["fps"], report.runs[i][k].fps);
+            if (report.runs[i][k].seconds)
+                EXPECT_DOUBLE_EQ(runs[k]["seconds"].get<double>(), *report.runs[i][k].seconds);
+            else
+                EXPECT_TRUE(runs[k]["seconds"].is_null());
+        }
+    }
+    // 0.05 s steps every third frame at 30 frames a second too.
+    EXPECT_DOUBLE_EQ(j["parts"][0]["measuredRuns"][0]["seconds"].get<double>(), 6.6);
+    EXPECT_TRUE(j["parts"][2]["measuredRuns"][1]["seconds"].is_null());
     EXPECT_EQ(j["log"].get<std::vector<std::string>>(), report.log);
     ASSERT_EQ(j["warnings"].size(), report.warnings.size());
     for (std::size_t i = 0; i < report.warnings.size(); ++i) {
@@ -364,6 +392,76 @@ TEST(CheckJson, CarriesTheSameReport)
         EXPECT_EQ(j["warnings"][i]["message"], report.warnings[i].message);
     }
 }
+
+// Each setup file in data/check gives exactly its stored report.
+TEST(CheckText, EachFixtureGivesItsExactReport)
+{
+    int seen = 0;
+    for (const auto& entry : fs::directory_iterator(ZLV_TEST_DATA "/check")) {
+        if (entry.path().extension() != ".ini")
+            continue;
+        ++seen;
+        SCOPED_TRACE(entry.path().filename().string());
+        fs::path expected = entry.path();
+        expected.replace_extension(".expected");
+        ProgramResult r = runProgram(kSim + " check " + quoted(entry.path().string()) + " --plugin " +
+                                     quoted(kPlugin));
+        std::string out = r.out;
+        out.replace(0, out.find('\n'), entry.path().filename().string());
+        if (std::getenv("ZLV_UPDATE_BASELINES") != nullptr)
+            std::ofstream(expected, std::ios::binary) << out;
+        EXPECT_EQ(out, readFile(expected));
+        EXPECT_EQ(r.err, "");
+        // The report's last line gives the status the program exits with.
+        EXPECT_NE(out.find("(exit status " + std::to_string(r.status) + ")\n"), std::string::npos) << out;
+    }
+    EXPECT_GE(seen, 8);
+}
+
+struct RunCase {
+    const char* interval;
+    double nominal;
+    double at30, at60, at120;
+};
+
+class CheckRuns : public ::testing::TestWithParam<RunCase> {};
+
+// The host calls a timer only between frames, so an interval is stretched
+// to whole frames: the run the host measures, not 99 times the interval.
+TEST_P(CheckRuns, AreWhatTheHostMeasuresAtEachFrameRate)
+{
+    const RunCase& c = GetParam();
+    TempFile file(std::string("[CONFIG]\nCARGOBAYDOORTRANSITTIME = ") + c.interval + "\n");
+    const zsim::CheckReport r = check(file.path());
+    ASSERT_EQ(r.runs.size(), 9u);
+    ASSERT_EQ(r.runs[1].size(), std::size(zsim::kMeasuredRates));
+    const double expected[] = {c.at30, c.at60, c.at120};
+    for (std::size_t k = 0; k < std::size(expected); ++k) {
+        SCOPED_TRACE(r.runs[1][k].fps);
+        EXPECT_EQ(r.runs[1][k].fps, zsim::kMeasuredRates[k]);
+        ASSERT_TRUE(r.runs[1][k].seconds);
+        EXPECT_NEAR(*r.runs[1][k].seconds, expected[k], 1e-9);
+    }
+    // Parts that cannot move have no run at any rate.
+    for (const zsim::MeasuredRun& run : r.runs[0])
+        EXPECT_FALSE(run.seconds);
+    ASSERT_TRUE(r.parts[1].interval);
+    EXPECT_NEAR(99.0 * *r.parts[1].interval, c.nominal, 1e-5);
+}
+
+const RunCase kRuns[] = {
+    // 0.03 s is 1.8 frames at 60: every other frame.
+    {"0.03", 2.97, 99 / 30.0, 198 / 60.0, 396 / 120.0},
+    // 0.04 s and 0.05 s both step every third frame at 60.
+    {"0.04", 3.96, 198 / 30.0, 297 / 60.0, 495 / 120.0},
+    {"0.05", 4.95, 198 / 30.0, 297 / 60.0, 594 / 120.0},
+    // A whole number of frames at every rate runs as written.
+    {"0.1", 9.9, 9.9, 9.9, 9.9},
+    // A negative interval counts frames.
+    {"-2", -198, 198 / 30.0, 198 / 60.0, 198 / 120.0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Intervals, CheckRuns, ::testing::ValuesIn(kRuns));
 
 // The text form of the example file is the example the authors' document shows.
 TEST(CheckText, MatchesTheAuthorsDocumentExample)
@@ -382,6 +480,21 @@ TEST(CheckText, MatchesTheAuthorsDocumentExample)
         block += (line.empty() ? "" : "    " + line) + "\n";
     EXPECT_NE(readFile(ZLV_AUTHORS_DOC).find(block), std::string::npos)
         << "docs/authors.md's example report is out of date; it now reads:\n" << block;
+}
+
+}  // namespace
+
+namespace {
+
+// The authors' document shows the exit statuses as the program has them.
+TEST(ExitStatuses, TheDocumentsTableIsTheProgramsTable)
+{
+    std::string table = "| Status | Means |\n| --- | --- |\n";
+    for (std::size_t i = 0; i < zsim::kExitStatusCount; ++i)
+        table += "| " + std::to_string(zsim::kExitStatuses[i].status) + " | " +
+                 zsim::kExitStatuses[i].meaning + " |\n";
+    EXPECT_NE(readFile(ZLV_AUTHORS_DOC).find(table), std::string::npos)
+        << "docs/authors.md's exit-status table is out of date; it now reads:\n" << table;
 }
 
 }  // namespace

@@ -87,12 +87,23 @@ struct Row {
 std::optional<Row> rowOf(const std::string& screen, const std::string& part)
 {
     std::istringstream lines(screen);
-    const std::regex row("^(\\S+) +\\[[#.]+\\] +(-?[0-9]+)  (.*?) *$");
+    // Two columns first for the marker of the part command mode acts on.
+    const std::regex row("^(?:> |  )(\\S+) +\\[[#.]+\\] +(-?[0-9]+)  (.*?) *$");
     std::smatch m;
     for (std::string line; std::getline(lines, line);)
         if (std::regex_match(line, m, row) && m[1] == part)
             return Row{std::stoi(m[2]), m[3]};
     return std::nullopt;
+}
+
+// The part command mode acts on: the row with the marker.
+std::string chosenOf(const std::string& screen)
+{
+    std::istringstream lines(screen);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("> ", 0) == 0)
+            return line.substr(2, line.find(' ', 2) - 2);
+    return "";
 }
 
 int valueOf(const std::string& screen, const std::string& part)
@@ -131,18 +142,41 @@ const Typed kTyped[] = {
     {"+", "sparedoor3", "EQUAL SHIFT"},
 };
 
+// Starts live on `file` (none: the sample) with `plugin`, fast enough that
+// a full run is under half a second, and waits for its screen to show
+// `part`, drawn in full. The pane's shell reports how the program ended:
+// tmux's own record of a dead pane's exit status is not always there under
+// load.
+std::string startLive(Terminal& t, const std::string& plugin, const std::string& file, const std::string& part)
+{
+    EXPECT_TRUE(t.start(quoted(ZLV_SIM_PATH) + " live " + (file.empty() ? "" : quoted(file)) +
+                        " --fps 240 --plugin " + quoted(plugin) + "; echo \"exit status $?\""));
+    // The first screen may be caught while the terminal draws it: the log's
+    // heading comes after the rows and the file line.
+    return waitFor(t, [&](const std::string& s) {
+        return rowOf(s, part).has_value() && s.find("\nlog\n") != std::string::npos;
+    });
+}
+
+// Quits with q and expects a clean end.
+void quit(Terminal& t)
+{
+    t.send("q");
+    waitFor(t, [&](const std::string&) { return t.pane("#{pane_dead}") == "1"; });
+    ASSERT_EQ(t.pane("#{pane_dead}"), "1") << t.screen();
+    EXPECT_NE(t.history().find("exit status 0\n"), std::string::npos) << t.history();
+}
+
 TEST(Live, TypedKeysMoveTheirPartsOnScreenAndQQuitsCleanly)
 {
     if (runProgram("tmux -V").status != 0)
         GTEST_SKIP() << "tmux is not installed";
     Terminal t;
     std::ofstream(t.dir() / "Zelvane.ini") << kSetup;
-    // The pane's shell reports how the program ended: tmux's own record of
-    // a dead pane's exit status is not always there under load.
-    ASSERT_TRUE(t.start(quoted(ZLV_SIM_PATH) + " live " + quoted((t.dir() / "Zelvane.ini").string()) +
-                        " --fps 240 --plugin " + quoted(ZLV_PLUGIN_PATH) + "; echo \"exit status $?\""));
-    std::string screen = waitFor(t, [](const std::string& s) { return rowOf(s, "sparedoor3").has_value(); });
+    std::string screen = startLive(t, ZLV_PLUGIN_PATH, (t.dir() / "Zelvane.ini").string(), "sparedoor3");
     ASSERT_TRUE(rowOf(screen, "sparedoor3")) << screen;
+    // The log's lines come last of all.
+    screen = waitFor(t, [](const std::string& s) { return s.find("Zelvane - parsing successful") != std::string::npos; });
     EXPECT_NE(screen.find("Zelvane - parsing successful"), std::string::npos) << screen;
 
     for (std::size_t i = 0; i < std::size(kTyped); ++i) {
@@ -170,13 +204,202 @@ TEST(Live, TypedKeysMoveTheirPartsOnScreenAndQQuitsCleanly)
     });
     EXPECT_NE(screen.find("last key: Z SHIFT -> 0 bindings"), std::string::npos) << screen;
 
-    t.send("q");
-    waitFor(t, [&](const std::string&) { return t.pane("#{pane_dead}") == "1"; });
-    ASSERT_EQ(t.pane("#{pane_dead}"), "1") << t.screen();
-    EXPECT_NE(t.history().find("exit status 0\n"), std::string::npos) << t.history();
+    quit(t);
     // Back on the terminal's own screen, the program's last words.
     EXPECT_NE(t.history().find("zelvane-sim live: stopped the plug-in after"), std::string::npos)
         << t.history();
+}
+
+// Command mode: Tab switches to it, digits and arrows choose a part, o, c
+// and t fire its commands, and no key reaches the plug-in as a key.
+TEST(Live, CommandModeFiresThePartsCommands)
+{
+    if (runProgram("tmux -V").status != 0)
+        GTEST_SKIP() << "tmux is not installed";
+    Terminal t;
+    std::ofstream(t.dir() / "Zelvane.ini") << kSetup;
+    std::string screen = startLive(t, ZLV_PLUGIN_PATH, (t.dir() / "Zelvane.ini").string(), "sparedoor3");
+    ASSERT_NE(screen.find("key mode (Tab: command mode)"), std::string::npos) << screen;
+    EXPECT_EQ(chosenOf(screen), "");  // no marker in key mode
+
+    t.send("Tab");
+    screen = waitFor(t, [](const std::string& s) { return s.find("command mode (Tab: key mode)") != std::string::npos; });
+    ASSERT_NE(screen.find("command mode (Tab: key mode)"), std::string::npos) << screen;
+    EXPECT_EQ(chosenOf(screen), "tailstairs");
+
+    struct Step {
+        const char* keys;    // as tmux send-keys names them
+        const char* chosen;  // the part chosen afterwards
+        const char* moved;   // the part that then goes to 99, if any
+        const char* last;    // what the screen says the last key did
+        const char* stays;   // a part that must still be at 0, if any
+    };
+    const Step steps[] = {
+        {"2", "cargo_bay_door", nullptr, "none yet", nullptr},
+        {"o", "cargo_bay_door", "cargo_bay_door", "tamrock/doors/cargo_bay_door_open -> 1 handler", nullptr},
+        // 7 is the second spare door's key; here it only chooses the seventh part.
+        {"7", "sparedoor1", nullptr, "tamrock/doors/cargo_bay_door_open -> 1 handler", "sparedoor2"},
+        {"Down", "sparedoor2", nullptr, "tamrock/doors/cargo_bay_door_open -> 1 handler", nullptr},
+        {"t", "sparedoor2", "sparedoor2", "tamrock/doors/sparedoor2_toggle -> 1 handler", nullptr},
+        {"Down", "sparedoor3", nullptr, "tamrock/doors/sparedoor2_toggle -> 1 handler", nullptr},
+        {"Down", "tailstairs", nullptr, "tamrock/doors/sparedoor2_toggle -> 1 handler", nullptr},
+        {"Up", "sparedoor3", nullptr, "tamrock/doors/sparedoor2_toggle -> 1 handler", nullptr},
+        {"t", "sparedoor3", "sparedoor3", "tamrock/doors/sparedoor3_toggle -> 1 handler", nullptr},
+        {"x", "sparedoor3", nullptr, "x does nothing in command mode (Tab: key mode)", nullptr},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.keys);
+        t.send(step.keys);
+        screen = waitFor(t, [&](const std::string& s) {
+            return chosenOf(s) == step.chosen && s.find(std::string("last key: ") + step.last) != std::string::npos &&
+                   (step.moved == nullptr || valueOf(s, step.moved) == 99);
+        });
+        EXPECT_EQ(chosenOf(screen), step.chosen) << screen;
+        EXPECT_NE(screen.find(std::string("last key: ") + step.last), std::string::npos) << screen;
+        if (step.moved != nullptr) {
+            EXPECT_EQ(valueOf(screen, step.moved), 99) << screen;
+        }
+        if (step.stays != nullptr) {
+            EXPECT_EQ(valueOf(screen, step.stays), 0) << screen;
+        }
+    }
+    // Close sends the cargo bay door home; nothing else has moved.
+    t.send("2");
+    t.send("c");
+    screen = waitFor(t, [](const std::string& s) { return valueOf(s, "cargo_bay_door") == 0; });
+    EXPECT_EQ(valueOf(screen, "cargo_bay_door"), 0) << screen;
+    for (const char* still : {"tailstairs", "boarding_door", "engine_nacelle1", "engine_nacelle2", "sparedoor1"})
+        EXPECT_EQ(valueOf(screen, still), 0) << still << "\n" << screen;
+
+    // Back in key mode, keys reach the plug-in again.
+    t.send("Tab");
+    t.send("F5");
+    screen = waitFor(t, [](const std::string& s) { return valueOf(s, "tailstairs") == 99; });
+    EXPECT_EQ(valueOf(screen, "tailstairs"), 99) << screen;
+    EXPECT_NE(screen.find("last key: F5 -> 1 binding"), std::string::npos) << screen;
+
+    quit(t);
+}
+
+// The file given, saved again by its author, is copied into place and
+// reloaded by the plug-in's own reload command, and r does the same by
+// hand. Told apart from the plug-in by one that has only a reload command:
+// it logs the first line of the file it finds in place and counts its
+// reloads in a dataref.
+TEST(Live, ASavedFileIsCopiedIntoPlaceAndReloadedAsRDoesByHand)
+{
+    if (runProgram("tmux -V").status != 0)
+        GTEST_SKIP() << "tmux is not installed";
+    Terminal t;
+    const fs::path file = t.dir() / "Zelvane.ini";
+    std::ofstream(file) << "; first version\n";
+    std::string screen = startLive(t, ZLV_RELOADING_PLUGIN_PATH, file.string(), "reloads");
+    ASSERT_EQ(valueOf(screen, "reloads"), 0) << screen;
+    EXPECT_NE(screen.find("file: " + file.string() + ", watched for changes"), std::string::npos) << screen;
+
+    // Saved with another length, as the watcher compares time and size.
+    std::ofstream(file) << "; the second version\n";
+    screen = waitFor(t, [](const std::string& s) {
+        return valueOf(s, "reloads") == 1 && s.find("reloaded: ; the second version") != std::string::npos;
+    });
+    EXPECT_EQ(valueOf(screen, "reloads"), 1) << screen;
+    EXPECT_NE(screen.find("reloaded: ; the second version"), std::string::npos) << screen;
+    EXPECT_TRUE(std::regex_search(screen, std::regex("file: Zelvane\\.ini changed at [0-9.]+ s, copied into "
+                                                     "place: tamrock/doors/reload_setup -> 1 handler")))
+        << screen;
+
+    // r in command mode: once, and nothing in key mode but a key.
+    t.send("r");
+    t.send("Tab");
+    t.send("r");
+    screen = waitFor(t, [](const std::string& s) { return valueOf(s, "reloads") == 2; });
+    EXPECT_EQ(valueOf(screen, "reloads"), 2) << screen;
+    EXPECT_NE(screen.find("last key: copied into place: tamrock/doors/reload_setup -> 1 handler"),
+              std::string::npos)
+        << screen;
+
+    quit(t);
+    EXPECT_EQ(t.history().find("fault"), std::string::npos) << t.history();
+}
+
+// Without a file there is nothing to watch; r reloads the sample in place.
+// A part's command that the plug-in lacks is said to be missing.
+TEST(Live, WithTheSampleFileRReloadsTheCopyInPlace)
+{
+    if (runProgram("tmux -V").status != 0)
+        GTEST_SKIP() << "tmux is not installed";
+    Terminal t;
+    std::string screen = startLive(t, ZLV_RELOADING_PLUGIN_PATH, "", "reloads");
+    EXPECT_NE(screen.find("file: the sample Zelvane.ini (no file to watch)"), std::string::npos) << screen;
+    t.send("Tab");
+    t.send("r");
+    screen = waitFor(t, [](const std::string& s) { return valueOf(s, "reloads") == 1; });
+    EXPECT_EQ(valueOf(screen, "reloads"), 1) << screen;
+    EXPECT_NE(screen.find("last key: tamrock/doors/reload_setup -> 1 handler"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("reloaded: ; Zelvane.ini: step intervals"), std::string::npos) << screen;
+    // A command the plug-in lacks is named, not fired.
+    t.send("o");
+    const std::string missing = "last key: the plug-in has no command tamrock/doors/reloads_open";
+    screen = waitFor(t, [&](const std::string& s) { return s.find(missing) != std::string::npos; });
+    EXPECT_NE(screen.find(missing), std::string::npos) << screen;
+    quit(t);
+}
+
+// The same through the real plug-in: a save rebinds the parts and keeps
+// their positions, r reloads by hand.
+TEST(Live, ASavedFileRebindsThePluginsParts)
+{
+    if (runProgram("tmux -V").status != 0)
+        GTEST_SKIP() << "tmux is not installed";
+    Terminal t;
+    const fs::path file = t.dir() / "Zelvane.ini";
+    std::ofstream(file) << kSetup;
+    std::string screen = startLive(t, ZLV_PLUGIN_PATH, file.string(), "sparedoor3");
+    ASSERT_TRUE(rowOf(screen, "sparedoor3")) << screen;
+    t.send("F5");
+    screen = waitFor(t, [](const std::string& s) { return valueOf(s, "tailstairs") == 99; });
+    ASSERT_EQ(valueOf(screen, "tailstairs"), 99) << screen;
+
+    // F5 becomes F11 (another length, as the watcher compares time and size).
+    std::string changed = kSetup;
+    changed.replace(changed.find("TAILSTAIRSHOTKEY = F5"), 21, "TAILSTAIRSHOTKEY = F11");
+    std::ofstream(file) << changed;
+    screen = waitFor(t, [](const std::string& s) { return rowOf(s, "tailstairs").value_or(Row{}).binding == "F11"; });
+    EXPECT_EQ(rowOf(screen, "tailstairs").value_or(Row{}).binding, "F11") << screen;
+    EXPECT_EQ(valueOf(screen, "tailstairs"), 99) << screen;  // where it stood
+    EXPECT_TRUE(std::regex_search(screen, std::regex("file: Zelvane\\.ini changed at [0-9.]+ s, copied into "
+                                                     "place: tamrock/doors/reload_setup -> 1 handler")))
+        << screen;
+    // The old key is dead, the new one sends the stairs home.
+    t.send("F5");
+    screen = waitFor(t, [](const std::string& s) { return s.find("last key: F5 -> 0 bindings") != std::string::npos; });
+    EXPECT_NE(screen.find("last key: F5 -> 0 bindings"), std::string::npos) << screen;
+    t.send("F11");
+    screen = waitFor(t, [](const std::string& s) { return valueOf(s, "tailstairs") == 0; });
+    EXPECT_EQ(valueOf(screen, "tailstairs"), 0) << screen;
+
+    t.send("Tab");
+    t.send("r");
+    screen = waitFor(t, [](const std::string& s) {
+        return s.find("last key: copied into place: tamrock/doors/reload_setup -> 1 handler") != std::string::npos;
+    });
+    EXPECT_NE(screen.find("last key: copied into place: tamrock/doors/reload_setup -> 1 handler"), std::string::npos)
+        << screen;
+    EXPECT_EQ(rowOf(screen, "tailstairs").value_or(Row{}).binding, "F11") << screen;
+
+    quit(t);
+}
+
+// Without a terminal to read keys from, live does not start a screen that
+// could not be quit.
+TEST(Live, StandardInputThatIsNoTerminalIsAUsageError)
+{
+    ProgramResult r = runProgram(quoted(ZLV_SIM_PATH) + " live --plugin " + quoted(ZLV_PLUGIN_PATH));
+    EXPECT_EQ(r.status, 64);
+    EXPECT_EQ(r.err,
+              "zelvane-sim live: standard input is not a terminal, and live reads its keys from one "
+              "(zelvane-sim live --help shows the usage)\n");
+    EXPECT_EQ(r.out, "");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // tell the same session the script's own transcript tells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -32,11 +33,27 @@ struct Mark {
     int bindings;
 };
 
+struct CommandMark {
+    double time;
+    std::string command;
+    double held;
+    int handlers;
+};
+
+struct ClickMark {
+    double time;
+    std::string item;
+};
+
 struct Figure {
     std::map<std::string, std::vector<std::vector<Point>>> parts;  // by dataref
     std::map<std::string, std::string> names;                       // dataref -> data-part
-    std::vector<std::string> labels;                                // the legend, in order
+    std::map<std::string, int> atRest;                              // dataref -> data-at-rest
+    std::vector<std::string> labels;                                // the legend's lines, in order
+    std::vector<std::string> restLabels;                            // the legend's parts at rest
     std::vector<Mark> presses;
+    std::vector<CommandMark> commands;
+    std::vector<ClickMark> clicks;
     double endTime = -1;
 
     // The position a part's line shows at a frame time, given to the
@@ -94,6 +111,10 @@ Figure readFigure(const std::string& svg)
         const std::string body = svg.substr(at, svg.find("</g>", at) - at);
         const std::string dataref = attr(tag, "data-dataref");
         f.names[dataref] = attr(tag, "data-part");
+        if (const std::string rest = attr(tag, "data-at-rest"); !rest.empty()) {
+            f.atRest[dataref] = std::stoi(rest);
+            EXPECT_NE(tag.find(" visibility=\"hidden\""), std::string::npos) << tag;
+        }
         auto& stretches = f.parts[dataref];
         for (std::size_t p = body.find(pointsAttr); p != std::string::npos; p = body.find(pointsAttr, p + 1)) {
             const std::size_t from = p + pointsAttr.size();
@@ -113,6 +134,20 @@ Figure readFigure(const std::string& svg)
     const std::regex label("<g class=\"label\" data-part=\"([^\"]*)\">");
     for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label); it != std::sregex_iterator(); ++it)
         f.labels.push_back((*it)[1]);
+    const std::regex rest("<g class=\"at-rest\" data-part=\"([^\"]*)\">");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), rest); it != std::sregex_iterator(); ++it)
+        f.restLabels.push_back((*it)[1]);
+    const std::regex command("<g class=\"command\"[^>]*>");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), command); it != std::sregex_iterator(); ++it) {
+        const std::string tag = (*it)[0];
+        f.commands.push_back({std::stod(attr(tag, "data-time")), attr(tag, "data-command"),
+                              std::stod(attr(tag, "data-held")), std::stoi(attr(tag, "data-handlers"))});
+    }
+    const std::regex click("<g class=\"click\"[^>]*>");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), click); it != std::sregex_iterator(); ++it) {
+        const std::string tag = (*it)[0];
+        f.clicks.push_back({std::stod(attr(tag, "data-time")), attr(tag, "data-menu-item")});
+    }
     const std::regex press("<g class=\"press\"[^>]*>");
     for (auto it = std::sregex_iterator(svg.begin(), svg.end(), press); it != std::sregex_iterator(); ++it) {
         const std::string tag = (*it)[0];
@@ -132,6 +167,7 @@ struct Reading {
 struct Transcript {
     std::vector<Reading> readings;
     std::vector<Mark> presses;
+    std::vector<CommandMark> commands;  // held: as the script asked, 0 for a click
     double endTime = 0;
 };
 
@@ -145,6 +181,7 @@ Transcript readTranscript(const std::string& out)
     const std::regex read("^read (\\S+) = (-?[0-9]+)$");
     const std::regex pressed("^press (\\S+)(?: (\\S+))? -> ([0-9]+) bindings?$");
     const std::regex shown("^ {11}(tamrock/\\S+) = (-?[0-9]+)$");
+    const std::regex commanded("^(command|hold) (\\S+)(?: ([0-9.]+))? -> ([0-9]+) handlers?$");
     std::smatch m;
     while (std::getline(in, line)) {
         if (std::regex_match(line, m, shown) && shownAt >= 0) {
@@ -161,6 +198,9 @@ Transcript readTranscript(const std::string& out)
             t.readings.push_back({time, m[1], std::stoi(m[2])});
         else if (std::regex_match(what, m, pressed))
             t.presses.push_back({time, m[1], m[2], std::stoi(m[3])});
+        else if (std::regex_match(what, m, commanded))
+            // The line is stamped after the command's frames have run.
+            t.commands.push_back({time, m[2], m[1] == "hold" ? std::stod(m[3]) : 0.0, std::stoi(m[4])});
     }
     return t;
 }
@@ -214,6 +254,8 @@ const char* const kScript =
     "press B SHIFT\n"
     "run 1.2\n"
     "show\n"
+    "hold tamrock/doors/sparedoor2_open 0.25\n"
+    "command tamrock/doors/cargo_bay_door_open\n"
     "run 6\n"
     "show\n";
 
@@ -231,9 +273,36 @@ TEST_F(PlotRun, TheFigureTellsTheSessionTheTranscriptTells)
         for (const auto& [dataref, name] : f.names)
             names.push_back(name);
         std::sort(names.begin(), names.end());
+        // Every part labelled, as a line or as at rest; at rest exactly
+        // those whose position never changed.
         std::vector<std::string> labels = f.labels;
+        labels.insert(labels.end(), f.restLabels.begin(), f.restLabels.end());
         std::sort(labels.begin(), labels.end());
-        EXPECT_EQ(labels, names);  // every line labelled
+        EXPECT_EQ(labels, names);
+        EXPECT_EQ(f.labels.size(), 3u);  // the tail stairs, the boarding door, the second spare door
+        for (const auto& [dataref, stretches] : f.parts) {
+            bool still = true;
+            for (const auto& stretch : stretches)
+                for (const Point& point : stretch)
+                    still = still && point.value == stretches.front().front().value;
+            EXPECT_EQ(f.atRest.count(dataref) == 1, still) << dataref;
+            const auto& rest = f.restLabels;
+            EXPECT_EQ(std::find(rest.begin(), rest.end(), f.names.at(dataref)) != rest.end(), still) << dataref;
+        }
+        // The cargo bay door's command reached its handler; with no
+        // interval the door stays where it is.
+        EXPECT_EQ(f.atRest.count("tamrock/doors/cargo_bay_door_transit"), 1u);
+
+        ASSERT_EQ(f.commands.size(), t.commands.size());
+        ASSERT_EQ(f.commands.size(), 2u);
+        for (std::size_t i = 0; i < t.commands.size(); ++i) {
+            EXPECT_EQ(f.commands[i].command, t.commands[i].command);
+            EXPECT_EQ(f.commands[i].handlers, t.commands[i].handlers);
+            // A click lasts a frame, a hold as long as asked (whole frames).
+            const double held = t.commands[i].held > 0 ? t.commands[i].held : 1.0 / fps;
+            EXPECT_NEAR(f.commands[i].held, held, 0.5 / fps + 1e-6);
+            EXPECT_NEAR(f.commands[i].time + f.commands[i].held, t.commands[i].time, 5e-4);
+        }
 
         ASSERT_GT(t.readings.size(), 30u);
         for (const Reading& reading : t.readings)
@@ -265,7 +334,7 @@ TEST_F(PlotRun, TheFigureTellsTheSessionTheTranscriptTells)
 TEST_F(PlotRun, AScriptErrorStillLeavesThePictureOfWhatRan)
 {
     ProgramResult r = plot(kSetup, "press F5\nrun 0.5\nfly\nrun 1\n");
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.err.find("3: unknown command \"fly\""), std::string::npos) << r.err;
     const Figure f = readFigure(readFile(svgPath()));
     EXPECT_NEAR(f.endTime, 0.5, 1e-6);
@@ -275,11 +344,81 @@ TEST_F(PlotRun, AScriptErrorStillLeavesThePictureOfWhatRan)
 TEST_F(PlotRun, NoPictureWithoutAPluginOrAFile)
 {
     ProgramResult r = plot(kSetup, "run 1\n", " --plugin /nonexistent/lin.xpl");
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.status, 4);
     EXPECT_FALSE(fs::exists(svgPath()));
     r = runProgram(kSim + " plot " + quoted((base / "session.zsim").string()) + " --plugin " + kPlugin);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 64);
     EXPECT_NE(r.err.find("no --svg file"), std::string::npos) << r.err;
+}
+
+TEST_F(PlotRun, AnSvgFileThatCannotBeWrittenFailsBeforeTheSession)
+{
+    std::ofstream(base / "session.zsim") << "run 1\n";
+    const fs::path inMissing = base / "no-such-folder" / "session.svg";
+    const struct {
+        fs::path svg;
+        std::string err;
+    } cases[] = {
+        {inMissing, "zelvane-sim plot: no folder " + (base / "no-such-folder").string() + " to write " +
+                        inMissing.string() + " into\n"},
+        {base, "zelvane-sim plot: " + base.string() + " is a folder, not a file to write the picture into\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.svg.string());
+        ProgramResult r = runProgram(kSim + " plot " + quoted((base / "session.zsim").string()) + " --svg " +
+                                     quoted(c.svg.string()) + " --plugin " + kPlugin);
+        EXPECT_EQ(r.status, 73);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");  // no session ran
+    }
+}
+
+// A reload, by its command or by the plug-in's menu item, is marked with
+// its name, in the middle of a part's run, which the reload leaves running.
+TEST_F(PlotRun, AReloadIsMarkedWithItsName)
+{
+    const struct {
+        const char* line;
+        const char* mark;   // the mark's class
+        const char* label;  // its text above the plot
+    } cases[] = {
+        {"command tamrock/doors/reload_setup", "command", "reload_setup"},
+        {"click Plugins/Zelvane/Reload Zelvane.ini", "click", "Reload Zelvane.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ProgramResult r = plot(kSetup, std::string("press F5\nrun 0.5\n") + c.line + "\nrun 1\nlog\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        // The file read twice, at the start and by the reload.
+        std::size_t reads = 0;
+        for (std::size_t at = r.out.find("| Zelvane - parsing setup file"); at != std::string::npos;
+             at = r.out.find("| Zelvane - parsing setup file", at + 1))
+            ++reads;
+        EXPECT_EQ(reads, 2u) << r.out;
+
+        const std::string svg = readFile(svgPath());
+        const Figure f = readFigure(svg);
+        EXPECT_TRUE(std::regex_search(svg, std::regex(std::string("<g class=\"") + c.mark +
+                                                      "\" [^>]*>\\s*<line [^>]*/>\\s*<text [^>]*>" +
+                                                      c.label + "</text>")))
+            << svg;
+        const bool command = std::string(c.mark) == "command";
+        ASSERT_EQ(f.commands.size(), command ? 1u : 0u);
+        ASSERT_EQ(f.clicks.size(), command ? 0u : 1u);
+        if (command) {
+            EXPECT_EQ(f.commands[0].command, "tamrock/doors/reload_setup");
+            EXPECT_EQ(f.commands[0].handlers, 1);
+            EXPECT_NEAR(f.commands[0].time, 0.5, 1e-6);
+        } else {
+            EXPECT_EQ(f.clicks[0].item, "Plugins/Zelvane/Reload Zelvane.ini");
+            EXPECT_NEAR(f.clicks[0].time, 0.5, 1e-6);
+        }
+        // The stairs run on through the reload at a step a frame, as they
+        // would without it (see AScriptErrorStillLeavesThePictureOfWhatRan),
+        // give or take the step the timer's rescheduling from now may shift.
+        EXPECT_EQ(f.at("tamrock/doors/tailstairs_transit", 0.5), 30);
+        EXPECT_NEAR(f.at("tamrock/doors/tailstairs_transit", 1.5).value_or(-1000), 90, 1);
+    }
 }
 
 // The authors' document shows the demo's picture; it must be the one plot
@@ -301,6 +440,17 @@ TEST(PlotDemo, TheAuthorsDocumentPictureIsCurrent)
     EXPECT_EQ(f.at("tamrock/doors/tailstairs_transit", 5.5), 99);
     EXPECT_EQ(f.at("tamrock/doors/tailstairs_transit", f.endTime), 0);
     EXPECT_EQ(f.at("tamrock/doors/engine_nacelle1_transit", f.endTime), 99);
+    // The cargo bay door's command is marked, and the door's line is its
+    // own: it opens after the nacelle and takes the nacelle's three frames
+    // a step, 4.95 s from the frame after the command.
+    ASSERT_EQ(f.commands.size(), 1u);
+    EXPECT_EQ(f.commands[0].command, "tamrock/doors/cargo_bay_door_open");
+    EXPECT_EQ(f.atRest.count("tamrock/doors/cargo_bay_door_transit"), 0u);
+    EXPECT_EQ(f.at("tamrock/doors/cargo_bay_door_transit", f.commands[0].time), 0);
+    EXPECT_EQ(f.at("tamrock/doors/cargo_bay_door_transit", f.commands[0].time + 4.9), 98);
+    EXPECT_EQ(f.at("tamrock/doors/cargo_bay_door_transit", f.commands[0].time + 4.95), 99);
+    // The parts the demo leaves alone are listed, not drawn.
+    EXPECT_EQ(f.restLabels.size(), 6u);
 }
 
 }  // namespace

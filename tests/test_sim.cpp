@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 
 #include "RunProgram.h"
@@ -86,8 +87,9 @@ TEST_P(SimBadScript, NamesTheLineAndFails)
     const BadScript& c = GetParam();
     const std::string path = writeScript(std::string(c.name) + ".zsim", c.text);
     ProgramResult r = runProgram(kSim + " --plugin " + kPlugin + " " + quoted(path));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(path + ":" + c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err.rfind(path + ":" + c.message, 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     // The plug-in is still stopped cleanly.
     EXPECT_NE(r.out.find("stop\n"), std::string::npos) << r.out;
     fs::remove(path);
@@ -108,7 +110,8 @@ const BadScript kBadScripts[] = {
     {"holdseconds", "hold tamrock/doors/tailstairs_open -1\n",
      "1: bad number of seconds \"-1\""},
     {"commands", "commands all\n", "1: \"commands\" takes 0 arguments"},
-    {"clickpath", "click\n", "1: \"click\" takes a menu item's path"},
+    {"clickpath", "click\n",
+     "1: \"click\" takes a menu item's path, such as Plugins/Zelvane/Reload Zelvane.ini"},
     {"clickitem", "click Plugins/Zelvane/Reload\n",
      "1: no item \"Reload\" in menu \"Zelvane\""},
     {"clickmenu", "click Plugins/Zelvane\n", "1: item \"Zelvane\" opens a menu"},
@@ -121,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, SimBadScript, ::testing::ValuesIn(kBadScripts),
 TEST(Sim, APluginThatCannotBeLoadedIsReportedWithTheReason)
 {
     ProgramResult r = runProgram(kSim + " --plugin /nonexistent/lin.xpl");
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.status, 4);
     EXPECT_NE(r.err.find("cannot load plug-in /nonexistent/lin.xpl: "), std::string::npos) << r.err;
 }
 
@@ -153,8 +156,202 @@ TEST(Sim, SetupOptionInstallsTheFileFirst)
     EXPECT_EQ(r.out, readFile(dir / "keys.expected"));
     r = runProgram(kSim + " --plugin " + kPlugin + " --setup /nonexistent/Zelvane.ini " +
                    quoted((dir / "keys.zsim").string()));
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("no setup file /nonexistent/Zelvane.ini"), std::string::npos) << r.err;
 }
+
+}  // namespace
+
+// --- the command line: help, version, mistakes, exit statuses ------------
+
+namespace {
+
+// A command line run from inside `dir`.
+std::string inFolder(const fs::path& dir, const std::string& command)
+{
+#if defined(_WIN32)
+    return "cd /d " + quoted(dir.string()) + " && " + command;
+#else
+    return "cd " + quoted(dir.string()) + " && " + command;
+#endif
+}
+
+// A folder of the test's own, removed when it ends.
+class Folder {
+public:
+    explicit Folder(const std::string& name)
+        : path_(fs::temp_directory_path() / ("zlv-" + name + "-" + std::to_string(processId())))
+    {
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~Folder() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+TEST(CommandLine, HelpListsEverySubcommandAndEveryExitStatus)
+{
+    ProgramResult r = runProgram(kSim + " help");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("usage: zelvane-sim ", 0), 0u) << r.out;
+    for (const char* line : {"\n  check   what the plug-in makes of a setup file", "\n  live    ",
+                             "\n  plot    ", "\n  help    ", "\n   0  all went well\n",
+                             "\n   3  a script line is wrong", "\n   4  the plug-in cannot be loaded",
+                             "\n  64  a bad option or operand\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    EXPECT_EQ(r.err, "");
+    // --help says the same.
+    EXPECT_EQ(runProgram(kSim + " --help").out, r.out);
+    // help with a subcommand's name is that subcommand's --help.
+    const ProgramResult check = runProgram(kSim + " help check");
+    EXPECT_EQ(check.status, 0);
+    EXPECT_EQ(check.out, runProgram(kSim + " check --help").out);
+    EXPECT_EQ(check.out.rfind("usage: zelvane-sim check FILE", 0), 0u) << check.out;
+}
+
+TEST(CommandLine, VersionIsTheProjectsVersion)
+{
+    ProgramResult r = runProgram(kSim + " --version");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "zelvane-sim " ZLV_VERSION "\n");
+}
+
+struct UsageCase {
+    const char* name;
+    friend void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+    const char* args;
+    const char* err;  // the one line printed
+};
+
+class CommandLineUsage : public ::testing::TestWithParam<UsageCase> {};
+
+// A usage error is one line that says what was wrong and where to look,
+// with status 64 whichever subcommand it is.
+TEST_P(CommandLineUsage, IsOneLineAndStatus64)
+{
+    const UsageCase& c = GetParam();
+    Folder empty("usage");
+    ProgramResult r = runProgram(inFolder(empty.path(), kSim + " " + c.args));
+    EXPECT_EQ(r.status, 64);
+    EXPECT_EQ(r.err, std::string(c.err) + "\n");
+    EXPECT_EQ(r.out, "");
+}
+
+const UsageCase kUsageCases[] = {
+    {"check_misspelt", "chek", "zelvane-sim: unknown subcommand \"chek\"; did you mean check?"},
+    {"check_letters_swapped", "chcek", "zelvane-sim: unknown subcommand \"chcek\"; did you mean check?"},
+    {"live_letters_swapped", "lvie --fps 30", "zelvane-sim: unknown subcommand \"lvie\"; did you mean live?"},
+    {"plot_capitalised", "Plot x.zsim", "zelvane-sim: unknown subcommand \"Plot\"; did you mean plot?"},
+    {"help_of_a_misspelt_subcommand", "help chek",
+     "zelvane-sim help: unknown subcommand \"chek\"; did you mean check?"},
+    {"help_of_no_subcommand", "help frobnicate",
+     "zelvane-sim help: unknown subcommand \"frobnicate\" (zelvane-sim help lists them)"},
+    {"unknown_option", "--frobnicate",
+     "zelvane-sim: unknown option \"--frobnicate\" (zelvane-sim --help shows the usage)"},
+    {"fps_not_a_whole_number", "--fps 3x",
+     "zelvane-sim: --fps takes 1 to 10000, not \"3x\" (zelvane-sim --help shows the usage)"},
+    {"two_scripts", "a.zsim b.zsim",
+     "zelvane-sim: one script at a time, not \"a.zsim\" and \"b.zsim\" (zelvane-sim --help shows the usage)"},
+    {"check_unknown_option", "check x.ini --frobnicate",
+     "zelvane-sim check: unknown option \"--frobnicate\" (zelvane-sim check --help shows the usage)"},
+    {"check_without_a_file", "check",
+     "zelvane-sim check: no setup file given (zelvane-sim check --help shows the usage)"},
+    {"live_fps_without_a_value", "live --fps",
+     "zelvane-sim live: --fps needs a number of frames a second (zelvane-sim live --help shows the usage)"},
+    {"plot_without_svg", "plot",
+     "zelvane-sim plot: no --svg file given (zelvane-sim plot --help shows the usage)"},
+    {"plot_svg_without_a_value", "plot --svg",
+     "zelvane-sim plot: --svg needs a file (zelvane-sim plot --help shows the usage)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Mistakes, CommandLineUsage, ::testing::ValuesIn(kUsageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file named like a misspelt subcommand is still a script, and a plug-in
+// named without a folder is the one in the current folder.
+TEST(CommandLine, FilesInTheCurrentFolderAreFoundByName)
+{
+    Folder here("here");
+    const std::string plugin = fs::path(ZLV_PLUGIN_PATH).filename().string();
+    fs::copy_file(ZLV_PLUGIN_PATH, here.path() / plugin);
+    std::ofstream(here.path() / "chek") << "read tamrock/doors/tailstairs_transit\n";
+    ProgramResult r = runProgram(inFolder(here.path(), kSim + " chek --plugin " + plugin));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("read tamrock/doors/tailstairs_transit = 0"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
+// What goes wrong outside the plug-in and the script ends in one line too.
+TEST(CommandLine, ARootThatCannotBeMadeIsOneLine)
+{
+    Folder here("root");
+    std::ofstream(here.path() / "FILE") << "a file, not a folder\n";
+    const fs::path root = here.path() / "FILE" / "x";
+    ProgramResult r = runProgram(kSim + " --plugin " + kPlugin + " --root " + quoted(root.string()));
+    EXPECT_EQ(r.status, 73);
+    EXPECT_EQ(r.err.rfind("zelvane-sim: cannot make the root folder ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("FILE"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+struct StatusCase {
+    const char* name;
+    friend void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+    const char* args;  // {plugin}, {leaky}, {script}, {bad}, {ini}, {svg}, {folder} are filled in
+    int status;
+};
+
+class CommandLineStatus : public ::testing::TestWithParam<StatusCase> {};
+
+// Each kind of failure has one status, whichever subcommand meets it.
+TEST_P(CommandLineStatus, IsTheSameInEverySubcommand)
+{
+    const StatusCase& c = GetParam();
+    Folder here("status");
+    std::ofstream(here.path() / "good.zsim") << "run 0.5\n";
+    std::ofstream(here.path() / "bad.zsim") << "run 0.5\nfly\n";
+    std::ofstream(here.path() / "Zelvane.ini") << "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.05\n";
+    std::string args = c.args;
+    const std::pair<std::string, std::string> fills[] = {
+        {"{plugin}", kPlugin},
+        {"{leaky}", quoted(ZLV_LEAKY_PLUGIN_PATH)},
+        {"{script}", quoted((here.path() / "good.zsim").string())},
+        {"{bad}", quoted((here.path() / "bad.zsim").string())},
+        {"{ini}", quoted((here.path() / "Zelvane.ini").string())},
+        {"{svg}", quoted((here.path() / "out.svg").string())},
+        {"{folder}", quoted(here.path().string())},
+    };
+    for (const auto& [mark, text] : fills)
+        for (std::size_t at = args.find(mark); at != std::string::npos; at = args.find(mark))
+            args.replace(at, mark.size(), text);
+    ProgramResult r = runProgram(kSim + " " + args);
+    EXPECT_EQ(r.status, c.status) << args << "\n" << r.err;
+}
+
+const StatusCase kStatusCases[] = {
+    {"script_runs", "--plugin {plugin} {script}", 0},
+    {"script_missing", "--plugin {plugin} /nonexistent/x.zsim", 2},
+    {"script_setup_missing", "--plugin {plugin} --setup /nonexistent/Zelvane.ini {script}", 2},
+    {"plot_setup_missing", "plot --plugin {plugin} --setup /nonexistent/Zelvane.ini --svg {svg} {script}", 2},
+    {"check_setup_missing", "check --plugin {plugin} /nonexistent/Zelvane.ini", 2},
+    {"script_is_a_folder", "--plugin {plugin} {folder}", 2},
+    {"plot_script_is_a_folder", "plot --plugin {plugin} --svg {svg} {folder}", 2},
+    {"plot_svg_is_a_folder", "plot --plugin {plugin} --svg {folder} {script}", 73},
+    {"script_bad_line", "--plugin {plugin} {bad}", 3},
+    {"plot_bad_line", "plot --plugin {plugin} --svg {svg} {bad}", 3},
+    {"script_cannot_load", "--plugin /nonexistent/lin.xpl {script}", 4},
+    {"plot_cannot_load", "plot --plugin /nonexistent/lin.xpl --svg {svg} {script}", 4},
+    {"check_cannot_load", "check --plugin /nonexistent/lin.xpl {ini}", 4},
+    {"script_fault", "--plugin {leaky} {script}", 5},
+    {"plot_fault", "plot --plugin {leaky} --svg {svg} {script}", 5},
+    {"check_fault", "check --plugin {leaky} {ini}", 5},
+    {"live_usage", "live --frobnicate", 64},
+};
+
+INSTANTIATE_TEST_SUITE_P(Failures, CommandLineStatus, ::testing::ValuesIn(kStatusCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 
@@ -13,7 +15,10 @@
 #include "tools/KeyNames.h"
 #include "tools/Program.h"
 #include "tools/SetupKeys.h"
+#include "setup/ZLV_LineReader.h"
 #include "setup/ZLV_Number.h"
+#include "setup/ZLV_SetupEntries.h"
+#include "setup/ZLV_SetupSource.h"
 
 namespace zsim {
 
@@ -22,8 +27,10 @@ namespace {
 const char* const kCheckHelp =
     "usage: zelvane-sim check FILE [--json] [--plugin PATH]\n"
     "Starts the plug-in with FILE as its Zelvane.ini and reports each part's step interval,\n"
-    "full run and binding, the plug-in's log, and warnings. Exit status: 0 clean,\n"
-    "1 warnings only, 2 a parse error or no file, 3 the plug-in cannot be run.\n";
+    "full run and binding, the full run as the simulator runs it at 30, 60 and 120 frames\n"
+    "a second, the plug-in's log, and warnings, each naming its line. --json gives the\n"
+    "same as JSON. Exit status: 0 clean, 1 warnings only, 2 a parse error or no file;\n"
+    "zelvane-sim help lists the others.\n";
 
 // Log lines the plug-in writes about its setup file.
 const char* const kNoFileLine = ZLV_LOG_NO_FILE;
@@ -37,9 +44,144 @@ bool endsWith(const std::string& s, const std::string& tail)
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// Text from the file as a message shows it: a tab, which the plug-in keeps
+// where it removes blanks, made visible, and a long text cut short.
+std::string shown(const std::string& text, std::size_t longest = 60)
+{
+    std::string out;
+    for (char c : text.substr(0, longest))
+        out += c == '\t' ? std::string("<tab>") : c == '\0' ? std::string("<NUL>") : std::string(1, c);
+    return text.size() > longest ? out + "..." : out;
+}
+
+bool hasTab(const std::string& text)
+{
+    return text.find('\t') != std::string::npos;
+}
+
 std::string entryText(const FileEntry& e)
 {
-    return e.value.empty() ? e.key + " (empty)" : e.key + " = " + e.value;
+    const std::string key = e.key.empty() ? "(no key)" : shown(e.key);
+    return e.value.empty() ? key + " (empty)" : key + " = " + shown(e.value);
+}
+
+const char* const kTabKept = "the plug-in removes blanks, not tabs";
+
+// Text without the line's end the reader leaves on it.
+std::string withoutLineEnd(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+// One piece of the file as the plug-in's line reader hands it over, with
+// the number of the line it belongs to: a line longer than the reader's
+// buffer comes in several.
+struct RawPiece {
+    int line;
+    std::string bytes;  // as stored, NUL bytes and the line's end included
+    bool endsLine;
+    // What the plug-in's string functions see of it: up to the first NUL,
+    // without the line's end.
+    std::string seen() const { return withoutLineEnd(bytes.substr(0, bytes.find('\0'))); }
+};
+
+// The file read piece by piece with the plug-in's own source, reader and
+// buffer size, counting lines as its first pass does.
+// `utf16` is set when the source decoded the file from UTF-16.
+std::vector<RawPiece> readPieces(const std::string& path, bool& utf16)
+{
+    std::vector<RawPiece> pieces;
+    auto source = std::make_unique<ZLV_SetupSource>();
+    utf16 = false;
+    if (!ZLV_OpenSetupSource(source.get(), path.c_str()))
+        return pieces;
+    utf16 = source->Encoding != ZLV_EncodingBytes;
+    char text[ZLV_SetupTextSize];
+    int line = 1;
+    for (;;) {
+        const int stored = ZLV_ReadSetupLine(text, sizeof text, source.get());
+        if (stored < 0)
+            break;
+        RawPiece piece{line, std::string(text, static_cast<std::size_t>(stored)), false};
+        piece.endsLine = stored > 0 && (text[stored - 1] == '\n' || text[stored - 1] == '\r');
+        if (piece.endsLine)
+            ++line;
+        pieces.push_back(std::move(piece));
+    }
+    ZLV_CloseSetupSource(source.get());
+    return pieces;
+}
+
+// The plug-in's three tests of a line, in its order: a ";" anywhere makes
+// it a comment, then a "]" a section line, then a "=" a key line.
+bool isComment(const std::string& seen) { return seen.find(';') != std::string::npos; }
+bool isTaken(const std::string& seen)
+{
+    return !isComment(seen) && (seen.find(']') != std::string::npos || seen.find('=') != std::string::npos);
+}
+
+// What the plug-in takes silently from the file's raw lines: settings that
+// a later ";" turns into comments, lines longer than its buffer, NUL bytes.
+void rawLineWarnings(const std::vector<RawPiece>& pieces, bool utf16, std::vector<CheckWarning>& warnings)
+{
+    // The source hands a UTF-16 character beyond 8 bits over as a NUL.
+    const std::string nulText = utf16 ? "a character beyond 8 bits, read as a NUL," : "a NUL byte";
+    for (std::size_t i = 0; i < pieces.size();) {
+        std::size_t end = i;
+        while (end + 1 < pieces.size() && pieces[end + 1].line == pieces[i].line)
+            ++end;
+        const int line = pieces[i].line;
+        for (std::size_t k = i; k <= end; ++k) {
+            const std::string seen = pieces[k].seen();
+            const std::size_t semicolon = seen.find(';');
+            if (semicolon != std::string::npos) {
+                const std::string before = seen.substr(0, semicolon);
+                const bool section = before.find(']') != std::string::npos;
+                if (section || before.find('=') != std::string::npos)
+                    warnings.push_back(
+                        {"setting-in-comment", line, {}, {},
+                         "\"" + shown(seen) + "\" is a comment, whole: a \";\" anywhere on a line makes all of it one, so the " +
+                             (section ? "section line" : "setting") + " before it is ignored (put the comment on a line of its own)"});
+            }
+            const std::string& bytes = pieces[k].bytes;
+            const std::size_t nul = bytes.find('\0');
+            if (nul != std::string::npos) {
+                const std::string lost = withoutLineEnd(bytes.substr(nul + 1));
+                if (lost.find_first_not_of('\0') != std::string::npos)
+                    warnings.push_back({"nul-byte", line, {}, {},
+                                        nulText + " at character " +
+                                            std::to_string((k - i) * (ZLV_SetupTextSize - 1) + nul + 1) +
+                                            " ends the line for the plug-in: \"" + shown(lost) +
+                                            "\" after it is lost"});
+            }
+        }
+        if (end > i) {
+            bool matters = false;
+            std::size_t length = 0;
+            for (std::size_t k = i; k <= end; ++k) {
+                matters = matters || isTaken(pieces[k].seen());
+                length += pieces[k].bytes.size();
+            }
+            length -= pieces[end].bytes.size() - withoutLineEnd(pieces[end].bytes).size();
+            const std::size_t piece = ZLV_SetupTextSize - 1;
+            if (matters) {
+                std::string rest;
+                for (std::size_t k = i + 1; k <= end; ++k) {
+                    const std::size_t from = (k - i) * piece + 1;
+                    const std::size_t to = std::min(length, from + piece - 1);
+                    rest += std::string(rest.empty() ? "" : k == end ? " and " : ", ") + std::to_string(from) +
+                            " to " + std::to_string(to);
+                }
+                warnings.push_back({"long-line", line, {}, {},
+                                    "the line is " + std::to_string(length) +
+                                        " characters long and the plug-in reads " + std::to_string(piece) +
+                                        " at a time: characters " + rest + (end - i == 1 ? " are read as a line of their own" : " are read as lines of their own")});
+            }
+        }
+        i = end + 1;
+    }
 }
 
 std::string joinNames(const std::vector<std::string>& names)
@@ -176,9 +318,12 @@ private:
         if (!p.binding || p.binding->key != 0)
             return;
         const FileEntry* hk = inForce(part, SetupField::HotKey);
-        warn("unknown-key-name", hk ? hk->line : 0, {p.name}, {hk ? hk->key : ""},
+        const bool tab = hk && hasTab(hk->value);
+        warn(tab ? "tab" : "unknown-key-name", hk ? hk->line : 0, {p.name}, {hk ? hk->key : ""},
              p.name + ": " + (hk ? entryText(*hk) : "its key") +
-                 (hk && hk->value.empty() ? "" : " is no key name") +
+                 (hk && hk->value.empty() ? ""
+                  : tab ? std::string(" is no key name, for the tab is kept as part of it (") + kTabKept + ")"
+                        : " is no key name") +
                  ": bound to code 0, which no key sends");
     }
 
@@ -210,11 +355,17 @@ private:
                 unknown.push_back(token);
         }
         const std::string bound = "; bound to " + bindingText(*p.binding);
+        std::vector<std::string> unknownShown;
+        for (const std::string& u : unknown)
+            unknownShown.push_back(shown(u));
+        const bool tab = hasTab(mk->value);
         if (!unknown.empty())
-            warn("unknown-modifier", mk->line, {p.name}, {mk->key},
-                 p.name + ": " + entryText(*mk) + ": " + joinNames(unknown) +
+            warn(tab ? "tab" : "unknown-modifier", mk->line, {p.name}, {mk->key},
+                 p.name + ": " + entryText(*mk) + ": " + joinNames(unknownShown) +
                      (unknown.size() == 1 ? " is no modifier name" : " are no modifier names") +
-                     (unknown.size() == 1 ? " and adds nothing" : " and add nothing") + bound);
+                     (unknown.size() == 1 ? " and adds nothing" : " and add nothing") +
+                     (tab ? std::string(" (the tab is kept as part of the name: ") + kTabKept + ")" : std::string()) +
+                     bound);
         else if (p.binding->flags != named)
             warn("unknown-modifier", mk->line, {p.name}, {mk->key},
                  p.name + ": " + entryText(*mk) + ": a name given twice is added twice, so the flags are " +
@@ -269,9 +420,13 @@ private:
                 const FileEntry& f = *e.file;
                 std::string why;
                 if (endsWith(detail_, kInvalidField))
-                    why = entryText(f) + " is none of the settings" + missingBlankHint(f.key);
+                    why = entryText(f) + " is none of the settings" +
+                          (hasTab(f.key) ? std::string(" (a tab inside the key is kept: ") + kTabKept + ")"
+                                         : missingBlankHint(f.key));
                 else if (endsWith(detail_, kInvalidSection))
-                    why = entryText(f) + " stands under [" + f.section + "], not [CONFIG]";
+                    why = entryText(f) + " stands under [" + shown(f.section) + "], not [CONFIG]" +
+                          (hasTab(f.section) ? std::string(" (a tab inside the section name is kept: ") + kTabKept + ")"
+                                             : std::string());
                 else
                     why = entryText(f) + " stands before any section line, or under an empty one";
                 warn("parse-error", f.line, partNames(e), {f.key}, partPrefix(e) + why + ": the plug-in stops here, and applies nothing from here on");
@@ -315,6 +470,98 @@ private:
     std::string detail_;
 };
 
+// Opens every part that can move, each right after a call of its stepping
+// timer, and times its run to 99 in a host running at `fps`.
+ExitStatus measureRuns(const std::string& plugin, const std::string& setup, int fps,
+                       CheckReport& report, std::string& error)
+{
+    HostOptions options;
+    options.fps = fps;
+    options.dataRefEditor = options.dataRefTool = false;
+    std::unique_ptr<Host> made = openHost(options, error);
+    if (!made)
+        return kExitCannotWrite;
+    Host& host = *made;
+    if (!installSetupText(host.root(), setup, error))
+        return kExitCannotWrite;
+    const XPLMPluginID id = host.load(plugin, error);
+    if (id == XPLM_NO_PLUGIN_ID)
+        return kExitCannotLoad;
+    host.start(id);
+
+    // The plug-in registers its announcement timer first, then one stepping
+    // timer a part in the parts' order. The stepping timers are first called
+    // a hundredth of a second after start, which is the first frame at 60
+    // frames a second and the second at 120.
+    std::vector<std::size_t> loops;
+    for (std::size_t i = 0; i < host.loops().all().size(); ++i)
+        if (host.loops().all()[i].owner == id)
+            loops.push_back(i);
+    auto allCalled = [&] {
+        for (std::size_t k = 1; k < loops.size(); ++k)
+            if (host.loops().all()[loops[k]].calls == 0)
+                return false;
+        return true;
+    };
+    for (int frame = 0; frame < fps && (frame == 0 || !allCalled()); ++frame)
+        host.runFrames(1);
+    struct Timing {
+        std::size_t loop;
+        XPLMCommandRef open;
+        std::uint64_t calls;
+        std::optional<double> from, seconds;
+    };
+    std::vector<Timing> timings;
+    const std::vector<PartView> parts = partsOf(host, id);
+    std::size_t waiting = 0;
+    for (std::size_t part = 0; part < parts.size(); ++part) {
+        Timing t{0, nullptr, 0, std::nullopt, std::nullopt};
+        const std::optional<float> v = parts[part].interval;
+        if (part + 1 < loops.size() && v && std::isfinite(*v) && *v != 0.0f) {
+            t.loop = loops[part + 1];
+            t.open = host.commands().find("tamrock/doors/" + parts[part].name + "_open");
+            t.calls = host.loops().all()[t.loop].calls;
+        }
+        waiting += t.open != nullptr;
+        timings.push_back(t);
+    }
+    while (waiting > 0 && host.now() <= kLongestMeasuredRun + 1.0) {
+        host.runFrames(1);
+        for (std::size_t part = 0; part < timings.size(); ++part) {
+            Timing& t = timings[part];
+            if (t.open == nullptr || t.seconds)
+                continue;
+            if (!t.from) {
+                if (host.loops().all()[t.loop].calls == t.calls)
+                    continue;
+                // Opened between frames, as a pilot's click lands.
+                host.commandPhase(t.open, xplm_CommandBegin);
+                host.commandPhase(t.open, xplm_CommandEnd);
+                t.from = host.now();
+            } else if (host.readInt(parts[part].dataref).value_or(0) >= 99) {
+                const double run = host.now() - *t.from;
+                if (run <= kLongestMeasuredRun)
+                    t.seconds = run;
+                t.open = nullptr;
+                --waiting;
+            } else if (host.now() - *t.from > kLongestMeasuredRun) {
+                t.open = nullptr;
+                --waiting;
+            }
+        }
+    }
+    if (report.runs.size() < parts.size())
+        report.runs.resize(parts.size());
+    for (std::size_t part = 0; part < parts.size(); ++part)
+        report.runs[part].push_back({fps, timings[part].seconds});
+    host.unload(id);
+    // The first run has named what the plug-in leaves behind already.
+    for (const std::string& f : host.faults())
+        if (std::find(report.faults.begin(), report.faults.end(), f) == report.faults.end())
+            report.faults.push_back(f);
+    return kExitOk;
+}
+
 }  // namespace
 
 std::string secondsText(double v)
@@ -335,11 +582,11 @@ std::string bindingText(const Binding& b)
     return (b.key == 0 ? std::string("code 0") : keyName(b.key)) + (mods.empty() ? "" : " " + mods);
 }
 
-int CheckReport::status() const
+ExitStatus CheckReport::status() const
 {
     if (!fileRead || parseError)
-        return 2;
-    return warnings.empty() ? 0 : 1;
+        return kExitNoFile;
+    return warnings.empty() ? kExitOk : kExitWarnings;
 }
 
 CheckRun checkSetupFile(const std::string& plugin, const std::string& path, CheckReport& report,
@@ -351,17 +598,21 @@ CheckRun checkSetupFile(const std::string& plugin, const std::string& path, Chec
     if (!readSetupFile(path, text, error))
         return CheckRun::NoFile;
     std::vector<FileEntry> entries;
-    const bool ran = runStarted(
+    std::vector<RawPiece> pieces;
+    bool utf16 = false;
+    const ExitStatus ran = runStarted(
         plugin, text,
         [&](Host& host, XPLMPluginID id) {
             report.parts = partsOf(host, id);
             report.log = host.log().lines();
-            // The copy the plug-in read, read again by its own first pass.
+            // The copy the plug-in read, read again by its own first pass,
+            // and piece by piece by its own line reader.
             entries = readSetupEntries(setupFilePath(host.root())).value_or(std::vector<FileEntry>{});
+            pieces = readPieces(setupFilePath(host.root()), utf16);
         },
         report.faults, error);
-    if (!ran)
-        return CheckRun::CannotLoad;
+    if (ran != kExitOk)
+        return ran == kExitCannotLoad ? CheckRun::CannotLoad : CheckRun::CannotWrite;
 
     for (const std::string& line : report.log) {
         if (line == kNoFileLine)
@@ -375,9 +626,13 @@ CheckRun checkSetupFile(const std::string& plugin, const std::string& path, Chec
         if (auto key = splitSetupKey(e.key))
             stems.push_back(key->stem);
     std::map<std::string, std::size_t> parts;
-    if (!partsOfStems(plugin, stems, parts, error))
-        return CheckRun::CannotLoad;
+    if (const ExitStatus asked = partsOfStems(plugin, stems, parts, error); asked != kExitOk)
+        return asked == kExitCannotLoad ? CheckRun::CannotLoad : CheckRun::CannotWrite;
+    for (int fps : kMeasuredRates)
+        if (const ExitStatus timed = measureRuns(plugin, text, fps, report, error); timed != kExitOk)
+            return timed == kExitCannotLoad ? CheckRun::CannotLoad : CheckRun::CannotWrite;
 
+    rawLineWarnings(pieces, utf16, report.warnings);
     Checker(report, entries, parts).run();
     return CheckRun::Done;
 }
@@ -403,18 +658,12 @@ int checkMain(int argc, char** argv)
         }
         return true;
     };
-    switch (readArguments(argc, argv, "zelvane-sim check", kCheckHelp, "file", file, nullptr,
-                          checkOption, std::cout, std::cerr)) {
-    case ArgumentsRead::Help:
-        return 0;
-    case ArgumentsRead::Bad:
-        return kCheckUsage;
-    case ArgumentsRead::Go:
-        break;
-    }
+    if (const std::optional<int> ended = endedByArguments(readArguments(
+            argc, argv, "zelvane-sim check", kCheckHelp, "file", file, nullptr, checkOption, std::cout, std::cerr)))
+        return *ended;
     if (file.empty()) {
-        std::cerr << "zelvane-sim check: no setup file given\n" << kCheckHelp;
-        return kCheckUsage;
+        usageError(std::cerr, "zelvane-sim check", "no setup file given");
+        return kExitUsage;
     }
     const std::string plugin = options.plugin.empty() ? defaultPluginPath() : options.plugin;
 
@@ -423,17 +672,20 @@ int checkMain(int argc, char** argv)
     switch (checkSetupFile(plugin, file, report, error)) {
     case CheckRun::NoFile:
         std::cerr << "zelvane-sim check: " << error << "\n";
-        return kCheckUsage;
+        return kExitNoFile;
     case CheckRun::CannotLoad:
         std::cerr << "zelvane-sim check: cannot load plug-in " << plugin << ": " << error << "\n";
-        return kCheckCannotRun;
+        return kExitCannotLoad;
+    case CheckRun::CannotWrite:
+        std::cerr << "zelvane-sim check: " << error << "\n";
+        return kExitCannotWrite;
     case CheckRun::Done:
         break;
     }
     std::cout << (json ? checkJson(report) : checkText(report));
     for (const std::string& f : report.faults)
         std::cerr << "zelvane-sim check: fault: " << f << "\n";
-    return report.faults.empty() ? report.status() : kCheckCannotRun;
+    return report.faults.empty() ? report.status() : kExitFault;
 }
 
 }  // namespace zsim

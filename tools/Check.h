@@ -4,9 +4,11 @@
 // warnings for what it applies silently and is almost always a mistake.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tools/ExitStatus.h"
 #include "tools/Report.h"
 
 namespace zsim {
@@ -19,28 +21,42 @@ struct CheckWarning {
     std::string message;
 };
 
+// The frame rates a full run is measured at, as the simulator would run it:
+// the host calls a timer only between frames, so an interval that is no
+// whole number of frames is stretched to the next one.
+constexpr int kMeasuredRates[] = {30, 60, 120};
+
+// A part's full run from 0 to 99 at one frame rate, as the host measured
+// it: from the timer call at which it was opened to the one that brought it
+// to 99. None when it never gets there (an interval of 0) or takes longer
+// than kLongestMeasuredRun.
+struct MeasuredRun {
+    int fps = 0;
+    std::optional<double> seconds;
+};
+
+constexpr double kLongestMeasuredRun = 3600.0;
+
 struct CheckReport {
     std::string file;
     std::vector<PartView> parts;
+    std::vector<std::vector<MeasuredRun>> runs;  // beside parts, one a rate of kMeasuredRates
     std::vector<std::string> log;
     std::vector<CheckWarning> warnings;  // in line order
     bool fileRead = true;                // the plug-in found the file
     bool parseError = false;
     std::vector<std::string> faults;     // what the plug-in left registered
 
-    // 0 clean, 1 warnings only, 2 a parse error or no file.
-    int status() const;
+    // kExitOk clean, kExitWarnings warnings only, kExitNoFile a parse error
+    // or no file.
+    ExitStatus status() const;
 };
 
-// Exit statuses beyond the report's own.
-constexpr int kCheckUsage = 2;
-constexpr int kCheckCannotRun = 3;
-
-enum class CheckRun { Done, NoFile, CannotLoad };
+enum class CheckRun { Done, NoFile, CannotLoad, CannotWrite };
 
 // Runs the plug-in with the file at `path` as its setup file and fills the
-// report. When the file cannot be read or the plug-in cannot be loaded, says
-// which, with the reason in `error`.
+// report. When the file cannot be read, the plug-in cannot be loaded or its
+// root cannot be made, says which, with the reason in `error`.
 CheckRun checkSetupFile(const std::string& plugin, const std::string& path, CheckReport& report,
                         std::string& error);
 

@@ -38,9 +38,25 @@ std::string fullRunText(const PartView& p)
     return secondsText(99.0 * double(v)) + " s";
 }
 
+// A measured time to the millisecond, the frame times' own precision at
+// the rates measured.
+std::string measuredText(const PartView& p, const std::optional<double>& seconds)
+{
+    if (seconds)
+        return secondsText(std::round(*seconds * 1000.0) / 1000.0) + " s";
+    return fullRunText(p) == "never" ? "never" : "over 1 h";
+}
+
 std::string pad(const std::string& s, std::size_t width)
 {
     return s.size() >= width ? s + " " : s + std::string(width - s.size(), ' ');
+}
+
+std::string trimmed(std::string s)
+{
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
 }
 
 std::string jsonString(const std::string& s)
@@ -102,6 +118,25 @@ std::string checkText(const CheckReport& r)
     for (const PartView& p : r.parts)
         out += "  " + pad(p.dataref, 49) + pad(stepText(p), 10) + pad(fullRunText(p), 12) +
                (p.binding ? bindingText(*p.binding) : "not bound") + "\n";
+    out += "\nfull run as the simulator runs it (a timer is called only between frames)\n";
+    std::string head = "  " + pad("part", 27) + pad("nominal", 12);
+    for (int fps : kMeasuredRates)
+        head += pad(std::to_string(fps) + " fps", 10);
+    out += trimmed(head) + "\n";
+    bool anyMoves = false;
+    for (std::size_t i = 0; i < r.parts.size(); ++i) {
+        // A part that can never move has nothing to time.
+        if (fullRunText(r.parts[i]) == "never")
+            continue;
+        anyMoves = true;
+        std::string row = "  " + pad(r.parts[i].name, 27) + pad(fullRunText(r.parts[i]), 12);
+        if (i < r.runs.size())
+            for (const MeasuredRun& run : r.runs[i])
+                row += pad(measuredText(r.parts[i], run.seconds), 10);
+        out += trimmed(row) + "\n";
+    }
+    if (!anyMoves)
+        out += "  (no part can move)\n";
     out += "\nlog\n";
     for (const std::string& line : r.log)
         out += "  " + line + "\n";
@@ -136,6 +171,13 @@ std::string checkJson(const CheckReport& r)
             out += "{\"frames\": " + std::to_string(99 * framesOf(*p.interval)) + "}";
         else
             out += "{\"seconds\": " + jsonNumber(99.0 * double(*p.interval)) + "}";
+        out += ", \"measuredRuns\": [";
+        if (i < r.runs.size())
+            for (std::size_t k = 0; k < r.runs[i].size(); ++k)
+                out += std::string(k ? ", " : "") + "{\"fps\": " + std::to_string(r.runs[i][k].fps) +
+                       ", \"seconds\": " +
+                       (r.runs[i][k].seconds ? jsonNumber(*r.runs[i][k].seconds) : "null") + "}";
+        out += "]";
         out += ", \"binding\": ";
         if (p.binding)
             out += "{\"key\": " + jsonString(keyName(p.binding->key)) +

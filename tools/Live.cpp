@@ -1,19 +1,50 @@
 #include "tools/Live.h"
 
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "tools/Program.h"
 
+namespace zsim {
+
+namespace {
+
+const char* const kLiveHelp =
+    "usage: zelvane-sim live [FILE] [--fps N] [--root DIR] [--plugin PATH]\n"
+    "Runs the plug-in in real time in this terminal, with FILE as its Zelvane.ini (without\n"
+    "one, the sample file); when FILE changes on disk it is copied into place and reloaded.\n"
+    "Two modes, switched by Tab. Key mode: every key typed reaches the plug-in as the\n"
+    "simulator's key, except Tab and q. Command mode: 1 to 9 or the up and down arrows\n"
+    "choose a part; o, c and t fire its open, close and toggle commands; r copies FILE into\n"
+    "place and reloads it through tamrock/doors/reload_setup. q quits in either mode.\n"
+    "Standard input must be a terminal.\n";
+
+// live's words, the same with the terminal library or without: its file
+// and the host's options. The status when they end it before it runs.
+std::optional<int> readLiveArguments(int argc, char** argv, SessionOptions& options)
+{
+    return endedByArguments(readArguments(argc, argv, "zelvane-sim live", kLiveHelp, "setup file",
+                                          options.setupPath, &options, nullptr, std::cout, std::cerr));
+}
+
+}  // namespace
+
+}  // namespace zsim
+
 #if ZLV_HAVE_CURSES
 
 #include <curses.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "tools/KeyNames.h"
@@ -24,10 +55,9 @@ namespace zsim {
 
 namespace {
 
-const char* const kLiveHelp =
-    "usage: zelvane-sim live [FILE] [--fps N] [--root DIR] [--plugin PATH]\n"
-    "Runs the plug-in in real time in this terminal, with FILE as its Zelvane.ini (without\n"
-    "one, the sample file). Keys typed reach the plug-in as the simulator's keys; q quits.\n";
+namespace fs = std::filesystem;
+
+const char* const kReloadCommand = "tamrock/doors/reload_setup";
 
 volatile std::sig_atomic_t gQuit = 0;
 
@@ -69,40 +99,62 @@ void put(int row, int column, const std::string& text)
     mvaddnstr(row, column, text.c_str(), COLS - column);
 }
 
-void draw(Host& host, XPLMPluginID plugin, const std::string& lastKey)
+enum class Mode { Keys, Commands };
+
+// What the screen shows besides the parts.
+struct View {
+    Mode mode = Mode::Keys;
+    std::size_t chosen = 0;  // the part command mode acts on
+    std::string last;        // what the last key did
+    std::string file;        // what happened to the file last
+};
+
+void draw(Host& host, XPLMPluginID plugin, const View& view)
 {
     erase();
     char head[96];
     std::snprintf(head, sizeof head, "Zelvane live   %.2f s   %d frames a second", host.now(),
                   host.loops().fps());
     put(0, 0, head);
-    put(0, std::max(0, COLS - 8), "q quits");
+    const std::string mode = view.mode == Mode::Keys ? "key mode (Tab: command mode)   q quits"
+                                                     : "command mode (Tab: key mode)   q quits";
+    put(0, std::max(0, COLS - int(mode.size())), mode);
 
-    const int nameWidth = 26, valueWidth = 5, bindingWidth = 16;
+    // Two columns for the marker of the part command mode acts on.
+    const int nameWidth = 28, valueWidth = 5, bindingWidth = 16;
     const int barWidth = std::max(10, COLS - nameWidth - valueWidth - bindingWidth - 6);
-    put(2, 0, "part");
+    put(2, 2, "part");
     put(2, nameWidth + barWidth + 3, "value");
     put(2, nameWidth + barWidth + 3 + valueWidth + 2, "binding");
     int row = 3;
-    for (const PartView& p : partsOf(host, plugin)) {
+    const std::vector<PartView> parts = partsOf(host, plugin);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const PartView& p = parts[i];
         const int value = host.readInt(p.dataref).value_or(0);
         const int filled = std::clamp(static_cast<int>(std::lround(value / 99.0 * barWidth)), 0, barWidth);
         char number[16];
         std::snprintf(number, sizeof number, "%*d", valueWidth, value);
-        put(row, 0, p.name);
+        if (view.mode == Mode::Commands && i == view.chosen)
+            put(row, 0, ">");
+        put(row, 2, p.name);
         put(row, nameWidth, "[" + std::string(filled, '#') + std::string(barWidth - filled, '.') + "]");
         put(row, nameWidth + barWidth + 3, number);
         put(row, nameWidth + barWidth + 3 + valueWidth + 2,
             p.binding ? keyText(p.binding->key, p.binding->flags) : "not bound");
         ++row;
     }
-    put(row + 1, 0, "last key: " + (lastKey.empty() ? std::string("none yet") : lastKey));
-    put(row + 3, 0, "log");
+    if (view.mode == Mode::Commands)
+        put(row + 1, 0, "1-9 or up/down choose a part; o open, c close, t toggle; r reloads the file");
+    else
+        put(row + 1, 0, "every key but Tab and q reaches the plug-in");
+    put(row + 2, 0, "last key: " + (view.last.empty() ? std::string("none yet") : view.last));
+    put(row + 3, 0, "file: " + view.file);
+    put(row + 5, 0, "log");
     const std::vector<std::string> log = host.log().lines();
-    const int room = std::max(0, LINES - (row + 4));
+    const int room = std::max(0, LINES - (row + 6));
     const std::size_t first = log.size() > std::size_t(room) ? log.size() - room : 0;
     for (std::size_t i = first; i < log.size(); ++i)
-        put(row + 4 + int(i - first), 2, log[i]);
+        put(row + 6 + int(i - first), 2, log[i]);
     refresh();
 }
 
@@ -122,39 +174,95 @@ std::optional<TerminalKey> readKey(int code)
     return terminalKey(code, name != nullptr ? name : "");
 }
 
+// A command clicked as a pilot's button would: begin, a frame, end.
+std::string fire(Host& host, const std::string& name)
+{
+    const XPLMCommandRef ref = host.commands().find(name);
+    if (ref == nullptr)
+        return "the plug-in has no command " + name;
+    const int n = host.holdCommand(ref, 1);
+    return name + " -> " + std::to_string(n) + (n == 1 ? " handler" : " handlers");
+}
+
+// The setup file as last seen on disk, to tell when it changes.
+struct Stamp {
+    bool there = false;
+    fs::file_time_type time{};
+    std::uintmax_t size = 0;
+    bool operator==(const Stamp& o) const { return there == o.there && time == o.time && size == o.size; }
+};
+
+Stamp stampOf(const std::string& path)
+{
+    std::error_code ec;
+    Stamp s;
+    s.time = fs::last_write_time(path, ec);
+    if (ec)
+        return Stamp{};
+    s.size = fs::file_size(path, ec);
+    if (ec)
+        return Stamp{};
+    s.there = true;
+    return s;
+}
+
+std::string at(Host& host)
+{
+    char t[32];
+    std::snprintf(t, sizeof t, "%.2f s", host.now());
+    return t;
+}
+
+// The file given copied into place, as the author saved it, and reloaded
+// through the plug-in's own command; without a file, the copy in place
+// reloaded as it is. What came of it, in words.
+std::string reload(Host& host, const std::string& path)
+{
+    std::string text, why;
+    if (!path.empty() && !readSetupFile(path, text, why))
+        return why;
+    if (!path.empty() && !installSetupText(host.root(), text, why))
+        return why;
+    return (path.empty() ? "" : "copied into place: ") + fire(host, kReloadCommand);
+}
+
 }  // namespace
 
 int liveMain(int argc, char** argv)
 {
     SessionOptions options;
-    switch (readArguments(argc, argv, "zelvane-sim live", kLiveHelp, "setup file",
-                          options.setupPath, &options, nullptr, std::cout, std::cerr)) {
-    case ArgumentsRead::Help:
-        return kSessionOk;
-    case ArgumentsRead::Bad:
-        return kSessionUsage;
-    case ArgumentsRead::Go:
-        break;
+    if (const std::optional<int> ended = readLiveArguments(argc, argv, options))
+        return *ended;
+    // Without a terminal to read keys from, the screen could not be quit.
+    if (!isatty(STDIN_FILENO)) {
+        usageError(std::cerr, "zelvane-sim live",
+                   "standard input is not a terminal, and live reads its keys from one");
+        return kExitUsage;
     }
 
     std::string setup, error;
     if (!options.setupPath.empty() && !readSetupFile(options.setupPath, setup, error)) {
         std::cerr << "zelvane-sim live: " << error << "\n";
-        return kSessionUsage;
+        return kExitNoFile;
     }
     const std::string plugin = options.plugin.empty() ? defaultPluginPath() : options.plugin;
 
-    Host host(options.host);
+    std::unique_ptr<Host> made = openHost(options.host, error);
+    if (!made) {
+        std::cerr << "zelvane-sim live: " << error << "\n";
+        return kExitCannotWrite;
+    }
+    Host& host = *made;
     const bool installed = !options.setupPath.empty() ? installSetupText(host.root(), setup, error)
                                                       : installSampleSetup(host.root(), error);
     if (!installed) {
         std::cerr << "zelvane-sim live: " << error << "\n";
-        return kSessionUsage;
+        return kExitCannotWrite;
     }
     const XPLMPluginID id = host.load(plugin, error);
     if (id == XPLM_NO_PLUGIN_ID) {
         std::cerr << "zelvane-sim live: cannot load plug-in " << plugin << ": " << error << "\n";
-        return kSessionCannotLoad;
+        return kExitCannotLoad;
     }
     host.start(id);
 
@@ -166,7 +274,12 @@ int liveMain(int argc, char** argv)
         using Clock = std::chrono::steady_clock;
         const Clock::time_point begin = Clock::now();
         const std::int64_t firstFrame = host.loops().frame();
-        std::string lastKey;
+        View view;
+        view.file = options.setupPath.empty() ? "the sample Zelvane.ini (no file to watch)"
+                                              : options.setupPath + ", watched for changes";
+        Stamp seen = options.setupPath.empty() ? Stamp{} : stampOf(options.setupPath);
+        Stamp changed = seen;  // the change last looked at, reloaded once it holds
+        Clock::time_point looked = begin;
         while (!gQuit) {
             // The simulated clock keeps up with the wall clock, frame by frame.
             const double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
@@ -174,20 +287,58 @@ int liveMain(int argc, char** argv)
                 firstFrame + static_cast<std::int64_t>(elapsed * host.loops().fps()) - host.loops().frame();
             if (due > 0)
                 host.runFrames(due);
-            draw(host, id, lastKey);
+
+            // The file as the author saves it, looked at a few times a second.
+            // A change is taken once two looks find it the same: a save that
+            // empties the file before it writes it is not reloaded half done.
+            if (!options.setupPath.empty() && Clock::now() - looked > std::chrono::milliseconds(200)) {
+                looked = Clock::now();
+                const Stamp now = stampOf(options.setupPath);
+                const bool settled = now == changed;
+                changed = now;
+                if (now.there && !(now == seen) && settled) {
+                    seen = now;
+                    view.file = fs::path(options.setupPath).filename().string() + " changed at " + at(host) +
+                                ", " + reload(host, options.setupPath);
+                }
+            }
+            draw(host, id, view);
 
             const int code = getch();
             if (code == ERR || code == KEY_RESIZE)
                 continue;
             if (code == 'q')
                 break;
+            if (code == '\t') {
+                view.mode = view.mode == Mode::Keys ? Mode::Commands : Mode::Keys;
+                continue;
+            }
+            if (view.mode == Mode::Commands) {
+                const std::vector<PartView> parts = partsOf(host, id);
+                if (code >= '1' && code <= '9' && std::size_t(code - '1') < parts.size()) {
+                    view.chosen = std::size_t(code - '1');
+                } else if (code == KEY_UP || code == KEY_DOWN) {
+                    if (!parts.empty())
+                        view.chosen = (view.chosen + (code == KEY_UP ? parts.size() - 1 : 1)) % parts.size();
+                } else if ((code == 'o' || code == 'c' || code == 't') && view.chosen < parts.size()) {
+                    const char* suffix = code == 'o' ? "_open" : code == 'c' ? "_close" : "_toggle";
+                    view.last = fire(host, "tamrock/doors/" + parts[view.chosen].name + suffix);
+                } else if (code == 'r') {
+                    view.last = reload(host, options.setupPath);
+                } else {
+                    const char* name = keyname(code);
+                    view.last = std::string(name != nullptr ? name : "?") +
+                                " does nothing in command mode (Tab: key mode)";
+                }
+                continue;
+            }
             if (auto key = readKey(code)) {
                 const int n = host.press(key->key, key->flags);
-                lastKey = keyText(key->key, key->flags) + " -> " + std::to_string(n) +
-                          (n == 1 ? " binding" : " bindings");
+                view.last = keyText(key->key, key->flags) + " -> " + std::to_string(n) +
+                            (n == 1 ? " binding" : " bindings");
             } else {
                 const char* name = keyname(code);
-                lastKey = std::string(name != nullptr ? name : "?") + " is no key the simulator has";
+                view.last = std::string(name != nullptr ? name : "?") + " is no key the simulator has";
             }
         }
     }
@@ -199,7 +350,7 @@ int liveMain(int argc, char** argv)
     host.unload(id);
     for (const std::string& f : host.faults())
         std::cerr << "zelvane-sim live: fault: " << f << "\n";
-    return host.faults().empty() ? kSessionOk : kSessionFault;
+    return host.faults().empty() ? kExitOk : kExitFault;
 }
 
 }  // namespace zsim
@@ -208,10 +359,13 @@ int liveMain(int argc, char** argv)
 
 namespace zsim {
 
-int liveMain(int, char**)
+int liveMain(int argc, char** argv)
 {
+    SessionOptions options;
+    if (const std::optional<int> ended = readLiveArguments(argc, argv, options))
+        return *ended;
     std::cerr << "zelvane-sim live: this build has no terminal library (curses)\n";
-    return kSessionCannotLoad;
+    return kExitInternal;
 }
 
 }  // namespace zsim

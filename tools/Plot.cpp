@@ -14,13 +14,15 @@ namespace zsim {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 const char* const kPlotHelp =
     "usage: zelvane-sim plot [SCRIPT] --svg FILE [--setup FILE] [--root DIR] [--fps N]\n"
     "                        [--no-dataref-editor] [--no-dataref-tool] [--locale NAME]\n"
     "                        [--plugin PATH]\n"
     "Runs SCRIPT (without one, the demo with the sample Zelvane.ini) as zelvane-sim does,\n"
     "printing the same transcript, and draws every part's position over simulated time\n"
-    "into FILE as SVG, with the key presses marked.\n";
+    "into FILE as SVG, with the key presses, commands and menu clicks marked.\n";
 
 // One colour a part, told apart on white and by most colour-blind eyes.
 const char* const kColours[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd",
@@ -69,20 +71,72 @@ std::string pressLabel(const PressMark& p)
     return keyName(p.key) + (mods.empty() ? "" : " " + mods) + (p.bindings == 0 ? " (unbound)" : "");
 }
 
+// A command by the last part of its name ("cargo_bay_door_open"), with how
+// long it was held when that was more than a click.
+std::string commandLabel(const CommandMark& c, double framePeriod)
+{
+    std::string label = c.name.substr(c.name.rfind('/') + 1);
+    if (c.heldFor > framePeriod * 1.5)
+        label += " held " + num(c.heldFor, 4) + " s";
+    return label + (c.handlers == 0 ? " (no handler)" : "");
+}
+
+// A menu item by its own name ("Reload Zelvane.ini").
+std::string clickLabel(const ClickMark& c)
+{
+    return c.path.substr(c.path.rfind('/') + 1);
+}
+
+// A key press, a command or a menu click, as the figure marks it: a dashed
+// line at its time, and its label above the plot.
+struct Mark {
+    double time;
+    std::string label;
+    bool reached;      // it reached a binding or a handler
+    std::string open;  // the mark's group tag, with its data
+};
+
+// Whether a part stood still the whole session.
+bool atRest(const PartTrace& p)
+{
+    for (const auto& stretch : p.stretches)
+        for (const TracePoint& point : stretch)
+            if (point.value != p.stretches.front().front().value)
+                return false;
+    return !p.stretches.empty() && !p.stretches.front().empty();
+}
+
 }  // namespace
 
-std::string plotSvg(const Recorder& recording, const std::string& title)
+std::string plotSvg(const Recorder& recording, const std::string& title, double framePeriod)
 {
     const double span = recording.endTime() > 0 ? recording.endTime() : 1.0;
     const double plotWidth = kWidth - kLeft - kRight;
 
-    // Press labels stand above the plot in rows, each in the first row
-    // where it clears the label before it.
+    std::vector<Mark> marks;
+    for (const PressMark& p : recording.presses())
+        marks.push_back({p.time, pressLabel(p), p.bindings > 0,
+                         "<g class=\"press\" data-time=\"" + num(p.time) + "\" data-key=\"" +
+                             xml(keyName(p.key)) + "\" data-modifiers=\"" + xml(modifierText(p.flags)) +
+                             "\" data-bindings=\"" + std::to_string(p.bindings) + "\">"});
+    for (const CommandMark& c : recording.commands())
+        marks.push_back({c.time, commandLabel(c, framePeriod), c.handlers > 0,
+                         "<g class=\"command\" data-time=\"" + num(c.time) + "\" data-command=\"" +
+                             xml(c.name) + "\" data-held=\"" + num(c.heldFor) + "\" data-handlers=\"" +
+                             std::to_string(c.handlers) + "\">"});
+    for (const ClickMark& c : recording.clicks())
+        marks.push_back({c.time, clickLabel(c), true,
+                         "<g class=\"click\" data-time=\"" + num(c.time) + "\" data-menu-item=\"" +
+                             xml(c.path) + "\">"});
+    std::stable_sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) { return a.time < b.time; });
+
+    // Labels stand above the plot in rows, each in the first row where it
+    // clears the label before it.
     std::vector<int> rows;
     std::vector<double> rowEnds;
-    for (const PressMark& p : recording.presses()) {
-        const double x = kLeft + p.time / span * plotWidth;
-        const double width = 7.5 * double(pressLabel(p).size()) + 8.0;
+    for (const Mark& m : marks) {
+        const double x = kLeft + m.time / span * plotWidth;
+        const double width = 7.5 * double(m.label.size()) + 8.0;
         std::size_t row = 0;
         while (row < rowEnds.size() && rowEnds[row] > x)
             ++row;
@@ -129,20 +183,19 @@ std::string plotSvg(const Recorder& recording, const std::string& title)
          ") rotate(-90)\" text-anchor=\"middle\">position</text>\n";
     s += "</g>\n";
 
-    // Presses under the lines, so a line is never hidden by a mark.
-    s += "<g class=\"presses\">\n";
-    for (std::size_t i = 0; i < recording.presses().size(); ++i) {
-        const PressMark& p = recording.presses()[i];
-        const std::string colour = p.bindings > 0 ? "#555" : "#bbb";
-        const double x = px(p.time);
-        s += "  <g class=\"press\" data-time=\"" + num(p.time) + "\" data-key=\"" + xml(keyName(p.key)) +
-             "\" data-modifiers=\"" + xml(modifierText(p.flags)) + "\" data-bindings=\"" +
-             std::to_string(p.bindings) + "\">\n";
+    // Presses, commands and clicks under the lines, so a line is never
+    // hidden by a mark.
+    s += "<g class=\"marks\">\n";
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        const Mark& m = marks[i];
+        const std::string colour = m.reached ? "#555" : "#bbb";
+        const double x = px(m.time);
+        s += "  " + m.open + "\n";
         s += "    <line x1=\"" + num(x, 6) + "\" x2=\"" + num(x, 6) + "\" y1=\"" + num(top, 6) +
              "\" y2=\"" + num(top + plotHeight, 6) +
              "\" stroke=\"" + colour + "\" stroke-dasharray=\"4 3\"/>\n";
         s += "    <text x=\"" + num(x + 3, 6) + "\" y=\"" + num(top - kRowHeight * rows[i] - 6, 6) +
-             "\" fill=\"" + colour + "\" font-size=\"11\">" + xml(pressLabel(p)) + "</text>\n";
+             "\" fill=\"" + colour + "\" font-size=\"11\">" + xml(m.label) + "</text>\n";
         s += "  </g>\n";
     }
     s += "</g>\n";
@@ -152,8 +205,14 @@ std::string plotSvg(const Recorder& recording, const std::string& title)
     const auto& parts = recording.parts();
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const PartTrace& p = parts[i];
+        // A part that never moved keeps its data, undrawn: nine lines on
+        // top of each other at 0 would hide which of them is which.
         s += "  <g class=\"part\" data-part=\"" + xml(p.name) + "\" data-dataref=\"" + xml(p.dataref) +
-             "\" stroke=\"" + kColours[i % std::size(kColours)] + "\">\n";
+             "\" stroke=\"" + kColours[i % std::size(kColours)] + "\"" +
+             (atRest(p) ? " data-at-rest=\"" + std::to_string(p.stretches.front().front().value) +
+                              "\" visibility=\"hidden\""
+                        : std::string()) +
+             ">\n";
         s += "    <title>" + xml(p.name) + "</title>\n";
         for (const auto& stretch : p.stretches) {
             s += "    <polyline points=\"";
@@ -165,16 +224,34 @@ std::string plotSvg(const Recorder& recording, const std::string& title)
     }
     s += "</g>\n";
 
-    // One label a line, beside the plot.
+    // One label a line beside the plot, then the parts at rest by name.
     s += "<g class=\"legend\">\n";
+    const double x = kLeft + plotWidth + 16;
+    double y = top + 8;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        const double y = top + 8 + 20 * double(i);
-        const double x = kLeft + plotWidth + 16;
+        if (atRest(parts[i]))
+            continue;
         s += "  <g class=\"label\" data-part=\"" + xml(parts[i].name) + "\">";
         s += "<line x1=\"" + num(x, 6) + "\" x2=\"" + num(x + 22, 6) + "\" y1=\"" + num(y, 6) + "\" y2=\"" +
              num(y, 6) + "\" stroke=\"" + kColours[i % std::size(kColours)] + "\" stroke-width=\"3\"/>";
         s += "<text x=\"" + num(x + 28, 6) + "\" y=\"" + num(y + 4, 6) + "\">" + xml(parts[i].name) +
              "</text></g>\n";
+        y += 20;
+    }
+    bool headed = false;
+    for (const PartTrace& p : parts) {
+        if (!atRest(p))
+            continue;
+        if (!headed) {
+            y += 8;
+            s += "  <text x=\"" + num(x, 6) + "\" y=\"" + num(y + 4, 6) + "\" fill=\"#444\">at rest " +
+                 "throughout:</text>\n";
+            y += 18;
+            headed = true;
+        }
+        s += "  <g class=\"at-rest\" data-part=\"" + xml(p.name) + "\"><text x=\"" + num(x + 8, 6) +
+             "\" y=\"" + num(y + 4, 6) + "\" fill=\"#777\">" + xml(p.name) + "</text></g>\n";
+        y += 16;
     }
     s += "</g>\n";
     s += "</svg>\n";
@@ -194,18 +271,25 @@ int plotMain(int argc, char** argv)
             svg = words[++i];
         return true;
     };
-    switch (readArguments(argc, argv, "zelvane-sim plot", kPlotHelp, "script", options.scriptPath,
-                          &options, svgOption, std::cout, std::cerr)) {
-    case ArgumentsRead::Help:
-        return kSessionOk;
-    case ArgumentsRead::Bad:
-        return kSessionUsage;
-    case ArgumentsRead::Go:
-        break;
-    }
+    if (const std::optional<int> ended = endedByArguments(readArguments(
+            argc, argv, "zelvane-sim plot", kPlotHelp, "script", options.scriptPath, &options, svgOption,
+            std::cout, std::cerr)))
+        return *ended;
     if (svg.empty()) {
-        std::cerr << "zelvane-sim plot: no --svg file given\n" << kPlotHelp;
-        return kSessionUsage;
+        usageError(std::cerr, "zelvane-sim plot", "no --svg file given");
+        return kExitUsage;
+    }
+    // Found out before the session, not after it has run.
+    const fs::path svgPath = fs::u8path(svg);
+    const fs::path folder = svgPath.parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !fs::is_directory(folder, ec)) {
+        std::cerr << "zelvane-sim plot: no folder " << folder.u8string() << " to write " << svg << " into\n";
+        return kExitCannotWrite;
+    }
+    if (fs::is_directory(svgPath, ec)) {
+        std::cerr << "zelvane-sim plot: " << svg << " is a folder, not a file to write the picture into\n";
+        return kExitCannotWrite;
     }
 
     Recorder recorder;
@@ -216,12 +300,12 @@ int plotMain(int argc, char** argv)
     recorder.finish();
     const std::string title =
         "Zelvane: " + (options.scriptPath.empty() ? std::string("the demo session") : options.scriptPath);
-    std::ofstream out(std::filesystem::u8path(svg), std::ios::binary);
-    out << plotSvg(recorder, title);
+    std::ofstream out(svgPath, std::ios::binary);
+    out << plotSvg(recorder, title, 1.0 / (options.host.fps > 0 ? options.host.fps : 60));
     out.close();
     if (!out) {
         std::cerr << "zelvane-sim plot: cannot write " << svg << "\n";
-        return kSessionUsage;
+        return kExitCannotWrite;
     }
     return status;
 }

@@ -24,9 +24,9 @@ const char* const kDemoScript =
     "show\n"
     "press F5\n"
     "press F9 SHIFT\n"
-    "command tamrock/doors/cargo_bay_door_open\n"
     "run 1.5\n"
     "show\n"
+    "command tamrock/doors/cargo_bay_door_open\n"
     "run 4\n"
     "show\n"
     "press F5\n"
@@ -72,10 +72,11 @@ std::string defaultPluginPath()
     // Beside the program in a build; lib/zelvane/64 beside its bin/ once
     // installed; a plug-in folder laid out beside either.
     const fs::path dir = programDir();
+    std::error_code ec;
     for (const fs::path& candidate :
          {dir / file, dir.parent_path() / "lib" / "zelvane" / "64" / file,
           dir / "Zelvane" / "64" / file, dir.parent_path() / "Zelvane" / "64" / file})
-        if (fs::exists(candidate))
+        if (fs::exists(candidate, ec))
             return candidate.u8string();
     return (dir / file).u8string();
 }
@@ -151,6 +152,16 @@ bool readSetupFile(const std::string& path, std::string& text, std::string& erro
     return true;
 }
 
+std::unique_ptr<Host> openHost(const HostOptions& options, std::string& error)
+{
+    try {
+        return std::make_unique<Host>(options);
+    } catch (const fs::filesystem_error& e) {
+        error = "cannot make the root folder " + e.path1().u8string() + ": " + e.code().message();
+        return nullptr;
+    }
+}
+
 int runSession(const SessionOptions& options, std::ostream& out, std::ostream& err,
                const std::function<void(Host&, XPLMPluginID)>& started)
 {
@@ -160,10 +171,15 @@ int runSession(const SessionOptions& options, std::ostream& out, std::ostream& e
     std::istream* script = &demo;
     std::string scriptName = "demo";
     if (!options.scriptPath.empty()) {
-        scriptFile.open(fs::u8path(options.scriptPath));
-        if (!scriptFile) {
-            err << "zelvane-sim: cannot open script " << options.scriptPath << "\n";
-            return kSessionUsage;
+        std::error_code ec;
+        const fs::path scriptPath = fs::u8path(options.scriptPath);
+        if (!fs::is_directory(scriptPath, ec))
+            scriptFile.open(scriptPath);
+        // A stream never opened is still good: a folder is caught here.
+        if (!scriptFile.is_open() || !scriptFile) {
+            err << "zelvane-sim: " << (fs::exists(scriptPath, ec) ? "cannot read script " : "no script ")
+                << options.scriptPath << "\n";
+            return kExitNoFile;
         }
         script = &scriptFile;
         scriptName = options.scriptPath;
@@ -172,10 +188,15 @@ int runSession(const SessionOptions& options, std::ostream& out, std::ostream& e
     std::string setup, error;
     if (!options.setupPath.empty() && !readSetupFile(options.setupPath, setup, error)) {
         err << "zelvane-sim: " << error << "\n";
-        return kSessionUsage;
+        return kExitNoFile;
     }
 
-    Host host(options.host);
+    std::unique_ptr<Host> made = openHost(options.host, error);
+    if (!made) {
+        err << "zelvane-sim: " << error << "\n";
+        return kExitCannotWrite;
+    }
+    Host& host = *made;
     // The demo brings the sample setup file, unless the root has one already.
     const bool ok = !options.setupPath.empty()
                         ? installSetupText(host.root(), setup, error)
@@ -183,21 +204,21 @@ int runSession(const SessionOptions& options, std::ostream& out, std::ostream& e
                               installSampleSetup(host.root(), error);
     if (!ok) {
         err << "zelvane-sim: " << error << "\n";
-        return kSessionUsage;
+        return kExitCannotWrite;
     }
     XPLMPluginID id = host.load(plugin, error);
     if (id == XPLM_NO_PLUGIN_ID) {
         err << "zelvane-sim: cannot load plug-in " << plugin << ": " << error << "\n";
-        return kSessionCannotLoad;
+        return kExitCannotLoad;
     }
-    int status = kSessionOk;
+    int status = kExitOk;
     Script session(host, id, out);
     session.started(host.start(id));
     if (started)
         started(host, id);
     if (!session.run(*script, scriptName, error)) {
         err << error << "\n";
-        status = kSessionUsage;
+        status = kExitBadScriptLine;
     }
     if (host.plugins().find(id)->started) {
         host.stop(id);
@@ -206,23 +227,26 @@ int runSession(const SessionOptions& options, std::ostream& out, std::ostream& e
     host.unload(id);
     for (const std::string& f : host.faults())
         err << "zelvane-sim: fault: " << f << "\n";
-    if (status == kSessionOk && !host.faults().empty())
-        status = kSessionFault;
+    if (status == kExitOk && !host.faults().empty())
+        status = kExitFault;
     return status;
 }
 
-bool runStarted(const std::string& plugin, const std::optional<std::string>& setup,
-                const std::function<void(Host&, XPLMPluginID)>& look,
-                std::vector<std::string>& faults, std::string& error)
+ExitStatus runStarted(const std::string& plugin, const std::optional<std::string>& setup,
+                      const std::function<void(Host&, XPLMPluginID)>& look,
+                      std::vector<std::string>& faults, std::string& error)
 {
     HostOptions options;
     options.dataRefEditor = options.dataRefTool = false;
-    Host host(options);
+    std::unique_ptr<Host> made = openHost(options, error);
+    if (!made)
+        return kExitCannotWrite;
+    Host& host = *made;
     if (setup && !installSetupText(host.root(), *setup, error))
-        return false;
+        return kExitCannotWrite;
     XPLMPluginID id = host.load(plugin, error);
     if (id == XPLM_NO_PLUGIN_ID)
-        return false;
+        return kExitCannotLoad;
     host.start(id);
     // The stepping timers are first called a hundredth of a second after
     // start, within the first frame.
@@ -230,7 +254,7 @@ bool runStarted(const std::string& plugin, const std::optional<std::string>& set
     look(host, id);
     host.unload(id);
     faults.insert(faults.end(), host.faults().begin(), host.faults().end());
-    return true;
+    return kExitOk;
 }
 
 bool readHostOption(int argc, char** argv, int& i, SessionOptions& options, std::string& error)
@@ -249,8 +273,10 @@ bool readHostOption(int argc, char** argv, int& i, SessionOptions& options, std:
         const std::string v = value("a number of frames a second");
         if (!error.empty())
             return true;
-        options.host.fps = std::atoi(v.c_str());
-        if (options.host.fps <= 0 || options.host.fps > 10000)
+        char* end = nullptr;
+        const long fps = std::strtol(v.c_str(), &end, 10);
+        options.host.fps = end != v.c_str() && *end == '\0' && fps > 0 && fps <= 10000 ? int(fps) : 0;
+        if (options.host.fps == 0)
             error = "--fps takes 1 to 10000, not \"" + v + "\"";
     } else if (a == "--locale") {
         options.host.locale = value("a locale name");
@@ -270,6 +296,24 @@ bool readHostOption(int argc, char** argv, int& i, SessionOptions& options, std:
     return true;
 }
 
+std::optional<int> endedByArguments(ArgumentsRead read)
+{
+    switch (read) {
+    case ArgumentsRead::Help:
+        return kExitOk;
+    case ArgumentsRead::Bad:
+        return kExitUsage;
+    case ArgumentsRead::Go:
+        break;
+    }
+    return std::nullopt;
+}
+
+void usageError(std::ostream& err, const std::string& tool, const std::string& what)
+{
+    err << tool << ": " << what << " (" << tool << " --help shows the usage)\n";
+}
+
 ArgumentsRead readArguments(int argc, char** argv, const std::string& tool, const char* help,
                             const char* what, std::string& operand, SessionOptions* hostOptions,
                             const OwnOption& own, std::ostream& out, std::ostream& err)
@@ -281,19 +325,20 @@ ArgumentsRead readArguments(int argc, char** argv, const std::string& tool, cons
                            (own && own(argc, argv, i, error));
         if (taken) {
             if (!error.empty()) {
-                err << tool << ": " << error << "\n" << help;
+                usageError(err, tool, error);
                 return ArgumentsRead::Bad;
             }
         } else if (a == "--help" || a == "-h") {
             out << help;
             return ArgumentsRead::Help;
         } else if (!a.empty() && a[0] == '-') {
-            err << tool << ": unknown option \"" << a << "\"\n" << help;
+            usageError(err, tool, "unknown option \"" + a + "\"");
             return ArgumentsRead::Bad;
         } else if (operand.empty()) {
             operand = a;
         } else {
-            err << tool << ": one " << what << " at a time\n" << help;
+            usageError(err, tool, std::string("one ") + what + " at a time, not \"" + operand +
+                                      "\" and \"" + a + "\"");
             return ArgumentsRead::Bad;
         }
     }

@@ -5,17 +5,16 @@
 
 #include <functional>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "sim/Host.h"
+#include "tools/ExitStatus.h"
 
 namespace zsim {
-
-// Exit statuses of a scripted session, for scripts that drive the tool.
-enum SessionExit { kSessionOk = 0, kSessionUsage = 1, kSessionCannotLoad = 2, kSessionFault = 3 };
 
 // The plug-in beside this program, where the tools' install puts it
 // (lib/zelvane/64 beside bin/), or in a plug-in folder laid out beside it;
@@ -44,8 +43,12 @@ struct SessionOptions {
     std::string setupPath;   // installed as the root's Zelvane.ini when given
 };
 
+// A host with these options; none, with the reason in `error`, when its
+// root folder cannot be made.
+std::unique_ptr<Host> openHost(const HostOptions& options, std::string& error);
+
 // Loads the plug-in, starts it, runs the script, stops and unloads it, and
-// reports on `err` what went wrong; returns a SessionExit. `started` is
+// reports on `err` what went wrong; returns an ExitStatus. `started` is
 // called once the plug-in has started, before the script's first line.
 int runSession(const SessionOptions& options, std::ostream& out, std::ostream& err,
                const std::function<void(Host&, XPLMPluginID)>& started = {});
@@ -53,10 +56,10 @@ int runSession(const SessionOptions& options, std::ostream& out, std::ostream& e
 // Starts the plug-in in a host of its own, with `setup` as its setup file
 // (none when nullopt), runs one frame, so that every stepping timer has
 // been called once, and hands host and plug-in to `look` before stopping and
-// unloading it. What it left registered is added
-// to `faults`. False, with the loader's reason in `error`, when the plug-in
-// cannot be loaded.
-bool runStarted(const std::string& plugin, const std::optional<std::string>& setup,
+// unloading it. What it left registered is added to `faults`. Returns
+// kExitOk, or kExitCannotLoad with the loader's reason in `error`, or
+// kExitCannotWrite when the host's root or the setup file cannot be made.
+ExitStatus runStarted(const std::string& plugin, const std::optional<std::string>& setup,
                 const std::function<void(Host&, XPLMPluginID)>& look,
                 std::vector<std::string>& faults, std::string& error);
 
@@ -75,9 +78,18 @@ using OwnOption = std::function<bool(int argc, char** argv, int& i, std::string&
 // The words after a (sub)command: the host options when `hostOptions` is
 // given, --help (which prints `help` to `out`), the command's own options
 // through `own`, and at most one operand, named `what` in complaints. A
-// complaint goes to `err` after `tool` ("zelvane-sim plot"), then `help`.
+// complaint is one line on `err`, after `tool` ("zelvane-sim plot"), that
+// points to the tool's --help.
 ArgumentsRead readArguments(int argc, char** argv, const std::string& tool, const char* help,
                             const char* what, std::string& operand, SessionOptions* hostOptions,
                             const OwnOption& own, std::ostream& out, std::ostream& err);
+
+// The status a (sub)command ends with when its words end it before it runs:
+// kExitOk after --help, kExitUsage after a complaint; none when it goes on.
+std::optional<int> endedByArguments(ArgumentsRead read);
+
+// The one line a usage error gets: "zelvane-sim check: no setup file given
+// (zelvane-sim check --help shows the usage)".
+void usageError(std::ostream& err, const std::string& tool, const std::string& what);
 
 }  // namespace zsim

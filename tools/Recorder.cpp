@@ -16,6 +16,23 @@ void Recorder::attach(Host& host, XPLMPluginID plugin)
     w.press = [this](unsigned char key, XPLMKeyFlags flags, int bindings) {
         presses_.push_back({host_->now(), key, flags, bindings});
     };
+    w.command = [this](XPLMCommandRef ref, XPLMCommandPhase phase, int handlers) {
+        const Command* c = host_->commands().byRef(ref);
+        if (c == nullptr)
+            return;
+        if (phase == xplm_CommandBegin) {
+            commands_.push_back({host_->now(), c->name, -1.0, handlers});
+            return;
+        }
+        // The end closes the latest open mark of that command.
+        for (auto it = commands_.rbegin(); it != commands_.rend(); ++it) {
+            if (it->name == c->name && it->heldFor < 0.0) {
+                it->heldFor = host_->now() - it->time;
+                break;
+            }
+        }
+    };
+    w.click = [this](const std::string& path) { clicks_.push_back({host_->now(), path}); };
     host.watch(std::move(w));
 }
 
@@ -71,6 +88,10 @@ void Recorder::finish()
             parts_[i].stretches.back().push_back({open_[i].lastTime, open_[i].lastValue});
         open_[i].open = false;
     }
+    // A command still held when the session ended was held to its end.
+    for (CommandMark& c : commands_)
+        if (c.heldFor < 0.0)
+            c.heldFor = lastTime_ - c.time;
     host_ = nullptr;  // the host may be gone by now
 }
 

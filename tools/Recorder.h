@@ -1,5 +1,5 @@
-// A session's course: every part's position frame by frame, and every key
-// press, as the host saw them.
+// A session's course: every part's position frame by frame, every key
+// press, every command and every menu click, as the host saw them.
 #pragma once
 
 #include <string>
@@ -32,6 +32,20 @@ struct PressMark {
     int bindings;
 };
 
+// A command's click or hold: from its begin phase to its end.
+struct CommandMark {
+    double time;
+    std::string name;
+    double heldFor;  // from begin to end, a frame for a click
+    int handlers;    // called at its begin
+};
+
+// A click on a menu item, by its path ("Plugins/Zelvane/Reload Zelvane.ini").
+struct ClickMark {
+    double time;
+    std::string path;
+};
+
 class Recorder {
 public:
     // Watches the host from now on, through every frame and every start of
@@ -44,6 +58,8 @@ public:
     bool attached() const { return attached_; }
     const std::vector<PartTrace>& parts() const { return parts_; }
     const std::vector<PressMark>& presses() const { return presses_; }
+    const std::vector<CommandMark>& commands() const { return commands_; }
+    const std::vector<ClickMark>& clicks() const { return clicks_; }
     double endTime() const { return lastTime_; }
 
 private:
@@ -61,6 +77,8 @@ private:
     std::vector<PartTrace> parts_;
     std::vector<Open> open_;  // beside parts_
     std::vector<PressMark> presses_;
+    std::vector<CommandMark> commands_;
+    std::vector<ClickMark> clicks_;
     double lastTime_ = 0.0;
     bool attached_ = false;
 };

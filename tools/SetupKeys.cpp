@@ -77,7 +77,7 @@ std::string setupKey(const std::string& stem, SetupField field)
     return stem;
 }
 
-bool partsOfStems(const std::string& plugin, const std::vector<std::string>& stems,
+ExitStatus partsOfStems(const std::string& plugin, const std::vector<std::string>& stems,
                   std::map<std::string, std::size_t>& parts, std::string& error)
 {
     const std::vector<std::string> keys = keyNameList();
@@ -95,7 +95,7 @@ bool partsOfStems(const std::string& plugin, const std::vector<std::string>& ste
             file += setupKey(asked[i], SetupField::HotKey) + " = " + keys[i] + "\n";
         std::vector<std::string> faults;
         std::size_t stoppedAt = asked.size();
-        const bool ran = runStarted(
+        const ExitStatus ran = runStarted(
             plugin, file,
             [&](Host& host, XPLMPluginID id) {
                 const std::vector<PartView> seen = partsOf(host, id);
@@ -114,13 +114,13 @@ bool partsOfStems(const std::string& plugin, const std::vector<std::string>& ste
                             stoppedAt = std::min(stoppedAt, i);
             },
             faults, error);
-        if (!ran)
-            return false;
+        if (ran != kExitOk)
+            return ran;
         if (stoppedAt == asked.size())
             break;
         asked.erase(asked.begin(), asked.begin() + static_cast<std::ptrdiff_t>(stoppedAt) + 1);
     }
-    return true;
+    return kExitOk;
 }
 
 }  // namespace zsim

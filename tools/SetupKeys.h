@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/ExitStatus.h"
+
 namespace zsim {
 
 // Rows of the plug-in's entry table; entries past it are read and ignored.
@@ -37,9 +39,9 @@ std::string setupKey(const std::string& stem, SetupField field);
 // Which part (by index) each stem names. The plug-in is started with a file
 // that binds every stem's HOTKEY to a key of its own; the description of the
 // binding that comes up on that key is the part's index. Stems the plug-in
-// does not take are left out. False, with the reason in `error`, when the
-// plug-in cannot be loaded.
-bool partsOfStems(const std::string& plugin, const std::vector<std::string>& stems,
+// does not take are left out. As runStarted, kExitOk or why not, with the
+// reason in `error`.
+ExitStatus partsOfStems(const std::string& plugin, const std::vector<std::string>& stems,
                   std::map<std::string, std::size_t>& parts, std::string& error);
 
 }  // namespace zsim

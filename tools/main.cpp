@@ -1,7 +1,12 @@
 // zelvane-sim: runs a plug-in in the simulated host and drives it from a
 // script, the way the simulator would, in simulated time; and the aircraft
 // author's subcommands built on that: check, live and plot.
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,57 +17,187 @@
 #endif
 
 #include "tools/Check.h"
+#include "tools/ExitStatus.h"
 #include "tools/Live.h"
 #include "tools/Plot.h"
 #include "tools/Program.h"
 
 namespace {
 
-const char* const kUsage =
+namespace fs = std::filesystem;
+
+int helpMain(int argc, char** argv);
+
+// The subcommands: what dispatch, the usage and the suggestion for a
+// mistyped one all go by. Each entry is handed argv from its own name on.
+struct Subcommand {
+    const char* name;
+    const char* summary;
+    int (*entry)(int argc, char** argv);
+};
+
+const Subcommand kSubcommands[] = {
+    {"check", "what the plug-in makes of a setup file: intervals, full runs, bindings, warnings",
+     zsim::checkMain},
+    {"live", "the parts in real time in this terminal, moved by typed keys and commands", zsim::liveMain},
+    {"plot", "runs a script as the first form does and draws every part's position over it as SVG", zsim::plotMain},
+    {"help", "this text, or with a subcommand's name that subcommand's own", helpMain},
+};
+
+const char* const kScriptForm =
     "usage: zelvane-sim [--root DIR] [--fps N] [--no-dataref-editor] [--no-dataref-tool]\n"
     "                   [--locale NAME] [--plugin PATH] [--setup FILE] [SCRIPT]\n"
-    "       zelvane-sim check FILE [--json] [--plugin PATH]\n"
-    "       zelvane-sim live [FILE] [--fps N] [--plugin PATH]\n"
-    "       zelvane-sim plot [SCRIPT] --svg FILE [options as above]\n"
+    "       zelvane-sim SUBCOMMAND [ARGUMENTS]\n"
+    "       zelvane-sim --version\n"
     "Loads the plug-in (default: the lin.xpl built or installed with this program),\n"
     "starts it and runs SCRIPT, one command a line: run SECONDS, show, read NAME,\n"
     "press KEY [MODIFIERS], bindings, command NAME, hold NAME SECONDS, commands,\n"
     "click MENU/ITEM..., menus, log, message NUMBER [SENDER], load STAND-IN,\n"
     "received STAND-IN, stop, start.\n"
     "--setup FILE installs FILE as the plug-in's Zelvane.ini first. --locale NAME runs the\n"
-    "plug-in in that C locale (\"de_DE.UTF-8\", say). Without SCRIPT it runs\n"
-    "a short demo with the sample Zelvane.ini.\n"
-    "check reports what the plug-in makes of a setup file, live drives the parts from\n"
-    "the keyboard in real time, plot draws every part's position over a session.\n";
+    "plug-in in that C locale (\"de_DE.UTF-8\", say). Without SCRIPT it runs a short demo\n"
+    "with the sample Zelvane.ini. A script named like a subcommand is given as ./check.\n";
+
+std::string usage()
+{
+    std::string text = kScriptForm;
+    text += "\nsubcommands (SUBCOMMAND --help, or zelvane-sim help SUBCOMMAND, tells more):\n";
+    for (const Subcommand& s : kSubcommands)
+        text += "  " + std::string(s.name) + std::string(8 - std::string(s.name).size(), ' ') + s.summary + "\n";
+    text += "\nexit status:\n" + zsim::exitStatusText();
+    return text;
+}
+
+const Subcommand* subcommandNamed(const std::string& name)
+{
+    for (const Subcommand& s : kSubcommands)
+        if (name == s.name)
+            return &s;
+    return nullptr;
+}
+
+// Edits (a character put in, left out, changed, or two neighbours swapped)
+// that turn one word into the other, ignoring case.
+std::size_t editDistance(const std::string& a, const std::string& b)
+{
+    auto same = [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) ==
+                                            std::tolower(static_cast<unsigned char>(y)); };
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                                d[i - 1][j - 1] + (same(a[i - 1], b[j - 1]) ? 0 : 1)});
+            if (i > 1 && j > 1 && same(a[i - 1], b[j - 2]) && same(a[i - 2], b[j - 1]))
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The subcommand a word is most likely a slip for: one edit from a short
+// name, two from a longer one.
+const Subcommand* suggestion(const std::string& word)
+{
+    const Subcommand* best = nullptr;
+    std::size_t bestDistance = 0;
+    for (const Subcommand& s : kSubcommands) {
+        const std::string name = s.name;
+        const std::size_t d = editDistance(word, name);
+        if (d <= (name.size() >= 5 ? 2u : 1u) && (best == nullptr || d < bestDistance)) {
+            best = &s;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+int unknownSubcommand(const std::string& tool, const std::string& word)
+{
+    const Subcommand* likely = suggestion(word);
+    std::cerr << tool << ": unknown subcommand \"" << word << "\"";
+    if (likely != nullptr)
+        std::cerr << "; did you mean " << likely->name << "?\n";
+    else
+        std::cerr << " (zelvane-sim help lists them)\n";
+    return zsim::kExitUsage;
+}
+
+int helpMain(int argc, char** argv)
+{
+    if (argc > 2) {
+        zsim::usageError(std::cerr, "zelvane-sim help", "one subcommand at a time");
+        return zsim::kExitUsage;
+    }
+    if (argc == 2) {
+        const std::string name = argv[1];
+        if (name == "--help" || name == "-h" || name == "help") {
+            std::cout << usage();
+            return zsim::kExitOk;
+        }
+        const Subcommand* s = subcommandNamed(name);
+        if (s == nullptr)
+            return unknownSubcommand("zelvane-sim help", name);
+        std::string self = s->name, help = "--help";
+        char* words[] = {self.data(), help.data(), nullptr};
+        return s->entry(2, words);
+    }
+    std::cout << usage();
+    return zsim::kExitOk;
+}
 
 int runForm(int argc, char** argv)
 {
     zsim::SessionOptions options;
-    switch (zsim::readArguments(argc, argv, "zelvane-sim", kUsage, "script", options.scriptPath,
-                                &options, nullptr, std::cout, std::cerr)) {
-    case zsim::ArgumentsRead::Help:
-        return zsim::kSessionOk;
-    case zsim::ArgumentsRead::Bad:
-        return zsim::kSessionUsage;
-    case zsim::ArgumentsRead::Go:
-        break;
+    bool version = false;
+    auto versionOption = [&](int, char** words, int& i, std::string&) {
+        if (std::string(words[i]) != "--version")
+            return false;
+        version = true;
+        return true;
+    };
+    const std::string help = usage();
+    if (const std::optional<int> ended = zsim::endedByArguments(zsim::readArguments(
+            argc, argv, "zelvane-sim", help.c_str(), "script", options.scriptPath, &options, versionOption,
+            std::cout, std::cerr)))
+        return *ended;
+    if (version) {
+        std::cout << "zelvane-sim " << ZLV_VERSION << "\n";
+        return zsim::kExitOk;
     }
     return zsim::runSession(options, std::cout, std::cerr);
+}
+
+int dispatch(int argc, char** argv)
+{
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (const Subcommand* s = subcommandNamed(first))
+        return s->entry(argc - 1, argv + 1);
+    // A file of that name is a script, however like a subcommand it looks;
+    // without one, a near miss of a subcommand is taken for a slip.
+    std::error_code ec;
+    if (!first.empty() && first[0] != '-' && !fs::exists(fs::u8path(first), ec) && suggestion(first) != nullptr)
+        return unknownSubcommand("zelvane-sim", first);
+    return runForm(argc, argv);
 }
 
 }  // namespace
 
 static int run(int argc, char** argv)
 {
-    // A script named like a subcommand is still reachable as ./check.
-    const std::string first = argc > 1 ? argv[1] : "";
-    if (first == "check")
-        return zsim::checkMain(argc - 1, argv + 1);
-    if (first == "live")
-        return zsim::liveMain(argc - 1, argv + 1);
-    if (first == "plot")
-        return zsim::plotMain(argc - 1, argv + 1);
-    return runForm(argc, argv);
+    // Whatever goes wrong ends in one line and a status that tells its kind.
+    try {
+        return dispatch(argc, argv);
+    } catch (const fs::filesystem_error& e) {
+        std::cerr << "zelvane-sim: " << e.path1().u8string() << ": " << e.code().message() << "\n";
+        return zsim::kExitCannotWrite;
+    } catch (const std::exception& e) {
+        std::cerr << "zelvane-sim: " << e.what() << "\n";
+        return zsim::kExitInternal;
+    }
 }
 
 #if defined(_WIN32)

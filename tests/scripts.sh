@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The developer scripts' command lines: what each says and how it exits,
+# and the case counts scripts/test adds up, from small ctest logs.
+#   scripts.sh SOURCE_DIR
+set -uo pipefail
+cd "$1"
+status=0
+
+# expect STATUS OUTPUT COMMAND...: the command exits with STATUS, and what
+# it prints (both streams) holds the line OUTPUT.
+expect() {
+    local want=$1 line=$2
+    shift 2
+    local out got
+    out=$("$@" 2>&1)
+    got=$?
+    if [[ $got -ne $want ]] || ! grep -qxF -- "$line" <<<"$out"; then
+        echo "FAILED: $* exited $got (not $want) and printed:"
+        echo "$out"
+        echo "(wanted the line: $line)"
+        status=1
+    fi
+}
+
+expect 64 'scripts/fuzz: SECONDS is a whole number of seconds, not "abc"' scripts/fuzz abc
+expect 64 'scripts/fuzz: SECONDS is a whole number of seconds, not "1.5"' scripts/fuzz 1.5
+expect 0 'usage: scripts/test' scripts/test --help
+expect 64 'scripts/test: unknown argument "all" (scripts/test --help shows the usage)' scripts/test all
+expect 64 'usage: scripts/count-cases LOG (a ctest LastTest.log)' scripts/count-cases
+# Whole programs under Wine: 15 + 7 + 4 cases passed; 3 cases failed, one
+# program failed with every case passed, one crashed before its summary.
+expect 0 '26 5' scripts/count-cases tests/data/ctest-logs/whole-programs.log
+# One case a ctest test: a pass, a skip (neither), a failure, and a
+# script's check with no cases of its own.
+expect 0 '2 1' scripts/count-cases tests/data/ctest-logs/one-case-a-test.log
+
+exit $status
