@@ -154,7 +154,7 @@ bool ZLV_GetSetupFileValues()
 {
     XPLMDebugString("Zelvane - parsing setup file\n");
     ZLV_ClearHotkeys();
-    switch (ZLV_ParseSetupFile(ZLV_PluginINIFile, ZLV_PluginINIFileIsUTF8 ? ZLV_PathUTF8 : ZLV_PathSystem)) {
+    switch (ZLV_ParseSetupFile(ZLV_PluginINIFile, ZLV_PluginINIFileEncoding())) {
     case ZLV_SetupNoFile:
         XPLMDebugString(ZLV_LOG_NO_FILE "\n");
         return false;

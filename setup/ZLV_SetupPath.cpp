@@ -188,7 +188,7 @@ bool ZLV_SetupFileExists(const char* path)
     // Opened as the read will open it (on Windows through the wide API, in
     // the encoding the host's paths come in), with no FILE and so no heap.
     const ZLV_FileHandle file =
-        ZLV_OpenRegularFile(path, ZLV_PluginINIFileIsUTF8 ? ZLV_PathUTF8 : ZLV_PathSystem);
+        ZLV_OpenRegularFile(path, ZLV_PluginINIFileEncoding());
     if (file == ZLV_NoFile)
         return false;
     ZLV_CloseFile(file);

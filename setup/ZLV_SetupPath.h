@@ -5,6 +5,8 @@
 #ifndef ZLV_SETUPPATH_H
 #define ZLV_SETUPPATH_H
 
+#include "setup/ZLV_SetupSource.h"
+
 // How the path is spelled; one is picked per build. The Windows, Linux and
 // 64-bit Mac forms ask the host for native paths (UTF-8, "/" between
 // folders) and use its path as it comes; without them Windows and Linux take
@@ -46,6 +48,12 @@ extern char ZLV_PluginINIFile[ZLV_SETUP_PATH_SIZE];
 // native path; otherwise it is in the host's older encoding (on Windows the
 // ANSI code page).
 extern bool ZLV_PluginINIFileIsUTF8;
+
+// The encoding ZLV_PluginINIFile is opened in, from ZLV_PluginINIFileIsUTF8.
+inline ZLV_PathEncoding ZLV_PluginINIFileEncoding()
+{
+    return ZLV_PluginINIFileIsUTF8 ? ZLV_PathUTF8 : ZLV_PathSystem;
+}
 
 // Fills ZLV_PluginINIFile; called once at start-up, before the setup file is
 // read, and first enables native paths where the form asks for them. Logs
