@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -388,6 +389,26 @@ TEST(Live, ASavedFileRebindsThePluginsParts)
     EXPECT_EQ(rowOf(screen, "tailstairs").value_or(Row{}).binding, "F11") << screen;
 
     quit(t);
+}
+
+// A terminal curses cannot drive ends live before the plug-in starts, in
+// one line and with the usage status; the host's folder goes with it.
+TEST(Live, ATerminalCursesCannotDriveIsAUsageErrorThatLeavesNothingBehind)
+{
+    if (runProgram("tmux -V").status != 0)
+        GTEST_SKIP() << "tmux is not installed";
+    Terminal t;
+    const fs::path temp = t.dir() / "temp";
+    fs::create_directories(temp);
+    ASSERT_TRUE(t.start("TMPDIR=" + quoted(temp.string()) + " TERM=zlv-no-such-terminal " +
+                        quoted(ZLV_SIM_PATH) + " live --plugin " + quoted(ZLV_PLUGIN_PATH) + " 2> " +
+                        quoted((t.dir() / "err").string()) + "; echo \"exit status $?\""));
+    waitFor(t, [&](const std::string&) { return t.history().find("exit status") != std::string::npos; });
+    EXPECT_NE(t.history().find("exit status 64\n"), std::string::npos) << t.history();
+    std::ifstream in(t.dir() / "err");
+    const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(err, "zelvane-sim live: curses knows no terminal \"zlv-no-such-terminal\" (TERM)\n");
+    EXPECT_TRUE(fs::is_empty(temp)) << fs::directory_iterator(temp)->path();
 }
 
 // Without a terminal to read keys from, live does not start a screen that

@@ -42,6 +42,7 @@ std::optional<int> readLiveArguments(int argc, char** argv, SessionOptions& opti
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -66,13 +67,33 @@ void onSignal(int)
     gQuit = 1;
 }
 
+// Whether curses has a description of the terminal TERM names.
+bool terminalDescribed();
+
 // The terminal in curses' hands for as long as this lives, and given back
 // as it was however the session ends.
 class Screen {
 public:
-    Screen()
+    // The terminal taken, or none when curses cannot drive it (an unknown
+    // TERM, say), in words. Where initscr would end the process there,
+    // this leaves the caller to end the session cleanly.
+    static std::unique_ptr<Screen> open(std::string& error)
     {
-        initscr();
+        // The terminal's description looked up first: newterm would find
+        // none too, but keep what it had made for it.
+        if (!terminalDescribed()) {
+            const char* term = std::getenv("TERM");
+            error = term == nullptr || *term == '\0'
+                        ? std::string("TERM is not set, so curses cannot drive this terminal")
+                        : "curses knows no terminal \"" + std::string(term) + "\" (TERM)";
+            return nullptr;
+        }
+        SCREEN* terminal = newterm(nullptr, stdout, stdin);
+        if (terminal == nullptr) {
+            error = "curses cannot drive this terminal";
+            return nullptr;
+        }
+        set_term(terminal);
         raw();  // CONTROL+C and the like are keys to pass on, not signals
         noecho();
         nonl();
@@ -80,10 +101,19 @@ public:
         set_escdelay(25);
         curs_set(0);
         timeout(10);
+        return std::unique_ptr<Screen>(new Screen(terminal));
     }
-    ~Screen() { endwin(); }
+    ~Screen()
+    {
+        endwin();
+        delscreen(terminal_);
+    }
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
+
+private:
+    explicit Screen(SCREEN* terminal) : terminal_(terminal) {}
+    SCREEN* terminal_;
 };
 
 std::string keyText(unsigned char key, XPLMKeyFlags flags)
@@ -240,6 +270,8 @@ int liveMain(int argc, char** argv)
         return kExitUsage;
     }
 
+    // The file's stamp before it is read: a save from here on is a change.
+    const Stamp read = options.setupPath.empty() ? Stamp{} : stampOf(options.setupPath);
     std::string setup, error;
     if (!options.setupPath.empty() && !readSetupFile(options.setupPath, setup, error)) {
         std::cerr << "zelvane-sim live: " << error << "\n";
@@ -264,20 +296,27 @@ int liveMain(int argc, char** argv)
         std::cerr << "zelvane-sim live: cannot load plug-in " << plugin << ": " << error << "\n";
         return kExitCannotLoad;
     }
+    // The terminal is taken before the plug-in starts, so a terminal curses
+    // cannot drive ends the session here, the host unloading the plug-in
+    // and removing its root as it goes.
+    std::unique_ptr<Screen> screen = Screen::open(error);
+    if (!screen) {
+        std::cerr << "zelvane-sim live: " << error << "\n";
+        return kExitUsage;
+    }
     host.start(id);
 
     std::signal(SIGTERM, onSignal);
     std::signal(SIGHUP, onSignal);
     std::signal(SIGINT, onSignal);
     {
-        Screen screen;
         using Clock = std::chrono::steady_clock;
         const Clock::time_point begin = Clock::now();
         const std::int64_t firstFrame = host.loops().frame();
         View view;
         view.file = options.setupPath.empty() ? "the sample Zelvane.ini (no file to watch)"
                                               : options.setupPath + ", watched for changes";
-        Stamp seen = options.setupPath.empty() ? Stamp{} : stampOf(options.setupPath);
+        Stamp seen = read;
         Stamp changed = seen;  // the change last looked at, reloaded once it holds
         Clock::time_point looked = begin;
         while (!gQuit) {
@@ -342,6 +381,7 @@ int liveMain(int argc, char** argv)
             }
         }
     }
+    screen.reset();  // the terminal's own screen back before the last words
     host.stop(id);
     char summary[96];
     std::snprintf(summary, sizeof summary, "zelvane-sim live: stopped the plug-in after %.1f s\n",
@@ -353,6 +393,25 @@ int liveMain(int argc, char** argv)
     return host.faults().empty() ? kExitOk : kExitFault;
 }
 
+}  // namespace zsim
+
+// term.h names the terminal's capabilities as macros (lines, columns and
+// hundreds more), so it comes after all else, for this alone.
+#include <term.h>
+
+namespace zsim {
+namespace {
+
+bool terminalDescribed()
+{
+    int found = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &found) != OK)
+        return false;
+    del_curterm(cur_term);
+    return true;
+}
+
+}  // namespace
 }  // namespace zsim
 
 #else
