@@ -423,4 +423,14 @@ TEST(Live, StandardInputThatIsNoTerminalIsAUsageError)
     EXPECT_EQ(r.out, "");
 }
 
+// The file is named once: as the operand or with --setup, not both.
+TEST(Live, AFileGivenTwiceIsAUsageError)
+{
+    ProgramResult r = runProgram(quoted(ZLV_SIM_PATH) + " live a.ini --setup b.ini");
+    EXPECT_EQ(r.status, 64);
+    EXPECT_EQ(r.err,
+              "zelvane-sim live: one setup file at a time, not \"a.ini\" and --setup \"b.ini\" "
+              "(zelvane-sim live --help shows the usage)\n");
+}
+
 }  // namespace

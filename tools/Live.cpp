@@ -11,9 +11,11 @@ namespace zsim {
 namespace {
 
 const char* const kLiveHelp =
-    "usage: zelvane-sim live [FILE] [--fps N] [--root DIR] [--plugin PATH]\n"
-    "Runs the plug-in in real time in this terminal, with FILE as its Zelvane.ini (without\n"
-    "one, the sample file); when FILE changes on disk it is copied into place and reloaded.\n"
+    "usage: zelvane-sim live [FILE] [--fps N] [--root DIR] [--no-dataref-editor]\n"
+    "                        [--no-dataref-tool] [--locale NAME] [--plugin PATH]\n"
+    "Runs the plug-in in real time in this terminal, with FILE (or --setup FILE) as its\n"
+    "Zelvane.ini (without one, the sample file); when FILE changes on disk it is copied\n"
+    "into place and reloaded.\n"
     "Two modes, switched by Tab. Key mode: every key typed reaches the plug-in as the\n"
     "simulator's key, except Tab and q. Command mode: 1 to 9 or the up and down arrows\n"
     "choose a part; o, c and t fire its open, close and toggle commands; r copies FILE into\n"
@@ -24,8 +26,20 @@ const char* const kLiveHelp =
 // and the host's options. The status when they end it before it runs.
 std::optional<int> readLiveArguments(int argc, char** argv, SessionOptions& options)
 {
-    return endedByArguments(readArguments(argc, argv, "zelvane-sim live", kLiveHelp, "setup file",
-                                          options.setupPath, &options, nullptr, std::cout, std::cerr));
+    const char* const tool = "zelvane-sim live";
+    std::string file;
+    if (const std::optional<int> ended = endedByArguments(readArguments(
+            argc, argv, tool, kLiveHelp, "setup file", file, &options, nullptr, std::cout, std::cerr)))
+        return ended;
+    // FILE and --setup FILE name the same thing; given both, neither wins.
+    if (!file.empty() && !options.setupPath.empty()) {
+        usageError(std::cerr, tool, "one setup file at a time, not \"" + file + "\" and --setup \"" +
+                                        options.setupPath + "\"");
+        return kExitUsage;
+    }
+    if (!file.empty())
+        options.setupPath = file;
+    return std::nullopt;
 }
 
 }  // namespace
