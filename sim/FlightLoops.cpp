@@ -68,6 +68,23 @@ bool FlightLoops::remove(XPLMFlightLoop_f fn, void* refcon)
     return true;
 }
 
+std::vector<const FlightLoop*> FlightLoops::liveOf(int owner) const
+{
+    std::vector<const FlightLoop*> live;
+    for (const FlightLoop& l : loops_)
+        if (l.owner == owner && l.fn != nullptr && !l.dead)
+            live.push_back(&l);
+    return live;
+}
+
+const FlightLoop* FlightLoops::find(XPLMFlightLoop_f fn, void* refcon) const
+{
+    for (const FlightLoop& l : loops_)
+        if (l.fn == fn && l.refcon == refcon && !l.dead)
+            return &l;
+    return nullptr;
+}
+
 const std::vector<std::size_t>& FlightLoops::advance()
 {
     loops_.erase(std::remove_if(loops_.begin(), loops_.end(),

@@ -47,6 +47,11 @@ public:
     const std::vector<std::size_t>& advance();
     FlightLoop& at(std::size_t index) { return loops_[index]; }
     const std::vector<FlightLoop>& all() const { return loops_; }
+    // The loops `owner` has registered and not released, in registration
+    // order; the pointers hold until the next frame or registration.
+    std::vector<const FlightLoop*> liveOf(int owner) const;
+    // The live loop registered as (fn, refcon); null when there is none.
+    const FlightLoop* find(XPLMFlightLoop_f fn, void* refcon) const;
     // Applies a callback's result: the delay to its next call.
     void reschedule(std::size_t index, float result);
     int counter() const { return counter_; }

@@ -291,9 +291,8 @@ void Host::unload(XPLMPluginID id)
         return;
     stop(id);
     const std::string who = ownerName(id);
-    for (const FlightLoop& l : loops_.all())
-        if (l.owner == id && l.fn != nullptr && !l.dead)
-            fault("flight loop still registered after " + who + " was unloaded");
+    for (std::size_t n = loops_.liveOf(id).size(); n > 0; --n)
+        fault("flight loop still registered after " + who + " was unloaded");
     for (const Dataref* d : datarefs_.liveOf(id))
         fault("dataref " + d->name + " still registered after " + who + " was unloaded");
     for (const Hotkey* k : hotkeys_.liveOf(id))
@@ -497,9 +496,7 @@ void Host::sendMessage(XPLMPluginID from, XPLMPluginID to, int message, void* pa
 Registrations Host::registrationsOf(XPLMPluginID id) const
 {
     Registrations r;
-    for (const FlightLoop& l : const_cast<FlightLoops&>(loops_).all())
-        if (l.owner == id && l.fn != nullptr && !l.dead)
-            ++r.flightLoops;
+    r.flightLoops = loops_.liveOf(id).size();
     r.datarefs = datarefs_.liveOf(id).size();
     r.hotkeys = hotkeys_.liveOf(id).size();
     r.commandHandlers = commands_.liveOf(id).size();

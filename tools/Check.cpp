@@ -493,20 +493,30 @@ ExitStatus measureRuns(const std::string& plugin, const std::string& setup, int 
     // timer a part in the parts' order. The stepping timers are first called
     // a hundredth of a second after start, which is the first frame at 60
     // frames a second and the second at 120.
-    std::vector<std::size_t> loops;
-    for (std::size_t i = 0; i < host.loops().all().size(); ++i)
-        if (host.loops().all()[i].owner == id)
-            loops.push_back(i);
+    // A loop is known by its function and reference, as the host keys it,
+    // and looked up afresh each frame: positions in the host's list shift
+    // when a loop is released.
+    struct LoopKey {
+        XPLMFlightLoop_f fn = nullptr;
+        void* refcon = nullptr;
+    };
+    std::vector<LoopKey> loops;
+    for (const FlightLoop* l : host.loops().liveOf(id))
+        loops.push_back({l->fn, l->refcon});
+    auto callsOf = [&](const LoopKey& k) -> std::optional<std::uint64_t> {
+        const FlightLoop* l = host.loops().find(k.fn, k.refcon);
+        return l != nullptr ? std::optional<std::uint64_t>(l->calls) : std::nullopt;
+    };
     auto allCalled = [&] {
         for (std::size_t k = 1; k < loops.size(); ++k)
-            if (host.loops().all()[loops[k]].calls == 0)
+            if (callsOf(loops[k]).value_or(0) == 0)
                 return false;
         return true;
     };
     for (int frame = 0; frame < fps && (frame == 0 || !allCalled()); ++frame)
         host.runFrames(1);
     struct Timing {
-        std::size_t loop;
+        LoopKey loop;
         XPLMCommandRef open;
         std::uint64_t calls;
         std::optional<double> from, seconds;
@@ -515,12 +525,12 @@ ExitStatus measureRuns(const std::string& plugin, const std::string& setup, int 
     const std::vector<PartView> parts = partsOf(host, id);
     std::size_t waiting = 0;
     for (std::size_t part = 0; part < parts.size(); ++part) {
-        Timing t{0, nullptr, 0, std::nullopt, std::nullopt};
+        Timing t{LoopKey{}, nullptr, 0, std::nullopt, std::nullopt};
         const std::optional<float> v = parts[part].interval;
         if (part + 1 < loops.size() && v && std::isfinite(*v) && *v != 0.0f) {
             t.loop = loops[part + 1];
             t.open = host.commands().find("tamrock/doors/" + parts[part].name + "_open");
-            t.calls = host.loops().all()[t.loop].calls;
+            t.calls = callsOf(t.loop).value_or(0);
         }
         waiting += t.open != nullptr;
         timings.push_back(t);
@@ -532,7 +542,14 @@ ExitStatus measureRuns(const std::string& plugin, const std::string& setup, int 
             if (t.open == nullptr || t.seconds)
                 continue;
             if (!t.from) {
-                if (host.loops().all()[t.loop].calls == t.calls)
+                // A loop released before its part was opened times nothing.
+                const std::optional<std::uint64_t> calls = callsOf(t.loop);
+                if (!calls) {
+                    t.open = nullptr;
+                    --waiting;
+                    continue;
+                }
+                if (*calls == t.calls)
                     continue;
                 // Opened between frames, as a pilot's click lands.
                 host.commandPhase(t.open, xplm_CommandBegin);

@@ -31,10 +31,7 @@ std::string partName(const std::string& dataref)
 
 std::vector<PartView> partsOf(Host& host, XPLMPluginID plugin)
 {
-    std::vector<const FlightLoop*> loops;
-    for (const FlightLoop& l : host.loops().all())
-        if (l.owner == plugin && l.fn != nullptr && !l.dead)
-            loops.push_back(&l);
+    const std::vector<const FlightLoop*> loops = host.loops().liveOf(plugin);
     std::vector<PartView> parts;
     for (const Dataref* d : host.datarefs().liveOf(plugin)) {
         PartView p;
