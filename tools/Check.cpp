@@ -93,15 +93,16 @@ struct RawPiece {
 std::vector<RawPiece> readPieces(const std::string& path, bool& utf16)
 {
     std::vector<RawPiece> pieces;
-    auto source = std::make_unique<ZLV_SetupSource>();
+    OpenedSetupFile file(path);
     utf16 = false;
-    if (!ZLV_OpenSetupSource(source.get(), path.c_str()))
+    if (!file.isOpen())
         return pieces;
+    ZLV_SetupSource* const source = file.source();
     utf16 = source->Encoding != ZLV_EncodingBytes;
     char text[ZLV_SetupTextSize];
     int line = 1;
     for (;;) {
-        const int stored = ZLV_ReadSetupLine(text, sizeof text, source.get());
+        const int stored = ZLV_ReadSetupLine(text, sizeof text, source);
         if (stored < 0)
             break;
         RawPiece piece{line, std::string(text, static_cast<std::size_t>(stored)), false};
@@ -110,7 +111,6 @@ std::vector<RawPiece> readPieces(const std::string& path, bool& utf16)
             ++line;
         pieces.push_back(std::move(piece));
     }
-    ZLV_CloseSetupSource(source.get());
     return pieces;
 }
 

@@ -130,6 +130,10 @@ bool readSetupFile(const std::string& path, std::string& text, std::string& erro
             error = "cannot open setup file " + path;
         return false;
     }
+    struct Closer {
+        ZLV_FileHandle file;
+        ~Closer() { ZLV_CloseFile(file); }
+    } closer{file};
     // One byte past the plug-in's limit keeps a longer file longer than it
     // in the copy, so the plug-in says so as it would of the file itself.
     text.clear();
@@ -144,7 +148,6 @@ bool readSetupFile(const std::string& path, std::string& text, std::string& erro
         }
         text.append(chunk, static_cast<std::size_t>(got));
     }
-    ZLV_CloseFile(file);
     if (failed) {
         error = "cannot read setup file " + path;
         return false;

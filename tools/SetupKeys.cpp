@@ -33,15 +33,24 @@ constexpr std::size_t kLongestStem = 64;
 
 }  // namespace
 
+OpenedSetupFile::OpenedSetupFile(const std::string& path)
+    : source_(std::make_unique<ZLV_SetupSource>()), open_(ZLV_OpenSetupSource(source_.get(), path.c_str()))
+{
+}
+
+OpenedSetupFile::~OpenedSetupFile()
+{
+    if (open_)
+        ZLV_CloseSetupSource(source_.get());
+}
+
 std::optional<std::vector<FileEntry>> readSetupEntries(const std::string& path)
 {
-    // As start-up reads it: a regular file only, its first mebibyte, its
-    // encoding decoded.
-    auto source = std::make_unique<ZLV_SetupSource>();
-    if (!ZLV_OpenSetupSource(source.get(), path.c_str()))
+    OpenedSetupFile file(path);
+    if (!file.isOpen())
         return std::nullopt;
     ZLV_SetupReader reader;
-    ZLV_StartSetupReader(&reader, source.get());
+    ZLV_StartSetupReader(&reader, file.source());
     std::vector<FileEntry> entries;
     SetupEntry entry;
     int line = 0;
@@ -54,7 +63,6 @@ std::optional<std::vector<FileEntry>> readSetupEntries(const std::string& path)
         e.value = entry.Value;
         entries.push_back(std::move(e));
     }
-    ZLV_CloseSetupSource(source.get());
     return entries;
 }
 

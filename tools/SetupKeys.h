@@ -4,13 +4,32 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "setup/ZLV_SetupSource.h"
 #include "tools/ExitStatus.h"
 
 namespace zsim {
+
+// A setup file opened as start-up opens it (a regular file only, its first
+// mebibyte, its encoding decoded), and closed when this goes.
+class OpenedSetupFile {
+public:
+    explicit OpenedSetupFile(const std::string& path);
+    ~OpenedSetupFile();
+    OpenedSetupFile(const OpenedSetupFile&) = delete;
+    OpenedSetupFile& operator=(const OpenedSetupFile&) = delete;
+
+    bool isOpen() const { return open_; }
+    ZLV_SetupSource* source() { return source_.get(); }
+
+private:
+    std::unique_ptr<ZLV_SetupSource> source_;  // some 4 KiB: on the heap
+    bool open_;
+};
 
 // Rows of the plug-in's entry table; entries past it are read and ignored.
 constexpr std::size_t kEntryTableSize = 1024;
