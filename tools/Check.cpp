@@ -570,7 +570,7 @@ ExitStatus measureRuns(const std::string& plugin, const std::string& setup, int 
     if (report.runs.size() < parts.size())
         report.runs.resize(parts.size());
     for (std::size_t part = 0; part < parts.size(); ++part)
-        report.runs[part].push_back({fps, timings[part].seconds});
+        report.runs[part].push_back({fps, timings[part].seconds, timings[part].from.has_value()});
     host.unload(id);
     // The first run has named what the plug-in leaves behind already.
     for (const std::string& f : host.faults())

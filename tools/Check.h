@@ -28,11 +28,13 @@ constexpr int kMeasuredRates[] = {30, 60, 120};
 
 // A part's full run from 0 to 99 at one frame rate, as the host measured
 // it: from the timer call at which it was opened to the one that brought it
-// to 99. None when it never gets there (an interval of 0) or takes longer
-// than kLongestMeasuredRun.
+// to 99. None when it never gets there (an interval of 0), takes longer
+// than kLongestMeasuredRun (then `opened`), or could not be timed (no
+// interval read, no open command).
 struct MeasuredRun {
     int fps = 0;
     std::optional<double> seconds;
+    bool opened = false;  // the part was opened and watched
 };
 
 constexpr double kLongestMeasuredRun = 3600.0;

@@ -40,11 +40,13 @@ std::string fullRunText(const PartView& p)
 
 // A measured time to the millisecond, the frame times' own precision at
 // the rates measured.
-std::string measuredText(const PartView& p, const std::optional<double>& seconds)
+std::string measuredText(const PartView& p, const MeasuredRun& run)
 {
-    if (seconds)
-        return secondsText(std::round(*seconds * 1000.0) / 1000.0) + " s";
-    return fullRunText(p) == "never" ? "never" : "over 1 h";
+    if (run.seconds)
+        return secondsText(std::round(*run.seconds * 1000.0) / 1000.0) + " s";
+    if (run.opened)
+        return "over 1 h";
+    return fullRunText(p) == "never" ? "never" : "?";
 }
 
 std::string pad(const std::string& s, std::size_t width)
@@ -132,7 +134,7 @@ std::string checkText(const CheckReport& r)
         std::string row = "  " + pad(r.parts[i].name, 27) + pad(fullRunText(r.parts[i]), 12);
         if (i < r.runs.size())
             for (const MeasuredRun& run : r.runs[i])
-                row += pad(measuredText(r.parts[i], run.seconds), 10);
+                row += pad(measuredText(r.parts[i], run), 10);
         out += trimmed(row) + "\n";
     }
     if (!anyMoves)
