@@ -74,8 +74,9 @@ struct Registrations {
     }
 };
 
-// One SDK call that registers or releases something, as the plug-in made
-// it: "XPLMCreateMenu Zelvane", "XPLMUnregisterHotKey 03".
+// One SDK call that registers, releases or reschedules something, as the
+// plug-in made it: "XPLMCreateMenu Zelvane", "XPLMUnregisterHotKey 03",
+// "XPLMSetFlightLoopCallbackInterval".
 struct SdkCall {
     XPLMPluginID plugin = XPLM_NO_PLUGIN_ID;
     std::string text;
@@ -139,7 +140,7 @@ public:
     // --- inspecting --------------------------------------------------
     Registrations registrationsOf(XPLMPluginID id) const;
     const std::vector<std::string>& faults() const { return faults_; }
-    // Every registering and releasing call made so far, in order.
+    // Every registering, releasing and rescheduling call made so far, in order.
     const std::vector<SdkCall>& calls() const { return calls_; }
     void clearCalls() { calls_.clear(); }
     // The root folder, ending in the system's separator: as UTF-8 text, and

@@ -44,7 +44,8 @@ struct SessionOptions {
 };
 
 // A host with these options; none, with the reason in `error`, when its
-// root folder cannot be made.
+// root folder cannot be made. The options are read already: a locale the
+// system lacks was refused with them (the host itself throws on one).
 std::unique_ptr<Host> openHost(const HostOptions& options, std::string& error);
 
 // Loads the plug-in, starts it, runs the script, stops and unloads it, and
