@@ -471,24 +471,10 @@ private:
 };
 
 // Opens every part that can move, each right after a call of its stepping
-// timer, and times its run to 99 in a host running at `fps`.
-ExitStatus measureRuns(const std::string& plugin, const std::string& setup, int fps,
-                       CheckReport& report, std::string& error)
+// timer, and times its run to 99, in a host running at `fps` that has run
+// its first frame since the plug-in started.
+void timeRuns(Host& host, XPLMPluginID id, int fps, CheckReport& report)
 {
-    HostOptions options;
-    options.fps = fps;
-    options.dataRefEditor = options.dataRefTool = false;
-    std::unique_ptr<Host> made = openHost(options, error);
-    if (!made)
-        return kExitCannotWrite;
-    Host& host = *made;
-    if (!installSetupText(host.root(), setup, error))
-        return kExitCannotWrite;
-    const XPLMPluginID id = host.load(plugin, error);
-    if (id == XPLM_NO_PLUGIN_ID)
-        return kExitCannotLoad;
-    host.start(id);
-
     // The plug-in registers its announcement timer first, then one stepping
     // timer a part in the parts' order. The stepping timers are first called
     // a hundredth of a second after start, which is the first frame at 60
@@ -513,7 +499,7 @@ ExitStatus measureRuns(const std::string& plugin, const std::string& setup, int 
                 return false;
         return true;
     };
-    for (int frame = 0; frame < fps && (frame == 0 || !allCalled()); ++frame)
+    for (int frame = 1; frame < fps && !allCalled(); ++frame)
         host.runFrames(1);
     struct Timing {
         LoopKey loop;
@@ -571,12 +557,26 @@ ExitStatus measureRuns(const std::string& plugin, const std::string& setup, int 
         report.runs.resize(parts.size());
     for (std::size_t part = 0; part < parts.size(); ++part)
         report.runs[part].push_back({fps, timings[part].seconds, timings[part].from.has_value()});
-    host.unload(id);
+}
+
+ExitStatus measureRuns(const std::string& plugin, const std::string& setup, int fps,
+                       CheckReport& report, std::string& error)
+{
+    std::vector<std::string> faults;
+    const ExitStatus ran = runStarted(
+        plugin, setup, [&](Host& host, XPLMPluginID id) { timeRuns(host, id, fps, report); }, faults,
+        error, fps);
     // The first run has named what the plug-in leaves behind already.
-    for (const std::string& f : host.faults())
+    for (const std::string& f : faults)
         if (std::find(report.faults.begin(), report.faults.end(), f) == report.faults.end())
             report.faults.push_back(f);
-    return kExitOk;
+    return ran;
+}
+
+// How a run of the plug-in that did not go as asked ends check.
+CheckRun checkRunOf(ExitStatus failed)
+{
+    return failed == kExitCannotLoad ? CheckRun::CannotLoad : CheckRun::CannotWrite;
 }
 
 }  // namespace
@@ -629,7 +629,7 @@ CheckRun checkSetupFile(const std::string& plugin, const std::string& path, Chec
         },
         report.faults, error);
     if (ran != kExitOk)
-        return ran == kExitCannotLoad ? CheckRun::CannotLoad : CheckRun::CannotWrite;
+        return checkRunOf(ran);
 
     for (const std::string& line : report.log) {
         if (line == kNoFileLine)
@@ -644,10 +644,10 @@ CheckRun checkSetupFile(const std::string& plugin, const std::string& path, Chec
             stems.push_back(key->stem);
     std::map<std::string, std::size_t> parts;
     if (const ExitStatus asked = partsOfStems(plugin, stems, parts, error); asked != kExitOk)
-        return asked == kExitCannotLoad ? CheckRun::CannotLoad : CheckRun::CannotWrite;
+        return checkRunOf(asked);
     for (int fps : kMeasuredRates)
         if (const ExitStatus timed = measureRuns(plugin, text, fps, report, error); timed != kExitOk)
-            return timed == kExitCannotLoad ? CheckRun::CannotLoad : CheckRun::CannotWrite;
+            return checkRunOf(timed);
 
     rawLineWarnings(pieces, utf16, report.warnings);
     Checker(report, entries, parts).run();

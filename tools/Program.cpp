@@ -237,9 +237,10 @@ int runSession(const SessionOptions& options, std::ostream& out, std::ostream& e
 
 ExitStatus runStarted(const std::string& plugin, const std::optional<std::string>& setup,
                       const std::function<void(Host&, XPLMPluginID)>& look,
-                      std::vector<std::string>& faults, std::string& error)
+                      std::vector<std::string>& faults, std::string& error, int fps)
 {
     HostOptions options;
+    options.fps = fps;
     options.dataRefEditor = options.dataRefTool = false;
     std::unique_ptr<Host> made = openHost(options, error);
     if (!made)

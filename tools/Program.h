@@ -54,15 +54,16 @@ std::unique_ptr<Host> openHost(const HostOptions& options, std::string& error);
 int runSession(const SessionOptions& options, std::ostream& out, std::ostream& err,
                const std::function<void(Host&, XPLMPluginID)>& started = {});
 
-// Starts the plug-in in a host of its own, with `setup` as its setup file
-// (none when nullopt), runs one frame, so that every stepping timer has
-// been called once, and hands host and plug-in to `look` before stopping and
-// unloading it. What it left registered is added to `faults`. Returns
-// kExitOk, or kExitCannotLoad with the loader's reason in `error`, or
-// kExitCannotWrite when the host's root or the setup file cannot be made.
+// Starts the plug-in in a host of its own running at `fps` frames a second,
+// with `setup` as its setup file (none when nullopt), runs one frame, so
+// that every stepping timer due in it has been called once, and hands host
+// and plug-in to `look` before stopping and unloading it. What it left
+// registered is added to `faults`. Returns kExitOk, or kExitCannotLoad with
+// the loader's reason in `error`, or kExitCannotWrite when the host's root
+// or the setup file cannot be made.
 ExitStatus runStarted(const std::string& plugin, const std::optional<std::string>& setup,
-                const std::function<void(Host&, XPLMPluginID)>& look,
-                std::vector<std::string>& faults, std::string& error);
+                      const std::function<void(Host&, XPLMPluginID)>& look,
+                      std::vector<std::string>& faults, std::string& error, int fps = HostOptions{}.fps);
 
 // Reads the options every host-running subcommand takes (--plugin, --root,
 // --fps, --setup, --locale, --no-dataref-editor, --no-dataref-tool) at argv[i], moving i past
