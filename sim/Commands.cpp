@@ -1,6 +1,6 @@
 #include "sim/Commands.h"
 
-#include <cstdint>
+#include "sim/HandleTable.h"
 
 namespace zsim {
 
@@ -8,7 +8,7 @@ namespace {
 
 XPLMCommandRef refOf(std::size_t index)
 {
-    return reinterpret_cast<XPLMCommandRef>(static_cast<std::uintptr_t>(index + 1));
+    return handleAt<XPLMCommandRef>(index);
 }
 
 }  // namespace
@@ -35,10 +35,8 @@ XPLMCommandRef Commands::find(const std::string& name) const
 
 Command* Commands::byRef(XPLMCommandRef ref)
 {
-    auto index = reinterpret_cast<std::uintptr_t>(ref);
-    if (index == 0 || index > commands_.size())
-        return nullptr;
-    return &commands_[index - 1];
+    const std::optional<std::size_t> index = indexOf(ref, commands_.size());
+    return index ? &commands_[*index] : nullptr;
 }
 
 const Command* Commands::byRef(XPLMCommandRef ref) const

@@ -5,10 +5,31 @@
 // still registered.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace zsim {
+
+// The handle of the entry at `index` of a table kept in registration order:
+// the position plus one, so that no handle is null.
+template <typename Handle>
+Handle handleAt(std::size_t index)
+{
+    return reinterpret_cast<Handle>(static_cast<std::uintptr_t>(index + 1));
+}
+
+// The position `handle` stands for in a table of `size` entries; none for a
+// handle no such table gives out.
+template <typename Handle>
+std::optional<std::size_t> indexOf(Handle handle, std::size_t size)
+{
+    const auto n = reinterpret_cast<std::uintptr_t>(handle);
+    if (n == 0 || n > size)
+        return std::nullopt;
+    return static_cast<std::size_t>(n - 1);
+}
 
 template <typename Entry, typename Handle>
 class HandleTable {
@@ -16,7 +37,7 @@ public:
     Handle add(Entry entry)
     {
         entries_.push_back(std::move(entry));
-        return reinterpret_cast<Handle>(static_cast<std::uintptr_t>(entries_.size()));
+        return handleAt<Handle>(entries_.size() - 1);
     }
 
     // False for a handle never given out or already released.
@@ -69,10 +90,8 @@ public:
 private:
     Entry* at(Handle handle)
     {
-        const auto index = reinterpret_cast<std::uintptr_t>(handle);
-        if (index == 0 || index > entries_.size())
-            return nullptr;
-        return &entries_[index - 1];
+        const std::optional<std::size_t> index = indexOf(handle, entries_.size());
+        return index ? &entries_[*index] : nullptr;
     }
 
     std::vector<Entry> entries_;

@@ -1,8 +1,7 @@
 #include "sim/Menus.h"
 
-#include <cstdint>
-
 #include "XPLMDefs.h"
+#include "sim/HandleTable.h"
 
 namespace zsim {
 
@@ -10,7 +9,7 @@ namespace {
 
 XPLMMenuID idOf(std::size_t index)
 {
-    return reinterpret_cast<XPLMMenuID>(static_cast<std::uintptr_t>(index + 1));
+    return handleAt<XPLMMenuID>(index);
 }
 
 }  // namespace
@@ -26,10 +25,10 @@ Menus::Menus()
 
 Menu* Menus::byId(XPLMMenuID id)
 {
-    const auto index = reinterpret_cast<std::uintptr_t>(id);
-    if (index == 0 || index > menus_.size())
+    const std::optional<std::size_t> index = indexOf(id, menus_.size());
+    if (!index)
         return nullptr;
-    Menu& m = menus_[index - 1];
+    Menu& m = menus_[*index];
     return m.live ? &m : nullptr;
 }
 
