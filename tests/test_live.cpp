@@ -391,6 +391,30 @@ TEST(Live, ASavedFileRebindsThePluginsParts)
     quit(t);
 }
 
+// Given a root and no file, live runs the setup file that root holds, and
+// leaves it as it was: the sample goes only into a root of live's own.
+TEST(Live, ARootGivenWithoutAFileKeepsItsOwnSetupFile)
+{
+    if (runProgram("tmux -V").status != 0)
+        GTEST_SKIP() << "tmux is not installed";
+    Terminal t;
+    const fs::path root = t.dir() / "root";
+    const fs::path file = root / "Resources" / "plugins" / "Zelvane" / "Zelvane.ini";
+    fs::create_directories(file.parent_path());
+    const std::string own = "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.001\nTAILSTAIRSHOTKEY = K\n";
+    std::ofstream(file, std::ios::binary) << own;
+    ASSERT_TRUE(t.start(quoted(ZLV_SIM_PATH) + " live --root " + quoted(root.string()) +
+                        " --fps 240 --plugin " + quoted(ZLV_PLUGIN_PATH) + "; echo \"exit status $?\""));
+    const std::string screen = waitFor(t, [](const std::string& s) {
+        return rowOf(s, "sparedoor3").has_value() && s.find("\nlog\n") != std::string::npos;
+    });
+    EXPECT_EQ(rowOf(screen, "tailstairs").value_or(Row{}).binding, "K") << screen;
+    EXPECT_NE(screen.find("the root's own setup (no file to watch)"), std::string::npos) << screen;
+    quit(t);
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), own);
+}
+
 // A terminal curses cannot drive ends live before the plug-in starts, in
 // one line and with the usage status; the host's folder goes with it.
 TEST(Live, ATerminalCursesCannotDriveIsAUsageErrorThatLeavesNothingBehind)

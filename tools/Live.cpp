@@ -14,8 +14,8 @@ const char* const kLiveHelp =
     "usage: zelvane-sim live [FILE] [--fps N] [--root DIR] [--no-dataref-editor]\n"
     "                        [--no-dataref-tool] [--locale NAME] [--plugin PATH]\n"
     "Runs the plug-in in real time in this terminal, with FILE (or --setup FILE) as its\n"
-    "Zelvane.ini (without one, the sample file); when FILE changes on disk it is copied\n"
-    "into place and reloaded.\n"
+    "Zelvane.ini (without one, the sample file, or with --root the setup DIR holds); when\n"
+    "FILE changes on disk it is copied into place and reloaded.\n"
     "Two modes, switched by Tab. Key mode: every key typed reaches the plug-in as the\n"
     "simulator's key, except Tab and q. Command mode: 1 to 9 or the up and down arrows\n"
     "choose a part; o, c and t fire its open, close and toggle commands; r copies FILE into\n"
@@ -286,30 +286,16 @@ int liveMain(int argc, char** argv)
 
     // The file's stamp before it is read: a save from here on is a change.
     const Stamp read = options.setupPath.empty() ? Stamp{} : stampOf(options.setupPath);
-    std::string setup, error;
-    if (!options.setupPath.empty() && !readSetupFile(options.setupPath, setup, error)) {
-        std::cerr << "zelvane-sim live: " << error << "\n";
-        return kExitNoFile;
-    }
-    const std::string plugin = options.plugin.empty() ? defaultPluginPath() : options.plugin;
-
-    std::unique_ptr<Host> made = openHost(options.host, error);
-    if (!made) {
-        std::cerr << "zelvane-sim live: " << error << "\n";
-        return kExitCannotWrite;
-    }
-    Host& host = *made;
-    const bool installed = !options.setupPath.empty() ? installSetupText(host.root(), setup, error)
-                                                      : installSampleSetup(host.root(), error);
-    if (!installed) {
-        std::cerr << "zelvane-sim live: " << error << "\n";
-        return kExitCannotWrite;
-    }
-    const XPLMPluginID id = host.load(plugin, error);
-    if (id == XPLM_NO_PLUGIN_ID) {
-        std::cerr << "zelvane-sim live: cannot load plug-in " << plugin << ": " << error << "\n";
-        return kExitCannotLoad;
-    }
+    // Without a file, the sample in a root of live's own; a root given is
+    // run with the setup it holds, which is never overwritten.
+    int status = kExitOk;
+    std::optional<LoadedPlugin> loaded =
+        loadPlugin(options, options.host.root.empty(), "zelvane-sim live", std::cerr, status);
+    if (!loaded)
+        return status;
+    Host& host = *loaded->host;
+    const XPLMPluginID id = loaded->id;
+    std::string error;
     // The terminal is taken before the plug-in starts, so a terminal curses
     // cannot drive ends the session here, the host unloading the plug-in
     // and removing its root as it goes.
@@ -328,8 +314,9 @@ int liveMain(int argc, char** argv)
         const Clock::time_point begin = Clock::now();
         const std::int64_t firstFrame = host.loops().frame();
         View view;
-        view.file = options.setupPath.empty() ? "the sample Zelvane.ini (no file to watch)"
-                                              : options.setupPath + ", watched for changes";
+        view.file = !options.setupPath.empty() ? options.setupPath + ", watched for changes"
+                    : options.host.root.empty()    ? "the sample Zelvane.ini (no file to watch)"
+                                                   : "the root's own setup (no file to watch)";
         Stamp seen = read;
         Stamp changed = seen;  // the change last looked at, reloaded once it holds
         Clock::time_point looked = begin;

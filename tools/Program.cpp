@@ -165,10 +165,44 @@ std::unique_ptr<Host> openHost(const HostOptions& options, std::string& error)
     }
 }
 
+std::optional<LoadedPlugin> loadPlugin(const SessionOptions& options, bool sample, const std::string& tool,
+                                       std::ostream& err, int& status)
+{
+    std::string setup, error;
+    if (!options.setupPath.empty() && !readSetupFile(options.setupPath, setup, error)) {
+        err << tool << ": " << error << "\n";
+        status = kExitNoFile;
+        return std::nullopt;
+    }
+    LoadedPlugin loaded;
+    loaded.host = openHost(options.host, error);
+    if (!loaded.host) {
+        err << tool << ": " << error << "\n";
+        status = kExitCannotWrite;
+        return std::nullopt;
+    }
+    Host& host = *loaded.host;
+    const bool installed = !options.setupPath.empty() ? installSetupText(host.root(), setup, error)
+                           : sample                   ? installSampleSetup(host.root(), error)
+                                                      : true;
+    if (!installed) {
+        err << tool << ": " << error << "\n";
+        status = kExitCannotWrite;
+        return std::nullopt;
+    }
+    const std::string plugin = options.plugin.empty() ? defaultPluginPath() : options.plugin;
+    loaded.id = host.load(plugin, error);
+    if (loaded.id == XPLM_NO_PLUGIN_ID) {
+        err << tool << ": cannot load plug-in " << plugin << ": " << error << "\n";
+        status = kExitCannotLoad;
+        return std::nullopt;
+    }
+    return loaded;
+}
+
 int runSession(const SessionOptions& options, std::ostream& out, std::ostream& err,
                const std::function<void(Host&, XPLMPluginID)>& started)
 {
-    const std::string plugin = options.plugin.empty() ? defaultPluginPath() : options.plugin;
     std::ifstream scriptFile;
     std::istringstream demo(kDemoScript);
     std::istream* script = &demo;
@@ -188,33 +222,16 @@ int runSession(const SessionOptions& options, std::ostream& out, std::ostream& e
         scriptName = options.scriptPath;
     }
 
-    std::string setup, error;
-    if (!options.setupPath.empty() && !readSetupFile(options.setupPath, setup, error)) {
-        err << "zelvane-sim: " << error << "\n";
-        return kExitNoFile;
-    }
-
-    std::unique_ptr<Host> made = openHost(options.host, error);
-    if (!made) {
-        err << "zelvane-sim: " << error << "\n";
-        return kExitCannotWrite;
-    }
-    Host& host = *made;
     // The demo brings the sample setup file, unless the root has one already.
-    const bool ok = !options.setupPath.empty()
-                        ? installSetupText(host.root(), setup, error)
-                        : !options.scriptPath.empty() || setupFileInstalled(host.root()) ||
-                              installSampleSetup(host.root(), error);
-    if (!ok) {
-        err << "zelvane-sim: " << error << "\n";
-        return kExitCannotWrite;
-    }
-    XPLMPluginID id = host.load(plugin, error);
-    if (id == XPLM_NO_PLUGIN_ID) {
-        err << "zelvane-sim: cannot load plug-in " << plugin << ": " << error << "\n";
-        return kExitCannotLoad;
-    }
+    const bool sample = options.scriptPath.empty() &&
+                        (options.host.root.empty() || !setupFileInstalled(options.host.root));
     int status = kExitOk;
+    std::optional<LoadedPlugin> loaded = loadPlugin(options, sample, "zelvane-sim", err, status);
+    if (!loaded)
+        return status;
+    Host& host = *loaded->host;
+    const XPLMPluginID id = loaded->id;
+    std::string error;
     Script session(host, id, out);
     session.started(host.start(id));
     if (started)

@@ -48,6 +48,20 @@ struct SessionOptions {
 // system lacks was refused with them (the host itself throws on one).
 std::unique_ptr<Host> openHost(const HostOptions& options, std::string& error);
 
+// A plug-in loaded, not yet started, in a host of its own.
+struct LoadedPlugin {
+    std::unique_ptr<Host> host;
+    XPLMPluginID id = XPLM_NO_PLUGIN_ID;
+};
+
+// Makes a host with options.host, puts the setup file in place (the file
+// at options.setupPath when given, read as start-up reads it; else the
+// sample when `sample`) and loads options.plugin (or the default) in it.
+// None when any of that fails, with one line on `err`, "TOOL: ...", and the
+// ExitStatus in `status`.
+std::optional<LoadedPlugin> loadPlugin(const SessionOptions& options, bool sample, const std::string& tool,
+                                       std::ostream& err, int& status);
+
 // Loads the plug-in, starts it, runs the script, stops and unloads it, and
 // reports on `err` what went wrong; returns an ExitStatus. `started` is
 // called once the plug-in has started, before the script's first line.
