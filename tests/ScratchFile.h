@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "RunProgram.h"
 #include "setup/ZLV_SetupSource.h"
 
 enum class Through { Memory, File };
@@ -24,10 +25,12 @@ public:
             ok_ = true;
             return;
         }
+        // Named by process and count: test programs run side by side, and
+        // under Wine, without address randomisation, two of them can hold
+        // this object at the same address.
         static int n = 0;
         path_ = std::filesystem::temp_directory_path() /
-                ("zlv-scratch-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "-" +
-                 std::to_string(++n) + ".ini");
+                ("zlv-scratch-" + std::to_string(processId()) + "-" + std::to_string(++n) + ".ini");
         std::ofstream(path_, std::ios::binary) << bytes_;
         ok_ = ZLV_OpenSetupSource(source_.get(), path_.string().c_str());
     }
