@@ -141,7 +141,8 @@ protected:
     void SetUp() override
     {
         folder_ = fs::temp_directory_path() /
-                  ("zlv-source-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                  ("zlv-source-" + std::to_string(processId()) + "-" +
+                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
