@@ -35,14 +35,25 @@ std::int64_t FlightLoops::scheduleFrom(std::int64_t from, float delay) const
     return std::max(frame, frame_ + 1);
 }
 
+FlightLoop* FlightLoops::liveLoop(XPLMFlightLoop_f fn, void* refcon)
+{
+    for (FlightLoop& l : loops_)
+        if (l.fn == fn && l.refcon == refcon && !l.dead)
+            return &l;
+    return nullptr;
+}
+
+const FlightLoop* FlightLoops::find(XPLMFlightLoop_f fn, void* refcon) const
+{
+    return const_cast<FlightLoops*>(this)->liveLoop(fn, refcon);
+}
+
 bool FlightLoops::add(int owner, XPLMFlightLoop_f fn, float interval, void* refcon)
 {
-    for (FlightLoop& loop : loops_) {
-        if (loop.fn == fn && loop.refcon == refcon && !loop.dead) {
-            loop.nextFrame = scheduleFor(interval);
-            loop.lastCallTime = now();
-            return false;
-        }
+    if (FlightLoop* registered = liveLoop(fn, refcon)) {
+        registered->nextFrame = scheduleFor(interval);
+        registered->lastCallTime = now();
+        return false;
     }
     FlightLoop loop;
     loop.fn = fn;
@@ -56,15 +67,13 @@ bool FlightLoops::add(int owner, XPLMFlightLoop_f fn, float interval, void* refc
 
 bool FlightLoops::remove(XPLMFlightLoop_f fn, void* refcon)
 {
-    auto it = std::find_if(loops_.begin(), loops_.end(), [&](const FlightLoop& l) {
-        return l.fn == fn && l.refcon == refcon && !l.dead;
-    });
-    if (it == loops_.end())
+    FlightLoop* loop = liveLoop(fn, refcon);
+    if (loop == nullptr)
         return false;
     // Indexes handed out for the current frame must stay valid, so the
     // entry is only emptied here and swept at the next advance.
-    it->fn = nullptr;
-    it->nextFrame = -1;
+    loop->fn = nullptr;
+    loop->nextFrame = -1;
     return true;
 }
 
@@ -75,14 +84,6 @@ std::vector<const FlightLoop*> FlightLoops::liveOf(int owner) const
         if (l.owner == owner && l.fn != nullptr && !l.dead)
             live.push_back(&l);
     return live;
-}
-
-const FlightLoop* FlightLoops::find(XPLMFlightLoop_f fn, void* refcon) const
-{
-    for (const FlightLoop& l : loops_)
-        if (l.fn == fn && l.refcon == refcon && !l.dead)
-            return &l;
-    return nullptr;
 }
 
 const std::vector<std::size_t>& FlightLoops::advance()
@@ -104,15 +105,12 @@ const std::vector<std::size_t>& FlightLoops::advance()
 bool FlightLoops::setInterval(XPLMFlightLoop_f fn, void* refcon, float interval,
                               bool relativeToNow)
 {
-    for (FlightLoop& loop : loops_) {
-        if (loop.fn == fn && loop.refcon == refcon && !loop.dead) {
-            const std::int64_t from =
-                relativeToNow ? frame_ : std::llround(loop.lastCallTime * fps_);
-            loop.nextFrame = scheduleFrom(from, interval);
-            return true;
-        }
-    }
-    return false;
+    FlightLoop* loop = liveLoop(fn, refcon);
+    if (loop == nullptr)
+        return false;
+    const std::int64_t from = relativeToNow ? frame_ : std::llround(loop->lastCallTime * fps_);
+    loop->nextFrame = scheduleFrom(from, interval);
+    return true;
 }
 
 void FlightLoops::reschedule(std::size_t index, float result)

@@ -59,6 +59,8 @@ public:
     void markDead(int owner);
 
 private:
+    // The live loop registered as (fn, refcon); null when there is none.
+    FlightLoop* liveLoop(XPLMFlightLoop_f fn, void* refcon);
     // The frame of the next call `delay` after frame `from`; -1 for never.
     std::int64_t scheduleFrom(std::int64_t from, float delay) const;
     std::int64_t scheduleFor(float delay) const;
