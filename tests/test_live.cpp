@@ -5,7 +5,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -148,9 +147,10 @@ const Typed kTyped[] = {
 // `part`, drawn in full. The pane's shell reports how the program ended:
 // tmux's own record of a dead pane's exit status is not always there under
 // load.
-std::string startLive(Terminal& t, const std::string& plugin, const std::string& file, const std::string& part)
+std::string startLive(Terminal& t, const std::string& plugin, const std::string& file, const std::string& part,
+                      const std::string& options = "")
 {
-    EXPECT_TRUE(t.start(quoted(ZLV_SIM_PATH) + " live " + (file.empty() ? "" : quoted(file)) +
+    EXPECT_TRUE(t.start(quoted(ZLV_SIM_PATH) + " live " + (file.empty() ? "" : quoted(file)) + options +
                         " --fps 240 --plugin " + quoted(plugin) + "; echo \"exit status $?\""));
     // The first screen may be caught while the terminal draws it: the log's
     // heading comes after the rows and the file line.
@@ -403,16 +403,11 @@ TEST(Live, ARootGivenWithoutAFileKeepsItsOwnSetupFile)
     fs::create_directories(file.parent_path());
     const std::string own = "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.001\nTAILSTAIRSHOTKEY = K\n";
     std::ofstream(file, std::ios::binary) << own;
-    ASSERT_TRUE(t.start(quoted(ZLV_SIM_PATH) + " live --root " + quoted(root.string()) +
-                        " --fps 240 --plugin " + quoted(ZLV_PLUGIN_PATH) + "; echo \"exit status $?\""));
-    const std::string screen = waitFor(t, [](const std::string& s) {
-        return rowOf(s, "sparedoor3").has_value() && s.find("\nlog\n") != std::string::npos;
-    });
+    const std::string screen = startLive(t, ZLV_PLUGIN_PATH, "", "sparedoor3", " --root " + quoted(root.string()));
     EXPECT_EQ(rowOf(screen, "tailstairs").value_or(Row{}).binding, "K") << screen;
     EXPECT_NE(screen.find("the root's own setup (no file to watch)"), std::string::npos) << screen;
     quit(t);
-    std::ifstream in(file, std::ios::binary);
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), own);
+    EXPECT_EQ(readFile(file), own);
 }
 
 // A terminal curses cannot drive ends live before the plug-in starts, in
@@ -429,9 +424,7 @@ TEST(Live, ATerminalCursesCannotDriveIsAUsageErrorThatLeavesNothingBehind)
                         quoted((t.dir() / "err").string()) + "; echo \"exit status $?\""));
     waitFor(t, [&](const std::string&) { return t.history().find("exit status") != std::string::npos; });
     EXPECT_NE(t.history().find("exit status 64\n"), std::string::npos) << t.history();
-    std::ifstream in(t.dir() / "err");
-    const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(err, "zelvane-sim live: curses knows no terminal \"zlv-no-such-terminal\" (TERM)\n");
+    EXPECT_EQ(readFile(t.dir() / "err"), "zelvane-sim live: curses knows no terminal \"zlv-no-such-terminal\" (TERM)\n");
     EXPECT_TRUE(fs::is_empty(temp)) << fs::directory_iterator(temp)->path();
 }
 
