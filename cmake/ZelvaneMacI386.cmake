@@ -41,6 +41,7 @@ file(CONFIGURE OUTPUT ${unit} CONTENT "${unit_text}")
 
 set(object ${CMAKE_BINARY_DIR}/maci386/mac.o)
 set(linked ${CMAKE_BINARY_DIR}/maci386/mac.linked.xpl)
+set(ZLV_MAC_I386_LINKED ${linked})
 set(ZLV_MAC_I386_PLUGIN ${CMAKE_BINARY_DIR}/bin/mac.xpl)
 if(ZLV_WERROR)
     set(werror -Werror)
