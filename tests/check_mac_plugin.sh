@@ -150,7 +150,7 @@ i386_check() {
         rebased=$(i386_rebases pointer __DATA)
         binds=$(i386_binds)
         # The helper pushes its cache's address for the binder: "68 ADDR".
-        read -r _ _ helper _ helper_offset _ < <(grep '^__TEXT __stub_helper ' <<<"$sections")
+        read -r _ _ _ _ helper_offset _ < <(grep '^__TEXT __stub_helper ' <<<"$sections")
         cache=$(u32le $((helper_offset + 1)))
         slots=0
         while read -r _ sect addr size _ type; do
