@@ -387,7 +387,7 @@ bool MendImage(Bytes& image, MendReport& report, Failure& failure)
         textOffsets.push_back(operandIn(*helper, 7));
     }
     for (std::uint32_t offset : textOffsets) {
-        if (offset > text.filesize - 4 || offset > text.vmsize - 4) {
+        if (std::uint64_t(offset) + 4 > std::min(text.filesize, text.vmsize)) {
             failure.what = "a stub operand lies outside __TEXT";
             return false;
         }
