@@ -372,7 +372,8 @@ bool MendImage(Bytes& image, MendReport& report, Failure& failure)
             return false;
         }
         for (std::uint32_t stub = 0; stub < stubs->header.size; stub += stubSize) {
-            if (!expect(std::uint64_t(stubs->header.offset) + stub, {0xff, 0x25}, "stub at " + Hex(stubs->header.addr + stub))) {
+            const std::string where = "stub at " + Hex(stubs->header.addr + stub);
+            if (!expect(std::uint64_t(stubs->header.offset) + stub, {0xff, 0x25}, where)) {
                 return false;
             }
             textOffsets.push_back(operandIn(*stubs, stub + 2));
@@ -438,7 +439,8 @@ bool MendImage(Bytes& image, MendReport& report, Failure& failure)
 
     // The loader writes the slid addresses into the stubs.
     MachO::segment_command writableText = text;
-    writableText.initprot = writableText.maxprot = MachO::VM_PROT_READ | MachO::VM_PROT_WRITE | MachO::VM_PROT_EXECUTE;
+    writableText.initprot = writableText.maxprot =
+        MachO::VM_PROT_READ | MachO::VM_PROT_WRITE | MachO::VM_PROT_EXECUTE;
     Write(mended, segments[*textIndex].commandOffset, writableText);
 
     report.textRebases = textOffsets.size();
