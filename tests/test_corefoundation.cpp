@@ -4,6 +4,8 @@
 // plug-in's path conversion rely on.
 #include <CoreFoundation/CoreFoundation.h>
 
+#include "CoreFoundationAppleTypes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -317,6 +319,37 @@ TEST_F(CoreFoundationDeathTest, SecondReleaseAborts)
             CFRelease(s);
         },
         "not live");
+}
+
+// The 32-bit mac.xpl calls the Mac's own framework through this header, so
+// its types (tests/CoreFoundationAppleTypes.h) and constants must be Apple's.
+
+struct AppleConstant {
+    const char* name;
+    long long value;  // as this header has it
+    long long apples;
+};
+
+std::ostream& operator<<(std::ostream& out, const AppleConstant& c) { return out << c.name; }
+
+class HeaderConstant : public testing::TestWithParam<AppleConstant> {};
+
+TEST_P(HeaderConstant, IsApples)
+{
+    EXPECT_EQ(GetParam().value, GetParam().apples);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CoreFoundationHeader, HeaderConstant,
+    testing::Values(AppleConstant{"kCFStringEncodingMacRoman", kCFStringEncodingMacRoman, 0},
+                    AppleConstant{"kCFStringEncodingUTF8", kCFStringEncodingUTF8, 0x08000100},
+                    AppleConstant{"kCFURLPOSIXPathStyle", kCFURLPOSIXPathStyle, 0},
+                    AppleConstant{"kCFURLHFSPathStyle", kCFURLHFSPathStyle, 1}),
+    [](const testing::TestParamInfo<AppleConstant>& info) { return std::string(info.param.name); });
+
+TEST(CoreFoundationHeader, DefaultAllocatorIsNull)
+{
+    EXPECT_EQ(kCFAllocatorDefault, nullptr);
 }
 
 }  // namespace
