@@ -220,6 +220,54 @@ const ReloadCase kReloadCases[] = {
 INSTANTIATE_TEST_SUITE_P(Files, ReloadReads, ::testing::ValuesIn(kReloadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A reload looks for the file as start-up does, so every line start-up
+// logs about the path comes again, word for word: a root too long to name
+// the file by, and a simulator without native paths (where the 64-bit Mac
+// form reads nothing).
+struct PathCase {
+    const char* name;
+    friend void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+    std::optional<std::string> systemPath;  // what the host hands out as its root
+    bool nativePaths;
+    const char* firstLine;  // the start-up log's first line, where it is known
+};
+
+class ReloadPath : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(ReloadPath, RepeatsEveryStartUpLine)
+{
+    const PathCase& c = GetParam();
+    zsim::HostOptions o;
+    o.dataRefEditor = o.dataRefTool = false;
+    o.systemPath = c.systemPath;
+    o.nativePaths = c.nativePaths;
+    zsim::Host host(o);
+    std::string error;
+    const XPLMPluginID id = host.load(ZLV_PLUGIN_PATH, error);
+    ASSERT_NE(id, XPLM_NO_PLUGIN_ID) << error;
+    ASSERT_EQ(host.start(id), 1);
+    const std::string startUp = host.log().text();
+    if (c.firstLine != nullptr) {
+        EXPECT_EQ(startUp.substr(0, startUp.find('\n') + 1), std::string(c.firstLine) + "\n");
+    }
+
+    for (int reload = 0; reload < 2; ++reload) {
+        const std::size_t logAt = host.log().text().size();
+        ASSERT_TRUE(host.click(kReloadItem, error)) << error;
+        EXPECT_EQ(host.log().text().substr(logAt), startUp) << "reload " << reload;
+    }
+    host.unload(id);
+    EXPECT_TRUE(host.faults().empty()) << host.faults().front();
+}
+
+const PathCase kPathCases[] = {
+    {"RootTooLong", std::string(600, 'R') + "/", true, "Zelvane - setup file path too long"},
+    {"NoNativePaths", std::nullopt, false, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Roots, ReloadPath, ::testing::ValuesIn(kPathCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Reload, TheMenuItemReloadsAsTheCommandDoes)
 {
     writeSetup(kFirstFile);
