@@ -79,6 +79,15 @@ void printRatios(const RatioReporter& r)
     std::printf("  %7d %10.1f %9.1f %12.2f %15.1f\n", 1024, s1024, i1024, s1024 / i1024, p1024);
     std::printf("  each entry beyond 10: parse %.0f ns, inih %.0f ns\n",
                 (s1024 - s10) * 1000 / 1014, (i1024 - i10) * 1000 / 1014);
+
+    std::printf("\nThe worst files within the 1 MiB cap: the parse against a plain read of the\n"
+                "same file that counts its lines:\n");
+    std::printf("  file           parse us    read us   parse / read\n");
+    for (const char* file : {"cr-lines", "long-values"}) {
+        const double parse = r.time(std::string("worst/parse/") + file),
+                     read = r.time(std::string("worst/read/") + file);
+        std::printf("  %-12s %9.1f %10.1f %14.1f\n", file, parse, read, parse / read);
+    }
 }
 
 std::string cpuModel()

@@ -36,6 +36,25 @@ static void ZLV_CopySpan(char* to, const char* from, size_t count)
     to[count] = '\0';
 }
 
+// What the walk over a line looks for, by character: one look in a table
+// for each, where most characters need nothing done.
+enum { kZLV_Plain, kZLV_End, kZLV_Lower, kZLV_Comment, kZLV_Close, kZLV_Equals };
+
+struct ZLV_CharKinds {
+    unsigned char of[256];
+    constexpr ZLV_CharKinds() : of()
+    {
+        of[0] = kZLV_End;
+        for (int c = 'a'; c <= 'z'; ++c)
+            of[c] = kZLV_Lower;
+        of[static_cast<unsigned char>(';')] = kZLV_Comment;
+        of[static_cast<unsigned char>(']')] = kZLV_Close;
+        of[static_cast<unsigned char>('=')] = kZLV_Equals;
+    }
+};
+
+static constexpr ZLV_CharKinds kZLV_CharKinds;
+
 void ZLV_StartSetupReader(ZLV_SetupReader* reader, ZLV_SetupSource* file)
 {
     reader->File = file;
@@ -51,6 +70,12 @@ bool ZLV_NextSetupEntry(ZLV_SetupReader* reader, SetupEntry* entry, int* line)
         const int stored = ZLV_ReadSetupLine(text, sizeof text, reader->File);
         if (stored < 0)
             return false;
+        // A line that is nothing but its end holds nothing to look at; a
+        // file of blank lines is read at the speed of its lines.
+        if (stored == 1 && (text[0] == '\n' || text[0] == '\r')) {
+            ++reader->Line;
+            continue;
+        }
         const int lineNumber = reader->Line;
         // The character that ended the line is the last one stored; a piece
         // of a longer line has none, and the line goes on in the next piece.
@@ -64,15 +89,20 @@ bool ZLV_NextSetupEntry(ZLV_SetupReader* reader, SetupEntry* entry, int* line)
         const char* close = nullptr;
         const char* equals = nullptr;
         char* end = text;
-        for (; *end != '\0'; ++end) {
-            const char c = *end;
-            if (c >= 'a' && c <= 'z')
+        for (;; ++end) {
+            const unsigned char c = static_cast<unsigned char>(*end);
+            const unsigned char kind = kZLV_CharKinds.of[c];
+            if (kind == kZLV_Plain)
+                continue;
+            if (kind == kZLV_End)
+                break;
+            if (kind == kZLV_Lower)
                 *end = static_cast<char>(c - 'a' + 'A');
-            else if (c == ';')
+            else if (kind == kZLV_Comment)
                 comment = true;
-            else if (c == ']')
+            else if (kind == kZLV_Close)
                 close = end;
-            else if (c == '=')
+            else
                 equals = end;
         }
         // The reader leaves the one character that ended the line; a CR LF

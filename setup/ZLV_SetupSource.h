@@ -86,4 +86,19 @@ inline void ZLV_PutBackSetupChar(ZLV_SetupSource* source, int c)
     source->Pending = c;
 }
 
+// Takes the next character only when it is `c`, leaving any other to be
+// read next; in an 8-bit file a look at the buffer, with nothing handed back.
+inline void ZLV_TakeSetupCharIf(ZLV_SetupSource* source, int c)
+{
+    if (source->Next != source->End && source->Encoding == ZLV_EncodingBytes &&
+        source->Pending == ZLV_SetupNoChar) {
+        if (*source->Next == c)
+            ++source->Next;
+        return;
+    }
+    const int next = ZLV_NextSetupChar(source);
+    if (next != ZLV_SetupNoChar && next != c)
+        ZLV_PutBackSetupChar(source, next);
+}
+
 #endif
