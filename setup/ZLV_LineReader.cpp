@@ -24,32 +24,16 @@ int ZLV_ReadSetupLine(char* dest, int size, ZLV_SetupSource* file)
 
     int stored = 0;
     for (;;) {
-        // An 8-bit file's bytes come straight from the buffer, through
-        // pointers of our own: a store through dest may alias anything, so
-        // the source's fields would be loaded again after every character.
-        if (file->Encoding == ZLV_EncodingBytes && file->Pending == ZLV_SetupNoChar) {
-            const unsigned char* next = file->Next;
-            const unsigned char* end = file->End;
-            if (end - next > size - 1 - stored)
-                end = next + (size - 1 - stored);
-            int terminator = 0;
-            while (next != end) {
-                const unsigned char c = *next++;
-                dest[stored++] = static_cast<char>(c);
-                if (c == '\n' || c == '\r') {
-                    terminator = c;
-                    break;
-                }
-            }
-            file->Next = next;
-            if (terminator != 0) {
-                ZLV_TakeSetupCharIf(file, ZLV_LineEndPartner(terminator));
-                break;
-            }
-            if (stored == size - 1) {
-                break;
-            }
-            // The buffer is spent; the read below fills it again.
+        // What the buffer holds comes in one go; the character-by-character
+        // read below fills it again, and hands out what it cannot.
+        int terminator = 0;
+        stored += ZLV_TakeBufferedChars(file, dest + stored, size - 1 - stored, &terminator);
+        if (terminator != 0) {
+            ZLV_TakeSetupCharIf(file, ZLV_LineEndPartner(terminator));
+            break;
+        }
+        if (stored == size - 1) {
+            break;
         }
 
         const int c = ZLV_NextSetupChar(file);

@@ -15,8 +15,8 @@ void ZLV_RemoveSpaces(const char* source, char* destination)
 }
 
 // Copies `count` characters of `from` without their blanks into a text of
-// ZLV_SetupTextSize bytes, clearing the rest of it, as ZLV_RemoveSpaces
-// leaves its destination.
+// ZLV_SetupTextSize bytes that is all zero, so that the rest of it is left
+// as ZLV_RemoveSpaces leaves its destination.
 static void ZLV_CopyWithoutSpaces(char* to, const char* from, size_t count)
 {
     size_t out = 0;
@@ -24,7 +24,6 @@ static void ZLV_CopyWithoutSpaces(char* to, const char* from, size_t count)
         if (from[i] != ' ')
             to[out++] = from[i];
     }
-    memset(to + out, 0, ZLV_SetupTextSize - out);
 }
 
 // Copies `count` characters of `from` as NUL-terminated text.
@@ -126,6 +125,9 @@ bool ZLV_NextSetupEntry(ZLV_SetupReader* reader, SetupEntry* entry, int* line)
         // The key ends one character before the "=": the blank the file
         // format puts there, or whatever stands in its place.
         const size_t p = static_cast<size_t>(equals - text);
+        // The whole entry cleared at once: one clear costs about what each
+        // of three would to start.
+        memset(entry, 0, sizeof *entry);
         ZLV_CopyWithoutSpaces(entry->Section, reader->Section, strlen(reader->Section));
         ZLV_CopyWithoutSpaces(entry->Key, text, p > 1 ? p - 1 : 0);
         ZLV_CopyWithoutSpaces(entry->Value, equals + 1, static_cast<size_t>(end - equals - 1));
