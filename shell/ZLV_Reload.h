@@ -9,9 +9,10 @@ void ZLV_ReadSetupFile();
 
 // Looks for the setup file and reads it again as start-up does (the
 // simulator's file first, then the one beside the plug-in, with the same
-// log lines), and applies it to the running parts: the bindings become those the file names now, intervals it leaves
-// out keep their value, every part keeps its position, direction and
-// toggle, and every part's timer runs on at its interval from now.
+// log lines), and applies it to the running parts: the bindings become
+// those the file names now, intervals it leaves out keep their value, every
+// part keeps its position, direction and toggle, and every part's timer
+// runs on at its interval from now.
 void ZLV_ReloadSetup();
 
 // "tamrock/doors/reload_setup" and its handler.
