@@ -2,6 +2,11 @@
 
 #include <lua.hpp>
 
+// Lua 5.1, whose API LuaJIT has, names no success.
+#if !defined(LUA_OK)
+#define LUA_OK 0
+#endif
+
 #include "BenchPlugin.h"
 
 namespace bench {

@@ -108,7 +108,7 @@ void BM_FrameLua(benchmark::State& state)
 
 BENCHMARK(BM_FramePlugin)->Name("frame/plugin");
 BENCHMARK(BM_FrameFloor)->Name("frame/floor");
-BENCHMARK(BM_FrameLua)->Name("frame/lua");
+BENCHMARK(BM_FrameLua)->Name(ZLV_BENCH_SCRIPT_RUN);
 
 void checkFrames()
 {

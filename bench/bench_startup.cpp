@@ -3,7 +3,8 @@
 // linked in: open, both passes, every setting applied, close) beside inih,
 // the small INI parser, reading the same file into the same settings; and
 // the whole of XPluginStart and XPluginStop, with the host's side of its 55
-// registrations, beside those.
+// registrations, beside those. And the worst files within the size cap,
+// each beside a plain read of it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -139,6 +140,111 @@ void BM_StartupInih(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
+// The files within the size cap that cost the parse most, each beside a
+// plain read of the same file that counts its lines: a mebibyte of lines
+// that are each a lone CR, and 1023 values of 200 digits, which only the
+// exact conversion of a long decimal can round.
+struct WorstFile {
+    const char* name;
+    std::string (*text)();
+    long lines;    // as the plain read counts them
+    int entries;   // as the parse reads them
+};
+
+std::string crLines()
+{
+    return std::string(static_cast<std::size_t>(ZLV_SetupFileLimit), '\r');
+}
+
+std::string longValues()
+{
+    std::string digits;
+    while (digits.size() < 200)
+        digits += "1234567890";
+    std::string text = "[CONFIG]\n";
+    for (int n = 0; n < 1023; ++n)
+        text += "TAILSTAIRSTRANSITTIME = 0." + digits + "\n";
+    return text;
+}
+
+const WorstFile kWorstFiles[] = {
+    {"cr-lines", crLines, ZLV_SetupFileLimit, 0},
+    {"long-values", longValues, 1024, 1023},
+};
+
+// Lines as the plug-in counts them (LF, CR, CR LF or LF CR ends one), read
+// through a 4 KiB buffer with the calls the plug-in reads with.
+long countLines(const std::string& path)
+{
+    const ZLV_FileHandle file = ZLV_OpenRegularFile(path.c_str());
+    if (file == ZLV_NoFile)
+        return -1;
+    unsigned char buffer[4096];
+    long lines = 0;
+    int last = 0;  // the line end just counted, whose partner ends no line
+    for (int got; (got = ZLV_ReadFile(file, buffer, sizeof buffer)) > 0;) {
+        for (int i = 0; i < got; ++i) {
+            const int c = buffer[i];
+            if (c != '\n' && c != '\r') {
+                last = 0;
+            } else if (last != 0 && last != c) {
+                last = 0;
+            } else {
+                ++lines;
+                last = c;
+            }
+        }
+    }
+    ZLV_CloseFile(file);
+    return lines;
+}
+
+class WorstRig {
+public:
+    explicit WorstRig(const WorstFile& file) : root_(std::string("worst-") + file.name)
+    {
+        root_.writeSetup(file.text());
+        path_ = root_.setupFile().string();
+        host_ = std::make_unique<zsim::Host>();  // current, for the parse's log calls
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    ScratchFolder root_;
+    std::string path_;
+    std::unique_ptr<zsim::Host> host_;
+};
+
+void BM_WorstParse(benchmark::State& state, const WorstFile* file)
+{
+    WorstRig rig(*file);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ZLV_ParseSetupFile(rig.path().c_str()));
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_WorstRead(benchmark::State& state, const WorstFile* file)
+{
+    WorstRig rig(*file);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(countLines(rig.path()));
+        benchmark::ClobberMemory();
+    }
+}
+
+const bool kWorstRegistered = [] {
+    for (const WorstFile& file : kWorstFiles) {
+        benchmark::RegisterBenchmark((std::string("worst/parse/") + file.name).c_str(),
+                                     BM_WorstParse, &file)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("worst/read/") + file.name).c_str(),
+                                     BM_WorstRead, &file)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    return true;
+}();
+
 }  // namespace
 
 BENCHMARK(BM_StartupPlugin)
@@ -188,6 +294,21 @@ void checkStartup()
         if (result != 0 || settings.entries != entries)
             fail("inih read " + std::to_string(settings.entries) + " of the " +
                  std::to_string(entries) + " entries (result " + std::to_string(result) + ")");
+    }
+    for (const WorstFile& file : kWorstFiles) {
+        WorstRig rig(file);
+        const long lines = countLines(rig.path());
+        if (lines != file.lines)
+            fail(std::string("the plain read counted ") + std::to_string(lines) + " lines in " +
+                 file.name + ", not " + std::to_string(file.lines));
+        const int parsed = ZLV_ParseSetupFile(rig.path().c_str());
+        int entries = 0;
+        while (entries < ZLV_SetupEntryCount && ZLV_IniSectionData[entries].Section[0] != '\0')
+            ++entries;
+        if (parsed != ZLV_SetupApplied || entries != file.entries)
+            fail(std::string("the plug-in's parse read ") + std::to_string(entries) + " entries of " +
+                 file.name + " (result " + std::to_string(parsed) + "), not " +
+                 std::to_string(file.entries));
     }
 }
 

@@ -1,6 +1,7 @@
 // zelvane-bench: speed and memory of the built plug-in in the simulated
 // host, beside a floor of empty calls, the same parts in Lua 5.4 and inih
-// parsing the same setup file.
+// parsing the same setup file. Built as zelvane-bench-luajit, the frame
+// alone, with the parts in LuaJIT.
 //
 //   zelvane-bench [--check] [Google Benchmark options]
 //
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include "Checks.h"
+#include "LuaDoors.h"
 
 namespace {
 
@@ -60,10 +62,13 @@ private:
 void printRatios(const RatioReporter& r)
 {
     const double plugin = r.time("frame/plugin"), floor = r.time("frame/floor"),
-                 lua = r.time("frame/lua");
+                 lua = r.time(ZLV_BENCH_SCRIPT_RUN);
     std::printf("\nA frame, every part moving (9 stepping callbacks, 9 dataref reads, 1 press):\n");
-    std::printf("  plug-in %.1f ns, floor %.1f ns, Lua %.1f ns\n", plugin, floor, lua);
-    std::printf("  plug-in / floor = %.2f, Lua / plug-in = %.1f\n", plugin / floor, lua / plugin);
+    std::printf("  plug-in %.1f ns, floor %.1f ns, %s %.1f ns\n", plugin, floor, ZLV_BENCH_SCRIPT,
+                lua);
+    std::printf("  plug-in / floor = %.2f, %s / plug-in = %.1f\n", plugin / floor,
+                ZLV_BENCH_SCRIPT, lua / plugin);
+#if !defined(ZLV_BENCH_LUAJIT)
 
     const double p10 = r.time("startup/plugin/10"), p100 = r.time("startup/plugin/100"),
                  p1024 = r.time("startup/plugin/1024");
@@ -79,6 +84,16 @@ void printRatios(const RatioReporter& r)
     std::printf("  %7d %10.1f %9.1f %12.2f %15.1f\n", 1024, s1024, i1024, s1024 / i1024, p1024);
     std::printf("  each entry beyond 10: parse %.0f ns, inih %.0f ns\n",
                 (s1024 - s10) * 1000 / 1014, (i1024 - i10) * 1000 / 1014);
+
+    std::printf("\nThe worst files within the 1 MiB cap: the parse against a plain read of the\n"
+                "same file that counts its lines:\n");
+    std::printf("  file           parse us    read us   parse / read\n");
+    for (const char* file : {"cr-lines", "long-values"}) {
+        const double parse = r.time(std::string("worst/parse/") + file),
+                     read = r.time(std::string("worst/read/") + file);
+        std::printf("  %-12s %9.1f %10.1f %14.1f\n", file, parse, read, parse / read);
+    }
+#endif
 }
 
 std::string cpuModel()
@@ -109,11 +124,19 @@ int main(int argc, char** argv)
         return 1;
 
     bench::checkFrames();
+#if defined(ZLV_BENCH_LUAJIT)
+    const std::vector<std::pair<std::string, std::string>> memory;
+#else
     bench::checkStartup();
     const auto memory = bench::memoryReport();
+#endif
     if (checkOnly) {
+#if defined(ZLV_BENCH_LUAJIT)
+        std::printf("checks passed: the plug-in's and the LuaJIT script's frames agree\n");
+#else
         std::printf("checks passed: the plug-in's and the script's frames agree, and every setup "
                     "file parses cleanly\n");
+#endif
         for (const auto& [what, figure] : memory)
             std::printf("%s: %s\n", what.c_str(), figure.c_str());
         return 0;

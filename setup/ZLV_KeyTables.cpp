@@ -44,6 +44,17 @@ int ZLV_TranslateHotKey(const char* name)
     return 0;
 }
 
+// Whether `token` is `name`, compared here rather than by a call: a value
+// of a hundred one-letter words meets five names each, and most differ at
+// the first letter.
+static bool ZLV_IsModifierName(const char* name, const char* token)
+{
+    for (; *name != '\0'; ++name, ++token)
+        if (*name != *token)
+            return false;
+    return *token == '\0';
+}
+
 int ZLV_TranslateHotKeyModifier(char* text)
 {
     int sum = 0;
@@ -68,7 +79,7 @@ int ZLV_TranslateHotKeyModifier(char* text)
 
         for (int i = 0; i < ZLV_HotKeyModifierCount; i++)
         {
-            if (strcmp(ZLV_HotKeyModifiers[i].Name, token) == 0)
+            if (ZLV_IsModifierName(ZLV_HotKeyModifiers[i].Name, token))
             {
                 sum += ZLV_HotKeyModifiers[i].Value;
                 break;

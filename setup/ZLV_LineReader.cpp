@@ -24,6 +24,18 @@ int ZLV_ReadSetupLine(char* dest, int size, ZLV_SetupSource* file)
 
     int stored = 0;
     for (;;) {
+        // What the buffer holds comes in one go; the character-by-character
+        // read below fills it again, and hands out what it cannot.
+        int terminator = 0;
+        stored += ZLV_TakeBufferedChars(file, dest + stored, size - 1 - stored, &terminator);
+        if (terminator != 0) {
+            ZLV_TakeSetupCharIf(file, ZLV_LineEndPartner(terminator));
+            break;
+        }
+        if (stored == size - 1) {
+            break;
+        }
+
         const int c = ZLV_NextSetupChar(file);
         if (c == ZLV_SetupNoChar) {
             if (file->Failed) {
@@ -41,10 +53,7 @@ int ZLV_ReadSetupLine(char* dest, int size, ZLV_SetupSource* file)
         // still swallows its partner instead of leaving it to read as an
         // empty line of its own.
         if (c == '\n' || c == '\r') {
-            const int next = ZLV_NextSetupChar(file);
-            if (next != ZLV_SetupNoChar && next != ZLV_LineEndPartner(c)) {
-                ZLV_PutBackSetupChar(file, next);
-            }
+            ZLV_TakeSetupCharIf(file, ZLV_LineEndPartner(c));
             break;
         }
 

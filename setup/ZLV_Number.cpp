@@ -42,11 +42,16 @@ static void ZLV_MultiplyAdd(ZLV_BigNumber& b, uint32_t factor, uint32_t addend)
         b.limb[b.size++] = static_cast<uint32_t>(carry);
 }
 
-static void ZLV_MultiplyByPowerOfTen(ZLV_BigNumber& b, int power)
+// Ten's powers are multiplied out as five's, whose factors hold more of
+// them to a limb and make numbers a third shorter; the two's go into the
+// shift.
+static void ZLV_MultiplyByPowerOfFive(ZLV_BigNumber& b, int power)
 {
-    for (; power >= 9; power -= 9)
-        ZLV_MultiplyAdd(b, 1000000000u, 0);
-    static const uint32_t kSmall[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    for (; power >= 13; power -= 13)
+        ZLV_MultiplyAdd(b, 1220703125u, 0);
+    static const uint32_t kSmall[13] = {1,      5,       25,       125,       625,
+                                        3125,   15625,   78125,    390625,    1953125,
+                                        9765625, 48828125, 244140625};
     if (power > 0)
         ZLV_MultiplyAdd(b, kSmall[power], 0);
 }
@@ -80,37 +85,71 @@ static void ZLV_ShiftLeft(ZLV_BigNumber& b, int bits)
     b.size = size;
 }
 
-static void ZLV_ShiftRightOne(ZLV_BigNumber& b)
+// The quotient x / d, for one below 2^64, by long division a limb at a
+// time (Knuth's algorithm D); x is left holding the remainder. Each limb
+// of the quotient is guessed from the top limbs and put right by at most
+// two steps, where taking one bit at a time would walk the whole of both
+// numbers once for every bit of it.
+static uint64_t ZLV_Divide(ZLV_BigNumber& x, ZLV_BigNumber& d)
 {
-    for (int i = 0; i < b.size; ++i) {
-        const uint32_t high = i + 1 < b.size ? b.limb[i + 1] << 31 : 0;
-        b.limb[i] = b.limb[i] >> 1 | high;
+    // Both shifted until d's top limb has its top bit set, which keeps each
+    // guess within two of the true limb; the quotient is unchanged, and
+    // the remainder only shifted.
+    int normalise = 0;
+    for (uint32_t top = d.limb[d.size - 1]; (top & 0x80000000u) == 0; top <<= 1)
+        ++normalise;
+    ZLV_ShiftLeft(x, normalise);
+    ZLV_ShiftLeft(d, normalise);
+    const int n = d.size;
+    if (x.size < n)
+        return 0;
+    // One limb above x's top, so that every step has its n + 1 limbs.
+    x.limb[x.size] = 0;
+    const uint64_t base = 1ull << 32;
+    const uint64_t top = d.limb[n - 1];
+    const uint64_t next = n >= 2 ? d.limb[n - 2] : 0;
+    uint64_t quotient = 0;
+    for (int j = x.size - n; j >= 0; --j) {
+        const uint64_t high = static_cast<uint64_t>(x.limb[j + n]) << 32 | x.limb[j + n - 1];
+        uint64_t guess = high / top;
+        uint64_t rest = high % top;
+        const uint64_t below = n >= 2 ? x.limb[j + n - 2] : 0;
+        while (guess >= base || guess * next > (rest << 32 | below)) {
+            --guess;
+            rest += top;
+            if (rest >= base)
+                break;
+        }
+        // x[j .. j + n] -= guess * d, and back once if that went below 0.
+        int64_t borrow = 0;
+        uint64_t carry = 0;
+        for (int i = 0; i < n; ++i) {
+            const uint64_t product = guess * d.limb[i] + carry;
+            carry = product >> 32;
+            const int64_t t = static_cast<int64_t>(x.limb[i + j]) - borrow -
+                              static_cast<int64_t>(product & 0xFFFFFFFFu);
+            x.limb[i + j] = static_cast<uint32_t>(t);
+            borrow = t < 0 ? 1 : 0;
+        }
+        const int64_t t = static_cast<int64_t>(x.limb[j + n]) - borrow - static_cast<int64_t>(carry);
+        x.limb[j + n] = static_cast<uint32_t>(t);
+        if (t < 0) {
+            --guess;
+            uint64_t sum = 0;
+            for (int i = 0; i < n; ++i) {
+                sum += static_cast<uint64_t>(x.limb[i + j]) + d.limb[i];
+                x.limb[i + j] = static_cast<uint32_t>(sum);
+                sum >>= 32;
+            }
+            x.limb[j + n] = static_cast<uint32_t>(x.limb[j + n] + sum);
+        }
+        quotient = quotient << 32 | guess;
     }
-    if (b.size > 0 && b.limb[b.size - 1] == 0)
-        --b.size;
-}
-
-static int ZLV_Compare(const ZLV_BigNumber& a, const ZLV_BigNumber& b)
-{
-    if (a.size != b.size)
-        return a.size < b.size ? -1 : 1;
-    for (int i = a.size - 1; i >= 0; --i)
-        if (a.limb[i] != b.limb[i])
-            return a.limb[i] < b.limb[i] ? -1 : 1;
-    return 0;
-}
-
-// a -= b, for a >= b.
-static void ZLV_Subtract(ZLV_BigNumber& a, const ZLV_BigNumber& b)
-{
-    int64_t borrow = 0;
-    for (int i = 0; i < a.size; ++i) {
-        int64_t t = static_cast<int64_t>(a.limb[i]) - (i < b.size ? b.limb[i] : 0) - borrow;
-        borrow = t < 0;
-        a.limb[i] = static_cast<uint32_t>(t + (borrow << 32));
-    }
-    while (a.size > 0 && a.limb[a.size - 1] == 0)
-        --a.size;
+    int size = n;
+    while (size > 0 && x.limb[size - 1] == 0)
+        --size;
+    x.size = size;
+    return quotient;
 }
 
 static double ZLV_FromBits(uint64_t bits)
@@ -139,33 +178,34 @@ static uint64_t ZLV_NearestDoubleBits(const char* digits, int count, int exponen
 {
     ZLV_BigNumber x, d;
     ZLV_SetSmall(x, 0);
-    for (int i = 0; i < count; ++i)
-        ZLV_MultiplyAdd(x, 10, static_cast<uint32_t>(digits[i] - '0'));
+    // Nine digits a step, as many as a limb holds.
+    static const uint32_t kTens[10] = {1,      10,      100,      1000,      10000,
+                                       100000, 1000000, 10000000, 100000000, 1000000000};
+    for (int i = 0; i < count;) {
+        const int take = count - i < 9 ? count - i : 9;
+        uint32_t chunk = 0;
+        for (int k = 0; k < take; ++k)
+            chunk = chunk * 10 + static_cast<uint32_t>(digits[i + k] - '0');
+        ZLV_MultiplyAdd(x, kTens[take], chunk);
+        i += take;
+    }
     ZLV_SetSmall(d, 1);
     if (exponent >= 0)
-        ZLV_MultiplyByPowerOfTen(x, exponent);
+        ZLV_MultiplyByPowerOfFive(x, exponent);
     else
-        ZLV_MultiplyByPowerOfTen(d, -exponent);
+        ZLV_MultiplyByPowerOfFive(d, -exponent);
 
-    // The quotient x * 2^shift / d falls in [2^53, 2^55), or, for a value
-    // below the smallest normal double, has its last bit worth 2^-1075.
-    int shift = 54 - (ZLV_BitLength(x) - ZLV_BitLength(d));
+    // The value is x / d * 2^exponent. Its quotient scaled by 2^shift
+    // falls in [2^53, 2^55), or, for a value below the smallest normal
+    // double, has its last bit worth 2^-1075.
+    int shift = 54 - (ZLV_BitLength(x) - ZLV_BitLength(d) + exponent);
     if (shift > 1075)
         shift = 1075;
-    if (shift >= 0)
-        ZLV_ShiftLeft(x, shift);
+    if (shift + exponent >= 0)
+        ZLV_ShiftLeft(x, shift + exponent);
     else
-        ZLV_ShiftLeft(d, -shift);
-    ZLV_ShiftLeft(d, 54);
-    uint64_t q = 0;
-    for (int bit = 54; bit >= 0; --bit) {
-        q <<= 1;
-        if (ZLV_Compare(x, d) >= 0) {
-            ZLV_Subtract(x, d);
-            q |= 1;
-        }
-        ZLV_ShiftRightOne(d);
-    }
+        ZLV_ShiftLeft(d, -(shift + exponent));
+    uint64_t q = ZLV_Divide(x, d);
     bool sticky = x.size != 0;
     if (q >= 1ull << 54) {
         sticky = sticky || (q & 1) != 0;
@@ -283,10 +323,16 @@ float ZLV_ReadNumber(const char* text, const char** end)
 
     double value = 0.0;
     if (count > 0 && !ZLV_QuickDecimal(digits, count, exponent, &value)) {
-        const int magnitude = count + exponent;  // the value is below 10^magnitude
-        if (magnitude >= 310)
+        // The value is below 10^magnitude and at least a tenth of that.
+        // Only the float is wanted, and that is settled sooner than the
+        // double: from 10^39 on (past the largest float's rounding range)
+        // it is an infinity, and below 10^-46 (under half the smallest
+        // float, 2^-150, once rounded to a double too) a zero, so neither
+        // needs the exact conversion.
+        const int magnitude = count + exponent;
+        if (magnitude > 39)
             value = ZLV_FromBits(ZLV_InfinityBits);
-        else if (magnitude > -324)
+        else if (magnitude > -46)
             value = ZLV_FromBits(ZLV_NearestDoubleBits(digits, count, exponent));
     }
     if (negative)

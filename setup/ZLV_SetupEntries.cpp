@@ -15,8 +15,8 @@ void ZLV_RemoveSpaces(const char* source, char* destination)
 }
 
 // Copies `count` characters of `from` without their blanks into a text of
-// ZLV_SetupTextSize bytes, clearing the rest of it, as ZLV_RemoveSpaces
-// leaves its destination.
+// ZLV_SetupTextSize bytes that is all zero, so that the rest of it is left
+// as ZLV_RemoveSpaces leaves its destination.
 static void ZLV_CopyWithoutSpaces(char* to, const char* from, size_t count)
 {
     size_t out = 0;
@@ -24,7 +24,6 @@ static void ZLV_CopyWithoutSpaces(char* to, const char* from, size_t count)
         if (from[i] != ' ')
             to[out++] = from[i];
     }
-    memset(to + out, 0, ZLV_SetupTextSize - out);
 }
 
 // Copies `count` characters of `from` as NUL-terminated text.
@@ -35,6 +34,25 @@ static void ZLV_CopySpan(char* to, const char* from, size_t count)
     memcpy(to, from, count);
     to[count] = '\0';
 }
+
+// What the walk over a line looks for, by character: one look in a table
+// for each, where most characters need nothing done.
+enum { kZLV_Plain, kZLV_End, kZLV_Lower, kZLV_Comment, kZLV_Close, kZLV_Equals };
+
+struct ZLV_CharKinds {
+    unsigned char of[256];
+    constexpr ZLV_CharKinds() : of()
+    {
+        of[0] = kZLV_End;
+        for (int c = 'a'; c <= 'z'; ++c)
+            of[c] = kZLV_Lower;
+        of[static_cast<unsigned char>(';')] = kZLV_Comment;
+        of[static_cast<unsigned char>(']')] = kZLV_Close;
+        of[static_cast<unsigned char>('=')] = kZLV_Equals;
+    }
+};
+
+static constexpr ZLV_CharKinds kZLV_CharKinds;
 
 void ZLV_StartSetupReader(ZLV_SetupReader* reader, ZLV_SetupSource* file)
 {
@@ -51,6 +69,12 @@ bool ZLV_NextSetupEntry(ZLV_SetupReader* reader, SetupEntry* entry, int* line)
         const int stored = ZLV_ReadSetupLine(text, sizeof text, reader->File);
         if (stored < 0)
             return false;
+        // A line that is nothing but its end holds nothing to look at; a
+        // file of blank lines is read at the speed of its lines.
+        if (stored == 1 && (text[0] == '\n' || text[0] == '\r')) {
+            ++reader->Line;
+            continue;
+        }
         const int lineNumber = reader->Line;
         // The character that ended the line is the last one stored; a piece
         // of a longer line has none, and the line goes on in the next piece.
@@ -64,15 +88,20 @@ bool ZLV_NextSetupEntry(ZLV_SetupReader* reader, SetupEntry* entry, int* line)
         const char* close = nullptr;
         const char* equals = nullptr;
         char* end = text;
-        for (; *end != '\0'; ++end) {
-            const char c = *end;
-            if (c >= 'a' && c <= 'z')
+        for (;; ++end) {
+            const unsigned char c = static_cast<unsigned char>(*end);
+            const unsigned char kind = kZLV_CharKinds.of[c];
+            if (kind == kZLV_Plain)
+                continue;
+            if (kind == kZLV_End)
+                break;
+            if (kind == kZLV_Lower)
                 *end = static_cast<char>(c - 'a' + 'A');
-            else if (c == ';')
+            else if (kind == kZLV_Comment)
                 comment = true;
-            else if (c == ']')
+            else if (kind == kZLV_Close)
                 close = end;
-            else if (c == '=')
+            else
                 equals = end;
         }
         // The reader leaves the one character that ended the line; a CR LF
@@ -96,6 +125,9 @@ bool ZLV_NextSetupEntry(ZLV_SetupReader* reader, SetupEntry* entry, int* line)
         // The key ends one character before the "=": the blank the file
         // format puts there, or whatever stands in its place.
         const size_t p = static_cast<size_t>(equals - text);
+        // The whole entry cleared at once: one clear costs about what each
+        // of three would to start.
+        memset(entry, 0, sizeof *entry);
         ZLV_CopyWithoutSpaces(entry->Section, reader->Section, strlen(reader->Section));
         ZLV_CopyWithoutSpaces(entry->Key, text, p > 1 ? p - 1 : 0);
         ZLV_CopyWithoutSpaces(entry->Value, equals + 1, static_cast<size_t>(end - equals - 1));

@@ -13,8 +13,10 @@
 
 SetupEntry ZLV_IniSectionData[ZLV_SetupEntryCount];
 
-// Rows of the table written since it was last all zero: clearing those
-// leaves it as clearing all 768 KiB would, at a small part of the cost.
+// Rows of the table written since it was last all zero. Each entry read
+// writes every byte of its row, so after a parse only the rows past its
+// last entry that an earlier parse wrote need clearing: that leaves the
+// table as clearing all 768 KiB first would, at a small part of the cost.
 static int ZLV_RowsWritten;
 
 // The open setup file; in static storage, as all the plug-in's buffers.
@@ -86,8 +88,11 @@ static int ZLV_ReadEntries(ZLV_SetupSource* file)
         if (!ZLV_NextSetupEntry(&reader, &ZLV_IniSectionData[count], &line))
             break;
         ++count;
-        ZLV_RowsWritten = count;
     }
+    if (count < ZLV_RowsWritten)
+        memset(&ZLV_IniSectionData[count], 0,
+               sizeof(SetupEntry) * static_cast<size_t>(ZLV_RowsWritten - count));
+    ZLV_RowsWritten = count;
     if (file->Truncated)
         XPLMDebugString(ZLV_LOG_FILE_LIMIT "\n");
     return count;
@@ -102,8 +107,6 @@ int ZLV_ParseSetupFile(const char* path, ZLV_PathEncoding encoding)
         return ZLV_SetupNoFile;
 
     ZLV_ClearHotkeys();
-    memset(ZLV_IniSectionData, 0, sizeof(SetupEntry) * static_cast<size_t>(ZLV_RowsWritten));
-    ZLV_RowsWritten = 0;
     const int count = ZLV_ReadEntries(file);
     // A file whose reading fails part way is as good as none, and none of
     // it is applied.

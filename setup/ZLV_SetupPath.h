@@ -55,8 +55,8 @@ inline ZLV_PathEncoding ZLV_PluginINIFileEncoding()
     return ZLV_PluginINIFileIsUTF8 ? ZLV_PathUTF8 : ZLV_PathSystem;
 }
 
-// Fills ZLV_PluginINIFile; called once at start-up, before the setup file is
-// read, and first enables native paths where the form asks for them. Logs
+// Fills ZLV_PluginINIFile; called at start-up and at every reload, before
+// the setup file is read, and first enables native paths where the form asks for them. Logs
 // one line when the path is too long, when the 64-bit Mac form gets no native
 // path, or when the Mac form cannot convert it (the colon-separated path is
 // then kept).
@@ -64,9 +64,9 @@ void ZLV_BuildSetupFilePath();
 
 // Where ZLV_PluginINIFile names no file, looks in the plug-in's own folder
 // (see ZLV_PluginFolder) and, when a Zelvane.ini is there and that folder is
-// not the one already tried, puts its path in ZLV_PluginINIFile. Called once
-// at start-up, after ZLV_BuildSetupFilePath; the 64-bit Mac form without
-// native paths looks nowhere.
+// not the one already tried, puts its path in ZLV_PluginINIFile. Called at
+// start-up and at every reload, after ZLV_BuildSetupFilePath; the 64-bit Mac
+// form without native paths looks nowhere.
 void ZLV_FindSetupFile();
 
 // True once ZLV_FindSetupFile has chosen the file beside the plug-in.

@@ -86,4 +86,75 @@ inline void ZLV_PutBackSetupChar(ZLV_SetupSource* source, int c)
     source->Pending = c;
 }
 
+// The UTF-16 unit at `at` as the character ZLV_NextSetupChar gives for it.
+inline int ZLV_Utf16Char(const ZLV_SetupSource* source, const unsigned char* at)
+{
+    const int unit = source->Encoding == ZLV_EncodingUtf16LE ? at[0] | at[1] << 8 : at[0] << 8 | at[1];
+    return unit < 256 ? unit : 0;
+}
+
+// Takes the next character only when it is `c`, leaving any other to be
+// read next; where the character is whole in the buffer, a look at it with
+// nothing handed back.
+inline void ZLV_TakeSetupCharIf(ZLV_SetupSource* source, int c)
+{
+    if (source->Pending == ZLV_SetupNoChar) {
+        const long have = source->End - source->Next;
+        if (source->Encoding == ZLV_EncodingBytes && have >= 1) {
+            if (*source->Next == c)
+                ++source->Next;
+            return;
+        }
+        if (source->Encoding != ZLV_EncodingBytes && have >= 2) {
+            if (ZLV_Utf16Char(source, source->Next) == c)
+                source->Next += 2;
+            return;
+        }
+    }
+    const int next = ZLV_NextSetupChar(source);
+    if (next != ZLV_SetupNoChar && next != c)
+        ZLV_PutBackSetupChar(source, next);
+}
+
+// Copies the characters whole in the buffer into `into`, at most `room`,
+// up to and with the first CR or LF, whose value `ended` then gets (else
+// 0); returns how many. Nothing is handed back or read from the file, so
+// none are taken while a character is handed back. Through pointers of its
+// own: a store through `into` may alias anything, so the source's fields
+// would be loaded again after every character.
+inline int ZLV_TakeBufferedChars(ZLV_SetupSource* source, char* into, int room, int* ended)
+{
+    *ended = 0;
+    if (source->Pending != ZLV_SetupNoChar || room <= 0)
+        return 0;
+    const unsigned char* next = source->Next;
+    const int width = source->Encoding == ZLV_EncodingBytes ? 1 : 2;
+    long whole = (source->End - next) / width;
+    if (whole > room)
+        whole = room;
+    int taken = 0;
+    if (width == 1) {
+        while (taken < whole) {
+            const unsigned char c = *next++;
+            into[taken++] = static_cast<char>(c);
+            if (c == '\n' || c == '\r') {
+                *ended = c;
+                break;
+            }
+        }
+    } else {
+        while (taken < whole) {
+            const int c = ZLV_Utf16Char(source, next);
+            next += 2;
+            into[taken++] = static_cast<char>(c);
+            if (c == '\n' || c == '\r') {
+                *ended = c;
+                break;
+            }
+        }
+    }
+    source->Next = next;
+    return taken;
+}
+
 #endif

@@ -18,6 +18,12 @@ void ZLV_ReloadSetup()
     // The old bindings go first: the file may move a part to another key,
     // or name no key at all.
     ZLV_UnregisterHotkeys();
+    // Looked for afresh, as start-up looks: a pilot's file put in the
+    // simulator's folder in flight comes first, and the aircraft's is read
+    // where that one is gone. Every line start-up logs about the path comes
+    // again with it.
+    ZLV_BuildSetupFilePath();
+    ZLV_FindSetupFile();
     ZLV_ReadSetupFile();
     ZLV_RegisterHotkeys();
     ZLV_RescheduleItemLoops();

@@ -3,14 +3,16 @@
 #ifndef ZLV_SHELL_ZLV_RELOAD_H
 #define ZLV_SHELL_ZLV_RELOAD_H
 
-// Reads the setup file found at start-up and logs the outcome, naming the
-// file first when it is the one beside the plug-in.
+// Reads the setup file ZLV_FindSetupFile found and logs the outcome, naming
+// the file first when it is the one beside the plug-in.
 void ZLV_ReadSetupFile();
 
-// Reads the setup file again as start-up does and applies it to the running
-// parts: the bindings become those the file names now, intervals it leaves
-// out keep their value, every part keeps its position, direction and
-// toggle, and every part's timer runs on at its interval from now.
+// Looks for the setup file and reads it again as start-up does (the
+// simulator's file first, then the one beside the plug-in, with the same
+// log lines), and applies it to the running parts: the bindings become
+// those the file names now, intervals it leaves out keep their value, every
+// part keeps its position, direction and toggle, and every part's timer
+// runs on at its interval from now.
 void ZLV_ReloadSetup();
 
 // "tamrock/doors/reload_setup" and its handler.

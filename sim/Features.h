@@ -24,6 +24,9 @@ public:
     // False, and nothing changes, when the host has no such feature.
     bool enable(XPLMPluginID plugin, const std::string& name, bool on);
     bool enabled(XPLMPluginID plugin, const std::string& name) const;
+    // An unloaded plug-in's choices go with it: loaded again, it starts
+    // with none enabled.
+    void forget(XPLMPluginID plugin) { enabled_.erase(plugin); }
 
 private:
     std::set<std::string> offered_;

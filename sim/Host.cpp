@@ -311,10 +311,31 @@ void Host::unload(XPLMPluginID id)
     hotkeys_.markDead(id);
     commands_.markDead(id);
     menus_.markDead(id);
+    features_.forget(id);
     p->loaded = false;
     p->library.reset();
     if (lastLoaded_ == id)
         lastLoaded_ = XPLM_NO_PLUGIN_ID;
+}
+
+bool Host::reload(XPLMPluginID id, std::string& error)
+{
+    PluginEntry* p = plugins_.find(id);
+    if (p == nullptr || p->kind != PluginEntry::Kind::Library) {
+        error = "only a plug-in loaded from a file can be loaded again";
+        return false;
+    }
+    // Closed before it is opened again: a library still open would only be
+    // handed back as it is, its storage and all.
+    unload(id);
+    std::unique_ptr<PluginLibrary> library = PluginLibrary::open(p->file.u8string(), error);
+    if (!library)
+        return false;
+    p->entry = library->entryPoints();
+    p->library = std::move(library);
+    p->loaded = true;
+    lastLoaded_ = id;
+    return true;
 }
 
 // --- driving -------------------------------------------------------------

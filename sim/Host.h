@@ -103,6 +103,13 @@ public:
     void stop(XPLMPluginID id);
     // Stops it if started, then reports whatever it left registered.
     void unload(XPLMPluginID id);
+    // Loads a plug-in library afresh from its file under the same id, as the
+    // simulator loads a plug-in for each start (it calls XPluginStart once a
+    // load): unloads it as above, then opens the file again, so its static
+    // storage starts anew and it has no feature enabled. False, with the
+    // loader's reason and the plug-in left unloaded, when the file cannot be
+    // loaded now or the plug-in is no library.
+    bool reload(XPLMPluginID id, std::string& error);
 
     // --- driving -----------------------------------------------------
     void runFrames(std::int64_t frames);

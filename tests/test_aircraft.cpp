@@ -182,23 +182,79 @@ TEST_F(Aircraft, APathTheHostHadToCutFindsNoFile)
 }
 #endif
 
-// A reload reads the file start-up found, naming it again, even once the
-// simulator's folder has a file of its own.
-TEST_F(Aircraft, AReloadReadsTheFileStartUpFound)
+// A reload looks for the file as start-up does, whatever came or went in
+// flight: the simulator's file first, then the aircraft's, named again.
+struct ReloadLayout {
+    const char* name;
+    friend void PrintTo(const ReloadLayout& c, std::ostream* os) { *os << c.name; }
+    // Each file's text at start-up and at the reload; nullptr: none there.
+    const char* globalAtStart;
+    const char* aircraftAtStart;
+    const char* globalAtReload;
+    const char* aircraftAtReload;
+    const char* binding;  // the tail stairs' key after the reload, or nullptr
+    bool namesTheFile;    // the reload's log names the aircraft's file first
+};
+
+class AircraftReload : public Aircraft, public ::testing::WithParamInterface<ReloadLayout> {
+protected:
+    void place(const fs::path& file, const char* text)
+    {
+        if (text != nullptr)
+            write(file, text);
+        else
+            fs::remove(file);
+    }
+};
+
+TEST_P(AircraftReload, LooksForTheFileAsStartUpDoes)
+{
+    const ReloadLayout& c = GetParam();
+    place(globalFolder() / "Zelvane.ini", c.globalAtStart);
+    place(aircraftFolder() / "Zelvane.ini", c.aircraftAtStart);
+    const XPLMPluginID id = load(install(aircraftFolder()));
+    ASSERT_EQ(host->start(id), 1);
+
+    place(globalFolder() / "Zelvane.ini", c.globalAtReload);
+    place(aircraftFolder() / "Zelvane.ini", c.aircraftAtReload);
+    const std::size_t logAt = host->log().text().size();
+    std::string error;
+    ASSERT_TRUE(host->click("Plugins/Zelvane/Reload Zelvane.ini", error)) << error;
+    const std::string read = c.binding == nullptr ? kNoFile : kParsed;
+    EXPECT_EQ(host->log().text().substr(logAt), (c.namesTheFile ? fileLine() : "") + read);
+    const std::optional<std::string> key = tailstairsKey(id);
+    if (c.binding == nullptr)
+        EXPECT_FALSE(key.has_value());
+    else
+        EXPECT_EQ(key, std::string(c.binding));
+    host->unload(id);
+    EXPECT_TRUE(host->faults().empty()) << host->faults().front();
+}
+
+const char* const kEditedAircraftSetup = "[CONFIG]\nTAILSTAIRSHOTKEY = F8\n";
+
+// Key codes: F6 is 117, F7 118, F8 119.
+const ReloadLayout kReloadLayouts[] = {
+    {"AircraftFileEdited", nullptr, kAircraftSetup, nullptr, kEditedAircraftSetup, "119", true},
+    {"GlobalFileAddedInFlight", nullptr, kAircraftSetup, kGlobalSetup, kEditedAircraftSetup, "118",
+     false},
+    {"AircraftFileGoneGlobalAdded", nullptr, kAircraftSetup, kGlobalSetup, nullptr, "118", false},
+    {"GlobalFileGoneAircraftRead", kGlobalSetup, kAircraftSetup, nullptr, kAircraftSetup, "117", true},
+    {"BothGone", nullptr, kAircraftSetup, nullptr, nullptr, nullptr, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, AircraftReload, ::testing::ValuesIn(kReloadLayouts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A second start in the same library looks afresh too.
+TEST_F(Aircraft, ARestartLooksAfresh)
 {
     write(aircraftFolder() / "Zelvane.ini", kAircraftSetup);
     const XPLMPluginID id = load(install(aircraftFolder()));
     ASSERT_EQ(host->start(id), 1);
-    write(globalFolder() / "Zelvane.ini", kGlobalSetup);
-    write(aircraftFolder() / "Zelvane.ini", "[CONFIG]\nTAILSTAIRSHOTKEY = F8\n");
-    const std::size_t logAt = host->log().text().size();
-    std::string error;
-    ASSERT_TRUE(host->click("Plugins/Zelvane/Reload Zelvane.ini", error)) << error;
-    EXPECT_EQ(host->log().text().substr(logAt), fileLine() + kParsed);
-    EXPECT_EQ(tailstairsKey(id), "119");
-
-    // A fresh start looks afresh: now the simulator's file comes first.
+    EXPECT_EQ(tailstairsKey(id), "117");
     host->stop(id);
+    write(globalFolder() / "Zelvane.ini", kGlobalSetup);
     const std::size_t restartAt = host->log().text().size();
     ASSERT_EQ(host->start(id), 1);
     EXPECT_EQ(host->log().text().substr(restartAt), kParsed);

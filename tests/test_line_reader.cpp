@@ -140,6 +140,66 @@ INSTANTIATE_TEST_SUITE_P(
                kEncodingNames[static_cast<int>(std::get<2>(info.param))];
     });
 
+// The lines a text holds as the reader's rules make them, one character at
+// a time: at most size - 1 characters a read, a read ends after a CR or LF,
+// and a CR LF or LF CR pair gives one line.
+std::vector<std::string> LinesByTheRules(const std::string& text, int size)
+{
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        std::string line;
+        while (at < text.size() && line.size() < static_cast<size_t>(size - 1)) {
+            const char c = text[at++];
+            line += c;
+            if (c == '\r' || c == '\n') {
+                if (at < text.size() && text[at] == (c == '\r' ? '\n' : '\r'))
+                    ++at;
+                break;
+            }
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class LineReaderAcrossRefills : public ::testing::TestWithParam<std::tuple<Encoding, int>> {};
+
+// Lines of every length and every ending, pairs and all, over many refills
+// of the source's buffer: every line end and every pair falls across its
+// edge somewhere, in every encoding.
+TEST_P(LineReaderAcrossRefills, ReadsEveryLineAsTheRulesSay)
+{
+    const int size = std::get<1>(GetParam());
+    std::string text;
+    const char* const kEnds[] = {"\n", "\r", "\r\n", "\n\r", "\r\r", "\n\n"};
+    for (int n = 0; text.size() < 30000; ++n)
+        text += std::string(static_cast<size_t>(n * 7 % 300), static_cast<char>('a' + n % 26)) +
+                kEnds[n % 6];
+    text += "last";
+    const std::vector<std::string> want = LinesByTheRules(text, size);
+    SetupBytes file(Encoded(text, std::get<0>(GetParam())), Through::File);
+    ASSERT_TRUE(file);
+    std::vector<char> buffer(static_cast<size_t>(size));
+    for (size_t i = 0; i < want.size(); ++i) {
+        const int stored = ZLV_ReadSetupLine(buffer.data(), size, file.get());
+        ASSERT_EQ(stored, static_cast<int>(want[i].size())) << "line " << i;
+        ASSERT_EQ(Visible(std::string(buffer.data(), static_cast<size_t>(stored))), Visible(want[i]))
+            << "line " << i;
+    }
+    EXPECT_EQ(ZLV_ReadSetupLine(buffer.data(), size, file.get()), -1);
+    EXPECT_FALSE(file.get()->Failed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, LineReaderAcrossRefills,
+    ::testing::Combine(::testing::Values(Encoding::Bytes, Encoding::Utf8Mark, Encoding::Utf16LE,
+                                         Encoding::Utf16BE),
+                       ::testing::Values(256, 7)),
+    [](const auto& info) {
+        return std::string(kEncodingNames[static_cast<int>(std::get<0>(info.param))]) + "_Size" +
+               std::to_string(std::get<1>(info.param));
+    });
+
 struct EdgeSizeCase {
     const char* name;
     int size;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -181,6 +182,55 @@ TEST_F(Lifecycle, UnloadReportsWhatALeakyPluginLeavesAndNeverCallsIt)
     host->runFrames(3);  // would crash if the unloaded loop were called
 }
 
+// A reload is a fresh load of the same file under the same id: what the
+// last load left registered is reported then, its storage starts anew (the
+// leaky plug-in's count of calls is back at 0) and it has no feature on.
+TEST_F(Lifecycle, AReloadLoadsTheFileAfreshUnderTheSameId)
+{
+    std::string error;
+    XPLMPluginID leaky = host->load(ZLV_LEAKY_PLUGIN_PATH, error);
+    ASSERT_NE(leaky, XPLM_NO_PLUGIN_ID) << error;
+    ASSERT_EQ(host->start(leaky), 1);
+    host->runFrames(3);
+    ASSERT_EQ(host->readInt("test/leaky"), 3);
+    host->stop(leaky);
+    ASSERT_TRUE(host->faults().empty()) << host->faults().front();
+
+    ASSERT_TRUE(host->reload(leaky, error)) << error;
+    EXPECT_EQ(host->faults().size(), 6u);
+    EXPECT_TRUE(host->plugins().find(leaky)->loaded);
+    ASSERT_EQ(host->start(leaky), 1);
+    EXPECT_EQ(host->readInt("test/leaky"), 0);
+    host->runFrames(2);
+    EXPECT_EQ(host->readInt("test/leaky"), 2);
+    host->unload(leaky);
+    EXPECT_EQ(host->faults().size(), 12u);
+
+    // A fresh load has no feature on, whatever the last one took (the
+    // 32-bit Mac form takes none itself, so it is set here).
+    ASSERT_EQ(host->start(id), 1);
+    host->stop(id);
+    ASSERT_TRUE(host->features().enable(id, zsim::kNativePathsFeature, true));
+    ASSERT_TRUE(host->reload(id, error)) << error;
+    EXPECT_FALSE(host->features().enabled(id, zsim::kNativePathsFeature));
+    ASSERT_EQ(host->start(id), 1);
+    EXPECT_EQ(host->datarefs().liveOf(id).size(), 9u);
+    host->unload(id);
+    EXPECT_EQ(host->faults().size(), 12u);
+}
+
+TEST_F(Lifecycle, OnlyAPluginFromAFileIsLoadedAgain)
+{
+    std::string error;
+    const XPLMPluginID linked = host->loadLinked({}, "linked");
+    EXPECT_FALSE(host->reload(linked, error));
+    EXPECT_EQ(error, "only a plug-in loaded from a file can be loaded again");
+    const XPLMPluginID standIn = host->plugins().findStandIn("DataRefEditor");
+    ASSERT_NE(standIn, XPLM_NO_PLUGIN_ID);
+    EXPECT_FALSE(host->reload(standIn, error));
+    EXPECT_TRUE(host->plugins().find(standIn)->loaded);
+}
+
 #if !defined(_WIN32)
 // The Windows build reads its DLL's tables with objdump instead.
 TEST(PluginLibrary, ExportsOnlyTheFiveEntryPoints)
@@ -200,6 +250,29 @@ TEST(PluginLibrary, ExportsOnlyTheFiveEntryPoints)
                                             "XPluginDisable", "XPluginReceiveMessage"}));
 }
 
+#endif
+
+#if !defined(_WIN32)
+// A file gone since the last load cannot be loaded again; the plug-in is
+// then unloaded, with the loader's reason. (Windows keeps a loaded DLL's
+// file from being removed.)
+TEST(PluginLibrary, AReloadOfAFileGoneReportsTheLoadersReason)
+{
+    zsim::Host host;
+    const std::filesystem::path copy = std::filesystem::path(host.root()) / "gone.xpl";
+    std::filesystem::copy_file(ZLV_PLUGIN_PATH, copy);
+    std::string error;
+    const XPLMPluginID id = host.load(copy.u8string(), error);
+    ASSERT_NE(id, XPLM_NO_PLUGIN_ID) << error;
+    ASSERT_EQ(host.start(id), 1);
+    host.stop(id);
+    std::filesystem::remove(copy);
+    EXPECT_FALSE(host.reload(id, error));
+    EXPECT_NE(error.find("gone.xpl"), std::string::npos) << error;
+    EXPECT_FALSE(host.plugins().find(id)->loaded);
+    EXPECT_EQ(host.start(id), 0);
+    EXPECT_TRUE(host.faults().empty()) << host.faults().front();
+}
 #endif
 
 TEST(PluginLibrary, CannotLoadReportsTheLoadersReason)

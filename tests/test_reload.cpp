@@ -10,12 +10,14 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CallOrder.h"
 #include "sim/Host.h"
 #include "tools/KeyNames.h"
+#include "tools/Script.h"
 
 namespace fs = std::filesystem;
 
@@ -218,6 +220,103 @@ const ReloadCase kReloadCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, ReloadReads, ::testing::ValuesIn(kReloadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The script's start after a stop loads the plug-in afresh, as the
+// simulator does: a step interval the file no longer sets is gone with the
+// last load's storage, so the stairs, bound still but given no interval, do
+// not move; restarted in the same library they would, at the old one.
+TEST_F(Reload, TheScriptsStartAfterAStopLoadsThePluginAfresh)
+{
+    writeSetup(kFirstFile);
+    std::ostringstream transcript;
+    zsim::Script script(host, id, transcript);
+    script.started(host.start(id));
+    std::string error;
+    ASSERT_TRUE(script.runLine("stop", error)) << error;
+    writeSetup("[CONFIG]\nTAILSTAIRSHOTKEY = F5\nCARGOBAYDOORHOTKEY = F6\n"
+               "CARGOBAYDOORTRANSITTIME = 0.05\n");
+    ASSERT_TRUE(script.runLine("start", error)) << error;
+    for (const char* line : {"press F5", "press F6", "run 1"})
+        ASSERT_TRUE(script.runLine(line, error)) << line << ": " << error;
+    EXPECT_EQ(read(kStairs), 0);
+    EXPECT_EQ(read(kCargo), 20);
+    EXPECT_FALSE(script.pluginLost());
+
+    host.unload(id);
+    EXPECT_TRUE(host.faults().empty()) << host.faults().front();
+    EXPECT_EQ(host.log().text().find("zelvane-sim:"), std::string::npos) << host.log().text();
+}
+
+#if !defined(_WIN32)
+// A plug-in file gone by the time of the start is a plug-in that cannot be
+// loaded, which zelvane-sim tells apart from a wrong line. (Windows keeps a
+// loaded DLL's file from being removed.)
+TEST_F(Reload, TheScriptsStartTellsAPluginFileGone)
+{
+    const fs::path copy = fs::path(host.root()) / "gone.xpl";
+    fs::copy_file(ZLV_PLUGIN_PATH, copy);
+    std::string error;
+    const XPLMPluginID gone = host.load(copy.u8string(), error);
+    ASSERT_NE(gone, XPLM_NO_PLUGIN_ID) << error;
+    std::ostringstream transcript;
+    zsim::Script script(host, gone, transcript);
+    script.started(host.start(gone));
+    ASSERT_TRUE(script.runLine("stop", error)) << error;
+    fs::remove(copy);
+    EXPECT_FALSE(script.runLine("start", error));
+    EXPECT_EQ(error.rfind("cannot load the plug-in again: ", 0), 0u) << error;
+    EXPECT_TRUE(script.pluginLost());
+    EXPECT_TRUE(host.faults().empty()) << host.faults().front();
+}
+#endif
+
+// A reload looks for the file as start-up does, so every line start-up
+// logs about the path comes again, word for word: a root too long to name
+// the file by, and a simulator without native paths (where the 64-bit Mac
+// form reads nothing).
+struct PathCase {
+    const char* name;
+    friend void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+    std::optional<std::string> systemPath;  // what the host hands out as its root
+    bool nativePaths;
+    const char* firstLine;  // the start-up log's first line, where it is known
+};
+
+class ReloadPath : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(ReloadPath, RepeatsEveryStartUpLine)
+{
+    const PathCase& c = GetParam();
+    zsim::HostOptions o;
+    o.dataRefEditor = o.dataRefTool = false;
+    o.systemPath = c.systemPath;
+    o.nativePaths = c.nativePaths;
+    zsim::Host host(o);
+    std::string error;
+    const XPLMPluginID id = host.load(ZLV_PLUGIN_PATH, error);
+    ASSERT_NE(id, XPLM_NO_PLUGIN_ID) << error;
+    ASSERT_EQ(host.start(id), 1);
+    const std::string startUp = host.log().text();
+    if (c.firstLine != nullptr) {
+        EXPECT_EQ(startUp.substr(0, startUp.find('\n') + 1), std::string(c.firstLine) + "\n");
+    }
+
+    for (int reload = 0; reload < 2; ++reload) {
+        const std::size_t logAt = host.log().text().size();
+        ASSERT_TRUE(host.click(kReloadItem, error)) << error;
+        EXPECT_EQ(host.log().text().substr(logAt), startUp) << "reload " << reload;
+    }
+    host.unload(id);
+    EXPECT_TRUE(host.faults().empty()) << host.faults().front();
+}
+
+const PathCase kPathCases[] = {
+    {"RootTooLong", std::string(600, 'R') + "/", true, "Zelvane - setup file path too long"},
+    {"NoNativePaths", std::nullopt, false, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Roots, ReloadPath, ::testing::ValuesIn(kPathCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Reload, TheMenuItemReloadsAsTheCommandDoes)

@@ -238,7 +238,7 @@ int runSession(const SessionOptions& options, std::ostream& out, std::ostream& e
         started(host, id);
     if (!session.run(*script, scriptName, error)) {
         err << error << "\n";
-        status = kExitBadScriptLine;
+        status = session.pluginLost() ? kExitCannotLoad : kExitBadScriptLine;
     }
     if (host.plugins().find(id)->started) {
         host.stop(id);

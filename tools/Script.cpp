@@ -290,6 +290,15 @@ bool Script::runLine(const std::string& rawLine, std::string& error)
             error = "the plug-in is already started";
             return false;
         }
+        // Loaded afresh, as the simulator loads a plug-in for each start:
+        // nothing of the last run (an interval the file no longer sets)
+        // lives on in its storage.
+        std::string why;
+        if (!host_.reload(plugin_, why)) {
+            error = "cannot load the plug-in again: " + why;
+            lost_ = true;
+            return false;
+        }
         started(host_.start(plugin_));
     } else {
         error = "unknown command \"" + cmd + "\"";

@@ -25,6 +25,10 @@ public:
     void started(int result);
     void stopped();
 
+    // Whether the last line failed because the plug-in could not be loaded
+    // again for a start.
+    bool pluginLost() const { return lost_; }
+
 private:
     std::ostream& stamp();
 
@@ -32,6 +36,7 @@ private:
     XPLMPluginID plugin_;
     std::ostream& out_;
     std::size_t logShown_ = 0;
+    bool lost_ = false;
 };
 
 }  // namespace zsim

@@ -53,7 +53,8 @@ const char* const kScriptForm =
     "starts it and runs SCRIPT, one command a line: run SECONDS, show, read NAME,\n"
     "press KEY [MODIFIERS], bindings, command NAME, hold NAME SECONDS, commands,\n"
     "click MENU/ITEM..., menus, log, message NUMBER [SENDER], load STAND-IN,\n"
-    "received STAND-IN, stop, start.\n"
+    "received STAND-IN, stop, start (which loads the plug-in afresh, as the simulator\n"
+    "loads it for each start).\n"
     "--setup FILE installs FILE as the plug-in's Zelvane.ini first. --locale NAME runs the\n"
     "plug-in in that C locale (\"de_DE.UTF-8\", say). Without SCRIPT it runs a short demo\n"
     "with the sample Zelvane.ini. A script named like a subcommand is given as ./check.\n";
