@@ -66,8 +66,7 @@ fs::path makeTemporaryRoot()
 {
     fs::path base = fs::temp_directory_path();
     for (unsigned n = 0;; ++n) {
-        fs::path candidate =
-            base / ("zelvane-sim-" + std::to_string(processId()) + "-" + std::to_string(n));
+        fs::path candidate = base / (temporaryRootPrefix() + std::to_string(n));
         std::error_code ec;
         if (fs::create_directory(candidate, ec))
             return candidate;
@@ -77,6 +76,11 @@ fs::path makeTemporaryRoot()
 }
 
 }  // namespace
+
+std::string temporaryRootPrefix()
+{
+    return "zelvane-sim-" + std::to_string(processId()) + "-";
+}
 
 std::string hfsPath(const std::string& posixPath)
 {

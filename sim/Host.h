@@ -56,6 +56,10 @@ struct HostOptions {
     std::optional<std::string> systemPath;
 };
 
+// How the name of a root the host makes for itself starts, in the
+// system's temporary folder: "zelvane-sim-PID-", the process's id.
+std::string temporaryRootPrefix();
+
 // Whether the C library has the locale `name` (as HostOptions::locale
 // takes it).
 bool localeAvailable(const std::string& name);

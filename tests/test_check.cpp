@@ -319,7 +319,10 @@ TEST_P(CheckProgram, ExitsWithTheOutcome)
     const std::string args = c.name == std::string("missing_file") ? "/nonexistent/Zelvane.ini"
                              : c.name == std::string("no_file_argument") ? ""
                                                                           : quoted(file.path());
-    ProgramResult r = runProgram(kSim + " check " + args + " --plugin " + quoted(kPlugin) + c.extra);
+    // A case that names its own plug-in names it alone: an option given
+    // twice is a usage error.
+    const std::string plugin = c.extra.find("--plugin") == std::string::npos ? " --plugin " + quoted(kPlugin) : "";
+    ProgramResult r = runProgram(kSim + " check " + args + plugin + c.extra);
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
 }
 

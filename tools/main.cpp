@@ -3,6 +3,7 @@
 // author's subcommands built on that: check, live and plot.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -17,6 +18,7 @@
 #endif
 
 #include "tools/Check.h"
+#include "tools/Cleanup.h"
 #include "tools/ExitStatus.h"
 #include "tools/Live.h"
 #include "tools/Plot.h"
@@ -164,6 +166,10 @@ int runForm(int argc, char** argv)
             argc, argv, "zelvane-sim", help.c_str(), "script", options.scriptPath, &options, versionOption,
             std::cout, std::cerr)))
         return *ended;
+    if (version && argc != 2) {
+        zsim::usageError(std::cerr, "zelvane-sim", "--version takes nothing else");
+        return zsim::kExitUsage;
+    }
     if (version) {
         std::cout << "zelvane-sim " << ZLV_VERSION << "\n";
         return zsim::kExitOk;
@@ -190,7 +196,16 @@ static int run(int argc, char** argv)
 {
     // Whatever goes wrong ends in one line and a status that tells its kind.
     try {
-        return dispatch(argc, argv);
+        zsim::removeTemporaryRootsOnSignals();
+        int status = dispatch(argc, argv);
+        // What could not be written is a failure, whatever went before it.
+        std::cout.flush();
+        if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            std::cerr << "zelvane-sim: cannot write standard output\n";
+            if (status == zsim::kExitOk || status == zsim::kExitWarnings)
+                status = zsim::kExitCannotWrite;
+        }
+        return status;
     } catch (const fs::filesystem_error& e) {
         std::cerr << "zelvane-sim: " << e.path1().u8string() << ": " << e.code().message() << "\n";
         return zsim::kExitCannotWrite;
