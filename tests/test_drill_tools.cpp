@@ -114,6 +114,8 @@ Timed runTool(const std::string& args, const fs::path& dir, const std::string& o
            std::to_string(int(kSecondsAtMost) + 10) + " " + line;
     if (!out.empty())
         line = "{ " + line + " >" + out + "; }";
+#else
+    (void)out;
 #endif
     const auto begin = std::chrono::steady_clock::now();
     Timed t;

@@ -1,6 +1,7 @@
 #include "tools/Program.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -130,7 +131,17 @@ std::string whyNotRegular(const std::string& path, const std::string& what)
     std::error_code ec;
     const fs::file_status status = fs::status(fs::u8path(path), ec);
 #if defined(_WIN32)
-    // NUL, CON and the like are devices wherever a name leads to them.
+    // NUL, CON and the like are devices in every folder and with any
+    // extension, whether or not they can be opened now (CON without a
+    // console cannot).
+    std::string stem = fs::u8path(path).stem().u8string();
+    for (char& c : stem)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const bool numbered = stem.size() == 4 && (stem.rfind("COM", 0) == 0 || stem.rfind("LPT", 0) == 0) &&
+                          stem[3] >= '1' && stem[3] <= '9';
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || numbered)
+        return path + " is a device, not a " + what +
+               (what == "setup file" ? "; the plug-in takes it for no file" : "");
     HANDLE handle = CreateFileW(fs::u8path(path).wstring().c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
