@@ -22,6 +22,7 @@
 extern char** environ;
 #endif
 
+#include "FileTree.h"
 #include "RunProgram.h"
 
 namespace {
@@ -35,27 +36,6 @@ const double kSecondsAtMost = 20.0;
 
 const char* const kPilotSetup = "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.03\nTAILSTAIRSHOTKEY = F6\n";
 const char* const kAuthorSetup = "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.01\nTAILSTAIRSHOTKEY = F5\n";
-
-// Every entry under a folder, by its path there: a regular file by its
-// bytes, a link by where it points, anything else by its kind. Never opens
-// anything but a regular file, so a FIFO is looked at, not waited on.
-std::map<std::string, std::string> treeOf(const fs::path& folder)
-{
-    std::map<std::string, std::string> tree;
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
-        const fs::file_status s = e.symlink_status();
-        const std::string name = fs::relative(e.path(), folder).generic_string();
-        if (fs::is_symlink(s))
-            tree[name] = "link to " + fs::read_symlink(e.path()).generic_string();
-        else if (fs::is_regular_file(s))
-            tree[name] = "file " + readFile(e.path());
-        else if (fs::is_directory(s))
-            tree[name] = "folder";
-        else
-            tree[name] = "other";
-    }
-    return tree;
-}
 
 // A scratch folder of the drill's own, holding a pilot's simulator (root/,
 // with its Zelvane.ini), an author's setup file and a script.

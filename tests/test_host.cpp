@@ -409,6 +409,34 @@ std::string systemPath()
     return path;
 }
 
+// A Log.txt that cannot be opened, or that a write fails on, is known as
+// such, and the text is kept in memory all the same.
+TEST(HostLog, ALogTxtThatCannotBeWrittenIsKnown)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("zlv-log-" + std::to_string(processId()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "Log.txt");
+    zsim::Log log;
+    log.openFile(folder / "Log.txt");
+    EXPECT_TRUE(log.fileFailed());
+    log.append("kept\n");
+    EXPECT_EQ(log.text(), "kept\n");
+    log.openFile(folder / "other.txt");
+    EXPECT_FALSE(log.fileFailed());
+    log.append("written\n");
+    EXPECT_FALSE(log.fileFailed());
+#if !defined(_WIN32)
+    log.openFile("/dev/full");
+    EXPECT_FALSE(log.fileFailed());
+    log.append("lost\n");
+    EXPECT_TRUE(log.fileFailed());
+#endif
+    log.openFile("");
+    EXPECT_EQ(readFile(folder / "other.txt"), "written\n");
+    fs::remove_all(folder);
+}
+
 TEST_F(HostRules, TheLogKeepsTextUnchangedAndWritesLogTxt)
 {
     XPLMDebugString("one");
