@@ -210,6 +210,10 @@ const CheckCase kCases[] = {
     {"a_line_longer_than_the_reader_takes",
      "[CONFIG]\nTAILSTAIRSTRANSITTIME = 1" + std::string(240, ' ') + "\nTAILSTAIRSHOTKEY = F5\n", 1,
      {{"long-line", 2, {}, {}}}},
+    // The plug-in goes by the mark, and finds nothing it can apply.
+    {"a_utf16_mark_against_its_text",
+     "\xFE\xFF" + utf16("[CONFIG]\r\nTAILSTAIRSTRANSITTIME = 1\r\nTAILSTAIRSHOTKEY = F5\r\n").substr(2), 1,
+     {{"byte-order", 1, {}, {}}}},
     // The plug-in logs this one itself; the check says from which line.
     {"entries_past_the_table", manyEntries(1030), 1, {{"unapplied", 1026, {}, {}}}},
 };
@@ -394,6 +398,35 @@ TEST(CheckJson, CarriesTheSameReport)
         EXPECT_EQ(j["warnings"][i]["line"], report.warnings[i].line);
         EXPECT_EQ(j["warnings"][i]["message"], report.warnings[i].message);
     }
+}
+
+// JSON text is UTF-8: a name outside ASCII goes as it is, and only what
+// JSON requires (and the control characters) is escaped.
+TEST(CheckJson, KeepsUtf8AsItIsAndEscapesControlCharacters)
+{
+    const fs::path path = fs::temp_directory_path() / fs::u8path("zlv-check-\xc5\x81\xc3\xb3" "d\xc5\xba-" +
+                                                                  std::to_string(::getpid()) + ".ini");
+    std::ofstream(path, std::ios::binary) << "[CONFIG]\nTAILSTAIRSTRANSITTIME = 1\nTAILSTAIRSHOTKEY = F5\x1b[31m\n";
+    ProgramResult r = runProgram(kSim + " check " + quoted(path.string()) + " --json --plugin " + quoted(kPlugin));
+    fs::remove(path);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("\"file\": \"" + path.u8string() + "\""), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("F5\\u001b[31M"), std::string::npos) << r.out;
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["file"].get<std::string>(), path.u8string());
+    ASSERT_EQ(j["warnings"].size(), 1u);
+    EXPECT_NE(j["warnings"][0]["message"].get<std::string>().find("F5\x1b[31M"), std::string::npos);
+}
+
+// One entry past the table is one entry.
+TEST(CheckReport, OneEntryPastTheTableIsNamedInTheSingular)
+{
+    TempFile file(manyEntries(1025));
+    const zsim::CheckReport r = check(file.path());
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_NE(r.warnings[0].message.find("the 1 entry from this line on is ignored"), std::string::npos)
+        << r.warnings[0].message;
 }
 
 // Each setup file in data/check gives exactly its stored report.
