@@ -190,6 +190,7 @@ auto Host::as(XPLMPluginID id, F&& f)
         }
     } locale(calling_ == XPLM_NO_PLUGIN_ID ? &options_.locale : nullptr);
     calling_ = id;
+    ++callsIntoPlugins_;
     PluginHeap::PluginCode inPlugin;
     return f();
 }
@@ -217,7 +218,8 @@ void Host::fault(const std::string& what)
 
 void Host::record(const std::string& call)
 {
-    calls_.push_back({callingPlugin(), call});
+    if (options_.recordCalls)
+        calls_.push_back({callingPlugin(), call});
 }
 
 std::string Host::menuName(XPLMMenuID id) const

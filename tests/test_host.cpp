@@ -96,6 +96,29 @@ const Timing kTimings[] = {
 INSTANTIATE_TEST_SUITE_P(Delays, FlightLoopTiming, ::testing::ValuesIn(kTimings),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A frame with nothing due runs no plug-in code, and the host says so; a
+// host told not to keep the record of calls keeps none.
+TEST(HostCounting, CountsCallsIntoPluginsAndKeepsNoRecordUnasked)
+{
+    zsim::HostOptions o = HostRules::options();
+    o.recordCalls = false;
+    zsim::Host host(o);
+    gHost = &host;
+    gCalls.clear();
+    host.loadLinked({}, "test");
+    gNextDelay = 0.5f;
+    XPLMRegisterFlightLoopCallback(Record, 0.3f, nullptr);
+    EXPECT_TRUE(host.calls().empty());
+    const std::uint64_t before = host.callsIntoPlugins();
+    host.runFrames(2);
+    EXPECT_EQ(host.callsIntoPlugins(), before);
+    host.runFrames(1);
+    EXPECT_EQ(host.callsIntoPlugins(), before + 1);
+    EXPECT_EQ(gCalls.size(), 1u);
+    host.runFrames(4);
+    EXPECT_EQ(host.callsIntoPlugins(), before + 1);
+}
+
 TEST_F(HostRules, CallbacksGetTheSimulatorsArguments)
 {
     gNextDelay = 0.2f;

@@ -337,6 +337,7 @@ std::optional<LoadedPlugin> loadPlugin(const SessionOptions& options, bool sampl
     // which holds what the plug-in would read from the given one.
     HostOptions own = options.host;
     own.root.clear();
+    own.recordCalls = false;
     LoadedPlugin loaded;
     loaded.host = openHost(own, error);
     if (!loaded.host) {
@@ -443,6 +444,7 @@ ExitStatus runStarted(const std::string& plugin, const std::optional<std::string
     HostOptions options;
     options.fps = fps;
     options.dataRefEditor = options.dataRefTool = false;
+    options.recordCalls = false;
     std::unique_ptr<Host> made = openHost(options, error);
     if (!made)
         return kExitCannotWrite;
