@@ -404,19 +404,30 @@ TEST(CheckJson, CarriesTheSameReport)
 // JSON requires (and the control characters) is escaped.
 TEST(CheckJson, KeepsUtf8AsItIsAndEscapesControlCharacters)
 {
-    const fs::path path = fs::temp_directory_path() / fs::u8path("zlv-check-\xc5\x81\xc3\xb3" "d\xc5\xba-" +
-                                                                  std::to_string(::getpid()) + ".ini");
-    std::ofstream(path, std::ios::binary) << "[CONFIG]\nTAILSTAIRSTRANSITTIME = 1\nTAILSTAIRSHOTKEY = F5\x1b[31m\n";
-    ProgramResult r = runProgram(kSim + " check " + quoted(path.string()) + " --json --plugin " + quoted(kPlugin));
-    fs::remove(path);
-    EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.out.find("\"file\": \"" + path.u8string() + "\""), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("F5\\u001b[31M"), std::string::npos) << r.out;
-    const nlohmann::json j = nlohmann::json::parse(r.out);
-    EXPECT_EQ(j["file"].get<std::string>(), path.u8string());
+    TempFile file("[CONFIG]\nTAILSTAIRSTRANSITTIME = 1\nTAILSTAIRSHOTKEY = F5\x1b[31m\n");
+    zsim::CheckReport report = check(file.path());
+    const std::string name = "\xc5\x81\xc3\xb3" "d\xc5\xba.ini";  // Łódź.ini
+    report.file = name;
+    const std::string out = zsim::checkJson(report);
+    EXPECT_NE(out.find("\"file\": \"" + name + "\""), std::string::npos) << out;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+    EXPECT_NE(out.find("F5\\u001b[31M"), std::string::npos) << out;
+    const nlohmann::json j = nlohmann::json::parse(out);
+    EXPECT_EQ(j["file"].get<std::string>(), name);
     ASSERT_EQ(j["warnings"].size(), 1u);
-    EXPECT_NE(j["warnings"][0]["message"].get<std::string>().find("F5\x1b[31M"), std::string::npos);
+    EXPECT_EQ(j["warnings"][0]["message"].get<std::string>(), report.warnings[0].message);
+    // A byte that is no UTF-8 still makes JSON text, as the code point of its number.
+    report.file = "\xe9t\xe9.ini";
+    EXPECT_EQ(nlohmann::json::parse(zsim::checkJson(report))["file"].get<std::string>(), "\xc3\xa9t\xc3\xa9.ini");
+#if !defined(_WIN32)
+    // And so the program prints it, for a file of that name.
+    const fs::path named = fs::temp_directory_path() / fs::u8path("zlv-" + std::to_string(::getpid()) + "-" + name);
+    fs::copy_file(file.path(), named, fs::copy_options::overwrite_existing);
+    ProgramResult r = runProgram(kSim + " check " + quoted(named.string()) + " --json --plugin " + quoted(kPlugin));
+    fs::remove(named);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["file"].get<std::string>(), named.u8string());
+#endif
 }
 
 // One entry past the table is one entry.

@@ -291,7 +291,7 @@ TEST(CommandLine, FilesInTheCurrentFolderAreFoundByName)
 TEST(CommandLine, ARootThatIsNoFolderIsOneLine)
 {
     Folder here("root");
-    std::ofstream(here.path() / "FILE") << "a file, not a folder\n";
+    std::ofstream(here.path() / "FILE", std::ios::binary) << "a file, not a folder\n";
     for (const fs::path& root : {here.path() / "FILE", here.path() / "FILE" / "x"}) {
         ProgramResult r = runProgram(kSim + " --plugin " + kPlugin + " --root " + quoted(root.string()));
         EXPECT_EQ(r.status, 2);
