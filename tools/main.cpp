@@ -56,9 +56,11 @@ const char* const kScriptForm =
     "press KEY [MODIFIERS], bindings, command NAME, hold NAME SECONDS, commands,\n"
     "click MENU/ITEM..., menus, log, message NUMBER [SENDER], load STAND-IN,\n"
     "received STAND-IN, stop, start.\n"
-    "--setup FILE installs FILE as the plug-in's Zelvane.ini first. --locale NAME runs the\n"
-    "plug-in in that C locale (\"de_DE.UTF-8\", say). Without SCRIPT it runs a short demo\n"
-    "with the sample Zelvane.ini. A script named like a subcommand is given as ./check.\n";
+    "--root DIR runs against that simulator's folder, which is only read: the session's\n"
+    "own files live in a temporary root. --setup FILE installs a copy of FILE as the\n"
+    "plug-in's Zelvane.ini first. --locale NAME runs the plug-in in that C locale\n"
+    "(\"de_DE.UTF-8\", say). Without SCRIPT it runs a short demo with the sample\n"
+    "Zelvane.ini. A script named like a subcommand is given as ./check.\n";
 
 std::string usage()
 {
