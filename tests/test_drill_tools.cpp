@@ -158,6 +158,8 @@ const ToolCase kCases[] = {
     {"setup_nul", nothing, "--setup NUL @/s.zsim", 2, "NUL is a device, not a setup file"},
     {"setup_con", nothing, "--setup CON @/s.zsim", 2, "CON is a device, not a setup file"},
 #endif
+    {"plugin_folder", [](const Scratch& s) { fs::create_directories(s.path() / "f.xpl"); },
+     "--plugin @/f.xpl @/s.zsim", 4, "is a folder, not a plug-in file"},
     {"root_only_read", nothing, "--root @/root @/s.zsim", 0, "tamrock/doors/tailstairs_transit = 0"},
     {"root_with_setup", nothing, "--root @/root --setup @/setup.ini @/s.zsim", 0,
      "tamrock/doors/tailstairs_transit = 99"},

@@ -214,12 +214,13 @@ bool pluginFileLoadable(const std::string& path, std::string& error)
         ZLV_CloseFile(file);
         return true;
     }
+    // What is missing, or a regular file that cannot be opened, the loader
+    // names in its own words.
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(fs::u8path(path), ec)))
-        return true;  // the loader names what is missing
+    const fs::file_status status = fs::status(fs::u8path(path), ec);
+    if (!fs::exists(status) || fs::is_regular_file(status))
+        return true;
     error = whyNotRegular(path, "plug-in file");
-    if (error.rfind("no ", 0) == 0 || error.rfind("cannot open ", 0) == 0)
-        error = "not a regular file";
     return false;
 }
 
