@@ -66,8 +66,7 @@ fs::path makeTemporaryRoot()
 {
     fs::path base = fs::temp_directory_path();
     for (unsigned n = 0;; ++n) {
-        fs::path candidate =
-            base / ("zelvane-sim-" + std::to_string(processId()) + "-" + std::to_string(n));
+        fs::path candidate = base / (temporaryRootPrefix() + std::to_string(n));
         std::error_code ec;
         if (fs::create_directory(candidate, ec))
             return candidate;
@@ -77,6 +76,11 @@ fs::path makeTemporaryRoot()
 }
 
 }  // namespace
+
+std::string temporaryRootPrefix()
+{
+    return "zelvane-sim-" + std::to_string(processId()) + "-";
+}
 
 std::string hfsPath(const std::string& posixPath)
 {
@@ -186,6 +190,7 @@ auto Host::as(XPLMPluginID id, F&& f)
         }
     } locale(calling_ == XPLM_NO_PLUGIN_ID ? &options_.locale : nullptr);
     calling_ = id;
+    ++callsIntoPlugins_;
     PluginHeap::PluginCode inPlugin;
     return f();
 }
@@ -213,7 +218,8 @@ void Host::fault(const std::string& what)
 
 void Host::record(const std::string& call)
 {
-    calls_.push_back({callingPlugin(), call});
+    if (options_.recordCalls)
+        calls_.push_back({callingPlugin(), call});
 }
 
 std::string Host::menuName(XPLMMenuID id) const

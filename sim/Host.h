@@ -54,7 +54,15 @@ struct HostOptions {
     // host's manner: for trying a plug-in against roots this machine cannot
     // make (another system's, or longer than a path may be).
     std::optional<std::string> systemPath;
+    // Keep the record of registering and releasing calls (calls()), which
+    // the tests of start-up's and stop's order read; a long session of the
+    // tools, reload after reload, has no use for it.
+    bool recordCalls = true;
 };
+
+// How the name of a root the host makes for itself starts, in the
+// system's temporary folder: "zelvane-sim-PID-", the process's id.
+std::string temporaryRootPrefix();
 
 // Whether the C library has the locale `name` (as HostOptions::locale
 // takes it).
@@ -149,6 +157,10 @@ public:
     const std::vector<std::string>& faults() const { return faults_; }
     // Every registering, releasing and rescheduling call made so far, in order.
     const std::vector<SdkCall>& calls() const { return calls_; }
+    // How many calls into plug-in code the host has made so far (callbacks,
+    // entry points, reads through accessors): unchanged, no plug-in code
+    // has run, so nothing it publishes can have changed.
+    std::uint64_t callsIntoPlugins() const { return callsIntoPlugins_; }
     void clearCalls() { calls_.clear(); }
     // The root folder, ending in the system's separator: as UTF-8 text, and
     // as the path to reach its files by (on Windows the text alone would be
@@ -227,6 +239,7 @@ private:
     XPLMPluginID lastLoaded_ = XPLM_NO_PLUGIN_ID;
     std::vector<std::string> faults_;
     std::vector<SdkCall> calls_;
+    std::uint64_t callsIntoPlugins_ = 0;
     Watcher watcher_;
 };
 

@@ -5,8 +5,12 @@ namespace zsim {
 void Log::openFile(const std::filesystem::path& path)
 {
     file_.close();
-    if (!path.empty())
+    file_.clear();
+    fileFailed_ = false;
+    if (!path.empty()) {
         file_.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
+        fileFailed_ = !file_.is_open();
+    }
 }
 
 void Log::append(const std::string& text)
@@ -16,6 +20,8 @@ void Log::append(const std::string& text)
         file_ << text;
         // A plug-in that takes the process down still leaves its last words.
         file_.flush();
+        if (!file_)
+            fileFailed_ = true;
     }
 }
 

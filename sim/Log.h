@@ -17,6 +17,9 @@ public:
     // A line of the host's own, marked so it never passes for a plug-in's.
     void note(const std::string& text);
 
+    // Whether Log.txt could not be opened, or a write to it failed.
+    bool fileFailed() const { return fileFailed_; }
+
     const std::string& text() const { return text_; }
     void clear() { text_.clear(); }
     // Complete and trailing lines written since the offset, without their "\n".
@@ -26,6 +29,7 @@ public:
 private:
     std::string text_;
     std::ofstream file_;
+    bool fileFailed_ = false;
 };
 
 }  // namespace zsim

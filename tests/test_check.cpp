@@ -210,6 +210,10 @@ const CheckCase kCases[] = {
     {"a_line_longer_than_the_reader_takes",
      "[CONFIG]\nTAILSTAIRSTRANSITTIME = 1" + std::string(240, ' ') + "\nTAILSTAIRSHOTKEY = F5\n", 1,
      {{"long-line", 2, {}, {}}}},
+    // The plug-in goes by the mark, and finds nothing it can apply.
+    {"a_utf16_mark_against_its_text",
+     "\xFE\xFF" + utf16("[CONFIG]\r\nTAILSTAIRSTRANSITTIME = 1\r\nTAILSTAIRSHOTKEY = F5\r\n").substr(2), 1,
+     {{"byte-order", 1, {}, {}}}},
     // The plug-in logs this one itself; the check says from which line.
     {"entries_past_the_table", manyEntries(1030), 1, {{"unapplied", 1026, {}, {}}}},
 };
@@ -319,7 +323,10 @@ TEST_P(CheckProgram, ExitsWithTheOutcome)
     const std::string args = c.name == std::string("missing_file") ? "/nonexistent/Zelvane.ini"
                              : c.name == std::string("no_file_argument") ? ""
                                                                           : quoted(file.path());
-    ProgramResult r = runProgram(kSim + " check " + args + " --plugin " + quoted(kPlugin) + c.extra);
+    // A case that names its own plug-in names it alone: an option given
+    // twice is a usage error.
+    const std::string plugin = c.extra.find("--plugin") == std::string::npos ? " --plugin " + quoted(kPlugin) : "";
+    ProgramResult r = runProgram(kSim + " check " + args + plugin + c.extra);
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
 }
 
@@ -391,6 +398,46 @@ TEST(CheckJson, CarriesTheSameReport)
         EXPECT_EQ(j["warnings"][i]["line"], report.warnings[i].line);
         EXPECT_EQ(j["warnings"][i]["message"], report.warnings[i].message);
     }
+}
+
+// JSON text is UTF-8: a name outside ASCII goes as it is, and only what
+// JSON requires (and the control characters) is escaped.
+TEST(CheckJson, KeepsUtf8AsItIsAndEscapesControlCharacters)
+{
+    TempFile file("[CONFIG]\nTAILSTAIRSTRANSITTIME = 1\nTAILSTAIRSHOTKEY = F5\x1b[31m\n");
+    zsim::CheckReport report = check(file.path());
+    const std::string name = "\xc5\x81\xc3\xb3" "d\xc5\xba.ini";  // Łódź.ini
+    report.file = name;
+    const std::string out = zsim::checkJson(report);
+    EXPECT_NE(out.find("\"file\": \"" + name + "\""), std::string::npos) << out;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+    EXPECT_NE(out.find("F5\\u001b[31M"), std::string::npos) << out;
+    const nlohmann::json j = nlohmann::json::parse(out);
+    EXPECT_EQ(j["file"].get<std::string>(), name);
+    ASSERT_EQ(j["warnings"].size(), 1u);
+    EXPECT_EQ(j["warnings"][0]["message"].get<std::string>(), report.warnings[0].message);
+    // A byte that is no UTF-8 still makes JSON text, as the code point of its number.
+    report.file = "\xe9t\xe9.ini";
+    EXPECT_EQ(nlohmann::json::parse(zsim::checkJson(report))["file"].get<std::string>(), "\xc3\xa9t\xc3\xa9.ini");
+#if !defined(_WIN32)
+    // And so the program prints it, for a file of that name.
+    const fs::path named = fs::temp_directory_path() / fs::u8path("zlv-" + std::to_string(::getpid()) + "-" + name);
+    fs::copy_file(file.path(), named, fs::copy_options::overwrite_existing);
+    ProgramResult r = runProgram(kSim + " check " + quoted(named.string()) + " --json --plugin " + quoted(kPlugin));
+    fs::remove(named);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["file"].get<std::string>(), named.u8string());
+#endif
+}
+
+// One entry past the table is one entry.
+TEST(CheckReport, OneEntryPastTheTableIsNamedInTheSingular)
+{
+    TempFile file(manyEntries(1025));
+    const zsim::CheckReport r = check(file.path());
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_NE(r.warnings[0].message.find("the 1 entry from this line on is ignored"), std::string::npos)
+        << r.warnings[0].message;
 }
 
 // Each setup file in data/check gives exactly its stored report.

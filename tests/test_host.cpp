@@ -96,6 +96,29 @@ const Timing kTimings[] = {
 INSTANTIATE_TEST_SUITE_P(Delays, FlightLoopTiming, ::testing::ValuesIn(kTimings),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A frame with nothing due runs no plug-in code, and the host says so; a
+// host told not to keep the record of calls keeps none.
+TEST(HostCounting, CountsCallsIntoPluginsAndKeepsNoRecordUnasked)
+{
+    zsim::HostOptions o = HostRules::options();
+    o.recordCalls = false;
+    zsim::Host host(o);
+    gHost = &host;
+    gCalls.clear();
+    host.loadLinked({}, "test");
+    gNextDelay = 0.5f;
+    XPLMRegisterFlightLoopCallback(Record, 0.3f, nullptr);
+    EXPECT_TRUE(host.calls().empty());
+    const std::uint64_t before = host.callsIntoPlugins();
+    host.runFrames(2);
+    EXPECT_EQ(host.callsIntoPlugins(), before);
+    host.runFrames(1);
+    EXPECT_EQ(host.callsIntoPlugins(), before + 1);
+    EXPECT_EQ(gCalls.size(), 1u);
+    host.runFrames(4);
+    EXPECT_EQ(host.callsIntoPlugins(), before + 1);
+}
+
 TEST_F(HostRules, CallbacksGetTheSimulatorsArguments)
 {
     gNextDelay = 0.2f;
@@ -407,6 +430,34 @@ std::string systemPath()
     char path[512];
     XPLMGetSystemPath(path);
     return path;
+}
+
+// A Log.txt that cannot be opened, or that a write fails on, is known as
+// such, and the text is kept in memory all the same.
+TEST(HostLog, ALogTxtThatCannotBeWrittenIsKnown)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("zlv-log-" + std::to_string(processId()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "Log.txt");
+    zsim::Log log;
+    log.openFile(folder / "Log.txt");
+    EXPECT_TRUE(log.fileFailed());
+    log.append("kept\n");
+    EXPECT_EQ(log.text(), "kept\n");
+    log.openFile(folder / "other.txt");
+    EXPECT_FALSE(log.fileFailed());
+    log.append("written\n");
+    EXPECT_FALSE(log.fileFailed());
+#if !defined(_WIN32)
+    log.openFile("/dev/full");
+    EXPECT_FALSE(log.fileFailed());
+    log.append("lost\n");
+    EXPECT_TRUE(log.fileFailed());
+#endif
+    log.openFile("");
+    EXPECT_EQ(readFile(folder / "other.txt"), "written\n");
+    fs::remove_all(folder);
 }
 
 TEST_F(HostRules, TheLogKeepsTextUnchangedAndWritesLogTxt)

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "FileTree.h"
 #include "RunProgram.h"
 
 namespace fs = std::filesystem;
@@ -408,6 +409,71 @@ TEST(Live, ARootGivenWithoutAFileKeepsItsOwnSetupFile)
     EXPECT_NE(screen.find("the root's own setup (no file to watch)"), std::string::npos) << screen;
     quit(t);
     EXPECT_EQ(readFile(file), own);
+}
+
+// A root given is only read, through every save and every r: live copies
+// the file given, or the root's own, into a root of its own.
+TEST(Live, ARootGivenIsOnlyReadThroughSavesAndReloads)
+{
+    if (runProgram("tmux -V").status != 0)
+        GTEST_SKIP() << "tmux is not installed";
+    Terminal t;
+    const fs::path root = t.dir() / "root";
+    const fs::path own = root / "Resources" / "plugins" / "Zelvane" / "Zelvane.ini";
+    fs::create_directories(own.parent_path());
+    std::ofstream(own) << "; the pilot's file\n";
+    const fs::path file = t.dir() / "author.ini";
+    std::ofstream(file) << "; first version\n";
+    const auto before = treeOf(root);
+
+    std::string screen =
+        startLive(t, ZLV_RELOADING_PLUGIN_PATH, file.string(), "reloads", " --root " + quoted(root.string()));
+    std::ofstream(file) << "; the second version\n";
+    screen = waitFor(t, [](const std::string& s) { return valueOf(s, "reloads") == 1; });
+    EXPECT_NE(screen.find("reloaded: ; the second version"), std::string::npos) << screen;
+    t.send("Tab");
+    t.send("r");
+    screen = waitFor(t, [](const std::string& s) { return valueOf(s, "reloads") == 2; });
+    EXPECT_EQ(valueOf(screen, "reloads"), 2) << screen;
+    quit(t);
+    EXPECT_EQ(treeOf(root), before);
+}
+
+// Without a file, r takes the root's file as it stands now, and leaves it.
+TEST(Live, WithARootAloneRCopiesTheRootsFileAgain)
+{
+    if (runProgram("tmux -V").status != 0)
+        GTEST_SKIP() << "tmux is not installed";
+    Terminal t;
+    const fs::path root = t.dir() / "root";
+    const fs::path own = root / "Resources" / "plugins" / "Zelvane" / "Zelvane.ini";
+    fs::create_directories(own.parent_path());
+    std::ofstream(own) << "; the pilot's file\n";
+    std::string screen = startLive(t, ZLV_RELOADING_PLUGIN_PATH, "", "reloads", " --root " + quoted(root.string()));
+    std::ofstream(own) << "; edited by the pilot\n";
+    const auto edited = treeOf(root);
+    t.send("Tab");
+    t.send("r");
+    screen = waitFor(t, [](const std::string& s) { return valueOf(s, "reloads") == 1; });
+    EXPECT_NE(screen.find("reloaded: ; edited by the pilot"), std::string::npos) << screen;
+    quit(t);
+    EXPECT_EQ(treeOf(root), edited);
+}
+
+// A plug-in file that is a FIFO is refused at once, never waited on.
+TEST(Live, APluginThatIsAFifoCannotBeLoaded)
+{
+    if (runProgram("tmux -V").status != 0)
+        GTEST_SKIP() << "tmux is not installed";
+    Terminal t;
+    const fs::path fifo = t.dir() / "lin.xpl";
+    ASSERT_EQ(runProgram("mkfifo " + quoted(fifo.string())).status, 0);
+    ASSERT_TRUE(t.start(quoted(ZLV_SIM_PATH) + " live --plugin " + quoted(fifo.string()) + " 2> " +
+                        quoted((t.dir() / "err").string()) + "; echo \"exit status $?\""));
+    waitFor(t, [&](const std::string&) { return t.history().find("exit status") != std::string::npos; });
+    EXPECT_NE(t.history().find("exit status 4\n"), std::string::npos) << t.history();
+    EXPECT_EQ(readFile(t.dir() / "err"), "zelvane-sim live: cannot load plug-in " + fifo.string() + ": " +
+                                             fifo.string() + " is not a regular file (a FIFO or a device, say)\n");
 }
 
 // A terminal curses cannot drive ends live before the plug-in starts, in

@@ -221,7 +221,7 @@ protected:
         std::ofstream(base / "session.zsim") << script;
         return runProgram(kSim + " plot " + quoted((base / "session.zsim").string()) + " --svg " +
                           quoted(svgPath()) + " --root " + quoted((base / "root").string()) +
-                          " --plugin " + kPlugin + extra);
+                          (extra.find("--plugin") == std::string::npos ? " --plugin " + kPlugin : "") + extra);
     }
     std::string svgPath() const { return (base / "session.svg").string(); }
 

@@ -128,14 +128,17 @@ TEST(Sim, APluginThatCannotBeLoadedIsReportedWithTheReason)
     EXPECT_NE(r.err.find("cannot load plug-in /nonexistent/lin.xpl: "), std::string::npos) << r.err;
 }
 
-TEST(Sim, LogIsWrittenToLogTxtInTheRoot)
+// The log of a session is the session's own: a root given gets no Log.txt.
+TEST(Sim, TheLogStaysOutOfARootGiven)
 {
     const fs::path root = fs::temp_directory_path() / ("zlv-root-" + std::to_string(processId()));
     fs::remove_all(root);
+    fs::create_directories(root);
     const std::string path = writeScript("log.zsim", "log\n");
     ProgramResult r = runProgram(kSim + " --root " + quoted(root.string()) + " " + quoted(path));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(fs::exists(root / "Log.txt"));
+    EXPECT_NE(r.out.find("| Zelvane - "), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::is_empty(root));
     fs::remove_all(root);
     fs::remove(path);
 }
@@ -285,16 +288,18 @@ TEST(CommandLine, FilesInTheCurrentFolderAreFoundByName)
 }
 
 // What goes wrong outside the plug-in and the script ends in one line too.
-TEST(CommandLine, ARootThatCannotBeMadeIsOneLine)
+TEST(CommandLine, ARootThatIsNoFolderIsOneLine)
 {
     Folder here("root");
-    std::ofstream(here.path() / "FILE") << "a file, not a folder\n";
-    const fs::path root = here.path() / "FILE" / "x";
-    ProgramResult r = runProgram(kSim + " --plugin " + kPlugin + " --root " + quoted(root.string()));
-    EXPECT_EQ(r.status, 73);
-    EXPECT_EQ(r.err.rfind("zelvane-sim: cannot make the root folder ", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find("FILE"), std::string::npos) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    std::ofstream(here.path() / "FILE", std::ios::binary) << "a file, not a folder\n";
+    for (const fs::path& root : {here.path() / "FILE", here.path() / "FILE" / "x"}) {
+        ProgramResult r = runProgram(kSim + " --plugin " + kPlugin + " --root " + quoted(root.string()));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind("zelvane-sim: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(root.string()), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_EQ(readFile(here.path() / "FILE"), "a file, not a folder\n");
 }
 
 struct StatusCase {

@@ -124,6 +124,32 @@ bool isTaken(const std::string& seen)
 
 // What the plug-in takes silently from the file's raw lines: settings that
 // a later ";" turns into comments, lines longer than its buffer, NUL bytes.
+// A UTF-16 mark the wrong way round for the text after it (a mark put
+// before text saved the other way): the plug-in goes by the mark, so every
+// character comes out beyond 8 bits, and nothing of the file is applied.
+void byteOrderWarning(const std::string& text, std::vector<CheckWarning>& warnings)
+{
+    const bool highFirst = text.compare(0, 2, "\xFE\xFF") == 0;
+    const bool lowFirst = text.compare(0, 2, "\xFF\xFE") == 0;
+    if (!highFirst && !lowFirst)
+        return;
+    // Text of 8-bit characters has a zero high byte in every pair.
+    std::size_t pairs = 0, zeroFirst = 0, zeroSecond = 0;
+    for (std::size_t i = 2; i + 1 < text.size() && pairs < 4096; i += 2, ++pairs) {
+        zeroFirst += text[i] == '\0' && text[i + 1] != '\0';
+        zeroSecond += text[i] != '\0' && text[i + 1] == '\0';
+    }
+    if ((highFirst ? zeroSecond : zeroFirst) * 2 <= pairs || pairs == 0)
+        return;
+    warnings.push_back(
+        {"byte-order", 1, {}, {},
+         std::string("the file starts with the UTF-16 mark ") +
+             (highFirst ? "FE FF (high byte first)" : "FF FE (low byte first)") + " but its text has the " +
+             (highFirst ? "low" : "high") +
+             " byte first: the plug-in goes by the mark, reads every character as one beyond 8 bits (a NUL), "
+             "and applies nothing of the file (save it again as UTF-16 or as plain text)"});
+}
+
 void rawLineWarnings(const std::vector<RawPiece>& pieces, bool utf16, std::vector<CheckWarning>& warnings)
 {
     // The source hands a UTF-16 character beyond 8 bits over as a NUL.
@@ -443,7 +469,7 @@ private:
             warn("unapplied", entries_[kEntryTableSize].file->line, {}, {},
                  "the file has " + std::to_string(entries_.size()) + " entries and the plug-in reads the first " +
                      std::to_string(kEntryTableSize) + ": the " + std::to_string(beyond) +
-                     (beyond == 1 ? " entry" : " entries") + " from this line on are ignored");
+                     (beyond == 1 ? " entry from this line on is ignored" : " entries from this line on are ignored"));
         }
     }
 
@@ -649,6 +675,7 @@ CheckRun checkSetupFile(const std::string& plugin, const std::string& path, Chec
         if (const ExitStatus timed = measureRuns(plugin, text, fps, report, error); timed != kExitOk)
             return checkRunOf(timed);
 
+    byteOrderWarning(text, report.warnings);
     rawLineWarnings(pieces, utf16, report.warnings);
     Checker(report, entries, parts).run();
     return CheckRun::Done;

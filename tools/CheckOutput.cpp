@@ -3,10 +3,12 @@
 // the words.
 #include "tools/Check.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "tools/KeyNames.h"
+#include "tools/Report.h"
 
 namespace zsim {
 
@@ -61,26 +63,39 @@ std::string trimmed(std::string s)
     return s;
 }
 
+// JSON text is UTF-8: a well-formed sequence goes as it stands, with only
+// what JSON requires escaped, and the control characters (C1 too), which
+// would steer a terminal showing it. A byte that is no UTF-8 (a name in an
+// 8-bit code page) has no code point of its own; it goes as the one of the
+// same number.
 std::string jsonString(const std::string& s)
 {
     std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20 || c >= 0x7f) {
-                // The plug-in's texts are 8-bit; each byte stands for itself.
-                char esc[8];
-                std::snprintf(esc, sizeof esc, "\\u%04x", c);
-                out += esc;
-            } else {
-                out += static_cast<char>(c);
-            }
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(s.data());
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = bytes[i];
+        const std::size_t length = utf8Length(bytes + i, s.size() - i);
+        char esc[8];
+        if (c == '"') {
+            out += "\\\"";
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (length == 2 && c == 0xc2 && bytes[i + 1] < 0xa0) {
+            std::snprintf(esc, sizeof esc, "\\u%04x", unsigned(bytes[i + 1]));
+            out += esc;
+        } else if (length == 0 || c < 0x20 || c == 0x7f) {
+            std::snprintf(esc, sizeof esc, "\\u%04x", unsigned(c));
+            out += esc;
+        } else {
+            out.append(s, i, length);
         }
+        i += length == 0 ? 1 : length;
     }
     return out + "\"";
 }
@@ -116,25 +131,50 @@ const char* outcome(const CheckReport& r)
 std::string checkText(const CheckReport& r)
 {
     std::string out = r.file + "\n\n";
-    out += "  " + pad("dataref", 49) + pad("step", 10) + pad("full run", 12) + "binding\n";
-    for (const PartView& p : r.parts)
-        out += "  " + pad(p.dataref, 49) + pad(stepText(p), 10) + pad(fullRunText(p), 12) +
+    // Each column at least as wide as its widest cell and a blank, so an odd
+    // interval (1e-40) keeps the columns after it in line.
+    auto widthOf = [](std::size_t least, const std::vector<std::string>& cells) {
+        for (const std::string& c : cells)
+            least = std::max(least, c.size() + 1);
+        return least;
+    };
+    std::vector<std::string> steps, fullRuns, moving;
+    for (const PartView& p : r.parts) {
+        steps.push_back(stepText(p));
+        fullRuns.push_back(fullRunText(p));
+    }
+    const std::size_t stepWidth = widthOf(10, steps), fullRunWidth = widthOf(12, fullRuns);
+    out += "  " + pad("dataref", 49) + pad("step", stepWidth) + pad("full run", fullRunWidth) + "binding\n";
+    for (std::size_t i = 0; i < r.parts.size(); ++i) {
+        const PartView& p = r.parts[i];
+        out += "  " + pad(p.dataref, 49) + pad(steps[i], stepWidth) + pad(fullRuns[i], fullRunWidth) +
                (p.binding ? bindingText(*p.binding) : "not bound") + "\n";
+    }
     out += "\nfull run as the simulator runs it (a timer is called only between frames)\n";
-    std::string head = "  " + pad("part", 27) + pad("nominal", 12);
+    std::vector<std::string> measured;
+    for (std::size_t i = 0; i < r.parts.size(); ++i) {
+        if (fullRuns[i] == "never")
+            continue;
+        moving.push_back(fullRuns[i]);
+        if (i < r.runs.size())
+            for (const MeasuredRun& run : r.runs[i])
+                measured.push_back(measuredText(r.parts[i], run));
+    }
+    const std::size_t nominalWidth = widthOf(12, moving), rateWidth = widthOf(10, measured);
+    std::string head = "  " + pad("part", 27) + pad("nominal", nominalWidth);
     for (int fps : kMeasuredRates)
-        head += pad(std::to_string(fps) + " fps", 10);
+        head += pad(std::to_string(fps) + " fps", rateWidth);
     out += trimmed(head) + "\n";
     bool anyMoves = false;
     for (std::size_t i = 0; i < r.parts.size(); ++i) {
         // A part that can never move has nothing to time.
-        if (fullRunText(r.parts[i]) == "never")
+        if (fullRuns[i] == "never")
             continue;
         anyMoves = true;
-        std::string row = "  " + pad(r.parts[i].name, 27) + pad(fullRunText(r.parts[i]), 12);
+        std::string row = "  " + pad(r.parts[i].name, 27) + pad(fullRuns[i], nominalWidth);
         if (i < r.runs.size())
             for (const MeasuredRun& run : r.runs[i])
-                row += pad(measuredText(r.parts[i], run), 10);
+                row += pad(measuredText(r.parts[i], run), rateWidth);
         out += trimmed(row) + "\n";
     }
     if (!anyMoves)
@@ -152,7 +192,9 @@ std::string checkText(const CheckReport& r)
                    w.message + "\n";
     }
     out += std::string("\nresult: ") + outcome(r) + " (exit status " + std::to_string(r.status()) + ")\n";
-    return out;
+    // The file's own text (its name, its values, its section names) never
+    // steers the terminal.
+    return visibleText(out);
 }
 
 std::string checkJson(const CheckReport& r)

@@ -258,16 +258,15 @@ std::string at(Host& host)
 }
 
 // The file given copied into place, as the author saved it, and reloaded
-// through the plug-in's own command; without a file, the copy in place
-// reloaded as it is. What came of it, in words.
-std::string reload(Host& host, const std::string& path)
+// through the plug-in's own command; without a file, the given root's
+// copied into place again, or the copy in place reloaded as it is. What
+// came of it, in words.
+std::string reload(Host& host, const SessionOptions& options)
 {
-    std::string text, why;
-    if (!path.empty() && !readSetupFile(path, text, why))
+    std::string why;
+    if (!refreshSetup(host, options, why))
         return why;
-    if (!path.empty() && !installSetupText(host.root(), text, why))
-        return why;
-    return (path.empty() ? "" : "copied into place: ") + fire(host, kReloadCommand);
+    return (options.setupPath.empty() ? "" : "copied into place: ") + fire(host, kReloadCommand);
 }
 
 }  // namespace
@@ -339,7 +338,7 @@ int liveMain(int argc, char** argv)
                 if (now.there && !(now == seen) && settled) {
                     seen = now;
                     view.file = fs::path(options.setupPath).filename().string() + " changed at " + at(host) +
-                                ", " + reload(host, options.setupPath);
+                                ", " + reload(host, options);
                 }
             }
             draw(host, id, view);
@@ -364,7 +363,7 @@ int liveMain(int argc, char** argv)
                     const char* suffix = code == 'o' ? "_open" : code == 'c' ? "_close" : "_toggle";
                     view.last = fire(host, "tamrock/doors/" + parts[view.chosen].name + suffix);
                 } else if (code == 'r') {
-                    view.last = reload(host, options.setupPath);
+                    view.last = reload(host, options);
                 } else {
                     const char* name = keyname(code);
                     view.last = std::string(name != nullptr ? name : "?") +
@@ -391,7 +390,9 @@ int liveMain(int argc, char** argv)
     host.unload(id);
     for (const std::string& f : host.faults())
         std::cerr << "zelvane-sim live: fault: " << f << "\n";
-    return host.faults().empty() ? kExitOk : kExitFault;
+    if (!host.faults().empty())
+        return kExitFault;
+    return logWritten(host, "zelvane-sim live", std::cerr) ? kExitOk : kExitCannotWrite;
 }
 
 }  // namespace zsim

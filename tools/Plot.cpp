@@ -291,6 +291,29 @@ int plotMain(int argc, char** argv)
         std::cerr << "zelvane-sim plot: " << svg << " is a folder, not a file to write the picture into\n";
         return kExitCannotWrite;
     }
+    if (fs::exists(svgPath, ec) && !fs::is_regular_file(svgPath, ec)) {
+        std::cerr << "zelvane-sim plot: " << svg
+                  << " is not a regular file (a FIFO or a device, say), not a file to write the picture into\n";
+        return kExitCannotWrite;
+    }
+    // The picture never takes the place of what the session reads.
+    const std::string plugin = options.plugin.empty() ? defaultPluginPath() : options.plugin;
+    for (const std::string& input : {options.scriptPath, options.setupPath, plugin}) {
+        if (!input.empty() && fs::equivalent(svgPath, fs::u8path(input), ec)) {
+            usageError(std::cerr, "zelvane-sim plot", "--svg " + svg + " is an input of the session");
+            return kExitUsage;
+        }
+    }
+    if (!options.host.root.empty()) {
+        const fs::path root = fs::weakly_canonical(fs::u8path(options.host.root), ec);
+        const fs::path into = fs::weakly_canonical(fs::absolute(svgPath, ec), ec);
+        const auto mismatch = std::mismatch(root.begin(), root.end(), into.begin(), into.end());
+        if (!root.empty() && mismatch.first == root.end()) {
+            usageError(std::cerr, "zelvane-sim plot",
+                       "--svg " + svg + " lies in the root given, which the tools only read");
+            return kExitUsage;
+        }
+    }
 
     Recorder recorder;
     const int status = runSession(options, std::cout, std::cerr,
@@ -300,11 +323,10 @@ int plotMain(int argc, char** argv)
     recorder.finish();
     const std::string title =
         "Zelvane: " + (options.scriptPath.empty() ? std::string("the demo session") : options.scriptPath);
-    std::ofstream out(svgPath, std::ios::binary);
-    out << plotSvg(recorder, title, 1.0 / (options.host.fps > 0 ? options.host.fps : 60));
-    out.close();
-    if (!out) {
-        std::cerr << "zelvane-sim plot: cannot write " << svg << "\n";
+    std::string error;
+    if (!writeOutputFile(svg, plotSvg(recorder, title, 1.0 / (options.host.fps > 0 ? options.host.fps : 60)),
+                         error)) {
+        std::cerr << "zelvane-sim plot: " << error << "\n";
         return kExitCannotWrite;
     }
     return status;

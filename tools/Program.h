@@ -27,9 +27,37 @@ bool installSetupText(const std::string& root, const std::string& text, std::str
 bool setupFileInstalled(const std::string& root);
 // The sample Zelvane.ini built into the program.
 bool installSampleSetup(const std::string& root, std::string& error);
+// A file's bytes, read as start-up reads the setup file: only from a
+// regular file (opened without waiting, asked of the opened file), and no
+// more than one byte past `limit`. False, with the reason in `error` (which
+// names the file as `what`, "script"), when it is no regular file or a read
+// fails.
+bool readRegularFile(const std::string& path, const std::string& what, long limit, std::string& text,
+                     std::string& error);
 // A setup file's bytes, as the plug-in will read them: only from a regular
 // file, and no more than one byte past the most the plug-in reads.
 bool readSetupFile(const std::string& path, std::string& text, std::string& error);
+// A script's bounds: far past any session, short of what would take the
+// machine's memory.
+const long kScriptLimit = 1024L * 1024L;
+const std::size_t kScriptLineLimit = 4096;
+// Whether the file at `path` may be handed to the loader: a regular file,
+// or nothing there (the loader then says so). A FIFO, a device or a folder
+// is refused, with the reason in `error`, rather than waited on.
+bool pluginFileLoadable(const std::string& path, std::string& error);
+// Whether `root` is a folder to read a simulator's files from.
+bool rootReadable(const std::string& root, std::string& error);
+// Puts into the host's own root what the plug-in would read from the root
+// `given`: its setup file, copied under the setup file's rules, or none
+// where the plug-in would find none. Writes nothing in `given`.
+bool mirrorRootSetup(const std::string& given, Host& host, std::string& error);
+// Writes `text` into the file at `path`, a regular file or a new one,
+// never waiting on it; false, with the reason in `error`, when any of the
+// write fails.
+bool writeOutputFile(const std::string& path, const std::string& text, std::string& error);
+// False, with one line on `err`, when the host's Log.txt could not be
+// written in full.
+bool logWritten(Host& host, const std::string& tool, std::ostream& err);
 // Where the plug-in under `root` reads its setup file.
 std::string setupFilePath(const std::string& root);
 
@@ -43,6 +71,10 @@ struct SessionOptions {
     std::string setupPath;   // installed as the root's Zelvane.ini when given
 };
 
+// Puts the session's setup file in place again, as it stands now: the file
+// given with --setup, else the given root's, else leaves the one in place.
+bool refreshSetup(Host& host, const SessionOptions& options, std::string& error);
+
 // A host with these options; none, with the reason in `error`, when its
 // root folder cannot be made. The options are read already: a locale the
 // system lacks was refused with them (the host itself throws on one).
@@ -54,9 +86,11 @@ struct LoadedPlugin {
     XPLMPluginID id = XPLM_NO_PLUGIN_ID;
 };
 
-// Makes a host with options.host, puts the setup file in place (the file
-// at options.setupPath when given, read as start-up reads it; else the
-// sample when `sample`) and loads options.plugin (or the default) in it.
+// Makes a host with options.host in a root of its own, puts the setup file
+// in place (the file at options.setupPath when given, read as start-up
+// reads it; else the given root's own, when options.host.root names one;
+// else, or when that root has none, the sample when `sample`) and loads
+// options.plugin (or the default) in it. A root given is only read.
 // None when any of that fails, with one line on `err`, "TOOL: ...", and the
 // ExitStatus in `status`.
 std::optional<LoadedPlugin> loadPlugin(const SessionOptions& options, bool sample, const std::string& tool,

@@ -11,7 +11,18 @@ void Recorder::attach(Host& host, XPLMPluginID plugin)
     attached_ = true;
     sample();
     Host::Watcher w;
-    w.frame = [this] { sample(); };
+    // A frame in which no plug-in code ran changed nothing it publishes:
+    // each part stands where it stood, a frame later.
+    w.frame = [this] {
+        if (host_->callsIntoPlugins() != seenCalls_) {
+            sample();
+            return;
+        }
+        lastTime_ = host_->now();
+        for (Open& o : open_)
+            if (o.open)
+                o.lastTime = lastTime_;
+    };
     w.started = [this] { sample(); };
     w.press = [this](unsigned char key, XPLMKeyFlags flags, int bindings) {
         presses_.push_back({host_->now(), key, flags, bindings});
@@ -77,6 +88,8 @@ void Recorder::sample()
         open_[i].open = false;
     }
     lastTime_ = now;
+    // The reads above ran plug-in code too.
+    seenCalls_ = host_->callsIntoPlugins();
 }
 
 void Recorder::finish()

@@ -2,6 +2,7 @@
 // press, every command and every menu click, as the host saw them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,7 @@ private:
     std::vector<CommandMark> commands_;
     std::vector<ClickMark> clicks_;
     double lastTime_ = 0.0;
+    std::uint64_t seenCalls_ = 0;  // the host's calls into plug-ins when last sampled
     bool attached_ = false;
 };
 

@@ -20,6 +20,48 @@ std::optional<std::size_t> describedPart(const std::string& description)
 
 }  // namespace
 
+std::size_t utf8Length(const unsigned char* text, std::size_t left)
+{
+    const unsigned char c = text[0];
+    if (c < 0x80)
+        return 1;
+    std::size_t length = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+    if (length == 0 || length > left)
+        return 0;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((text[i] & 0xc0) != 0x80)
+            return 0;
+    // The second byte's range rules out the overlong forms, the surrogates
+    // and what lies past U+10FFFF.
+    const unsigned char second = text[1];
+    if ((c == 0xe0 && second < 0xa0) || (c == 0xed && second > 0x9f) || (c == 0xf0 && second < 0x90) ||
+        (c == 0xf4 && second > 0x8f))
+        return 0;
+    return length;
+}
+
+std::string visibleText(const std::string& text)
+{
+    std::string out;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = bytes[i];
+        const std::size_t length = utf8Length(bytes + i, text.size() - i);
+        char shown[12];
+        if (length == 2 && c == 0xc2 && bytes[i + 1] < 0xa0) {
+            std::snprintf(shown, sizeof shown, "\\u%04x", unsigned(bytes[i + 1]));
+            out += shown;
+        } else if (length == 0 || (c < 0x20 && c != '\n' && c != '\t') || c == 0x7f) {
+            std::snprintf(shown, sizeof shown, "\\x%02x", unsigned(c));
+            out += shown;
+        } else {
+            out.append(text, i, length);
+        }
+        i += length == 0 ? 1 : length;
+    }
+    return out;
+}
+
 std::string partName(const std::string& dataref)
 {
     std::string name = dataref.substr(dataref.rfind('/') + 1);

@@ -31,6 +31,17 @@ struct PartView {
 // so the host can tell which timer and which binding belong to which part.
 std::vector<PartView> partsOf(Host& host, XPLMPluginID plugin);
 
+// The length of the UTF-8 sequence at `text` (of `left` bytes), 1 to 4; 0
+// when it is no well-formed one (a stray byte, an overlong form, a
+// surrogate, past U+10FFFF).
+std::size_t utf8Length(const unsigned char* text, std::size_t left);
+
+// Text, from a setup file say, as a terminal shows it without being
+// steered by it: every control character but the line end and the tab
+// (C0, DEL, and the C1 range as UTF-8) and every byte that is no UTF-8
+// shown as "\x1b" or "\u009b", the rest as it stands.
+std::string visibleText(const std::string& text);
+
 // "tailstairs" for "tamrock/doors/tailstairs_transit".
 std::string partName(const std::string& dataref);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/KeyNames.h"
+#include "tools/Report.h"
 
 namespace zsim {
 
@@ -222,14 +223,14 @@ bool Script::runLine(const std::string& rawLine, std::string& error)
         for (const Hotkey* k : host_.hotkeys().live()) {
             std::string mods = modifierText(k->flags);
             out_ << "           " << keyName(k->key) << (mods.empty() ? "" : " " + mods) << " \""
-                 << k->description << "\"\n";
+                 << visibleText(k->description) << "\"\n";
         }
     } else if (cmd == "log") {
         if (!arity(0, 0))
             return false;
         stamp() << "log\n";
         for (const std::string& l : host_.log().linesSince(logShown_))
-            out_ << "           | " << l << "\n";
+            out_ << "           | " << visibleText(l) << "\n";
         logShown_ = host_.log().text().size();
     } else if (cmd == "message") {
         if (!arity(1, 2))

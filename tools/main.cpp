@@ -3,6 +3,7 @@
 // author's subcommands built on that: check, live and plot.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -17,6 +18,7 @@
 #endif
 
 #include "tools/Check.h"
+#include "tools/Cleanup.h"
 #include "tools/ExitStatus.h"
 #include "tools/Live.h"
 #include "tools/Plot.h"
@@ -55,9 +57,11 @@ const char* const kScriptForm =
     "click MENU/ITEM..., menus, log, message NUMBER [SENDER], load STAND-IN,\n"
     "received STAND-IN, stop, start (which loads the plug-in afresh, as the simulator\n"
     "loads it for each start).\n"
-    "--setup FILE installs FILE as the plug-in's Zelvane.ini first. --locale NAME runs the\n"
-    "plug-in in that C locale (\"de_DE.UTF-8\", say). Without SCRIPT it runs a short demo\n"
-    "with the sample Zelvane.ini. A script named like a subcommand is given as ./check.\n";
+    "--root DIR runs against that simulator's folder, which is only read: the session's\n"
+    "own files live in a temporary root. --setup FILE installs a copy of FILE as the\n"
+    "plug-in's Zelvane.ini first. --locale NAME runs the plug-in in that C locale\n"
+    "(\"de_DE.UTF-8\", say). Without SCRIPT it runs a short demo with the sample\n"
+    "Zelvane.ini. A script named like a subcommand is given as ./check.\n";
 
 std::string usage()
 {
@@ -165,6 +169,10 @@ int runForm(int argc, char** argv)
             argc, argv, "zelvane-sim", help.c_str(), "script", options.scriptPath, &options, versionOption,
             std::cout, std::cerr)))
         return *ended;
+    if (version && argc != 2) {
+        zsim::usageError(std::cerr, "zelvane-sim", "--version takes nothing else");
+        return zsim::kExitUsage;
+    }
     if (version) {
         std::cout << "zelvane-sim " << ZLV_VERSION << "\n";
         return zsim::kExitOk;
@@ -191,7 +199,16 @@ static int run(int argc, char** argv)
 {
     // Whatever goes wrong ends in one line and a status that tells its kind.
     try {
-        return dispatch(argc, argv);
+        zsim::removeTemporaryRootsOnSignals();
+        int status = dispatch(argc, argv);
+        // What could not be written is a failure, whatever went before it.
+        std::cout.flush();
+        if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            std::cerr << "zelvane-sim: cannot write standard output\n";
+            if (status == zsim::kExitOk || status == zsim::kExitWarnings)
+                status = zsim::kExitCannotWrite;
+        }
+        return status;
     } catch (const fs::filesystem_error& e) {
         std::cerr << "zelvane-sim: " << e.path1().u8string() << ": " << e.code().message() << "\n";
         return zsim::kExitCannotWrite;

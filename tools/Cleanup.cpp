@@ -1,0 +1,117 @@
+#include "tools/Cleanup.h"
+
+#include "sim/Host.h"
+
+#if !defined(_WIN32)
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+
+namespace zsim {
+
+namespace {
+
+// Made before any signal can come: a handler may not allocate.
+char gTemporaryFolder[4096];
+char gPrefix[64];
+
+void removeEntries(int folder, const char* prefix);
+
+// Everything a handler calls here is async-signal-safe: no stream, no heap.
+void removeTree(int folder, const char* name)
+{
+    struct stat status;
+    if (fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    if (S_ISDIR(status.st_mode)) {
+        const int inner = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (inner >= 0) {
+            removeEntries(inner, nullptr);
+            close(inner);
+        }
+        unlinkat(folder, name, AT_REMOVEDIR);
+    } else {
+        unlinkat(folder, name, 0);
+    }
+}
+
+// The entries of the open folder (only those whose names start with
+// `prefix`, when given), read afresh until a pass removes none, as removing
+// while reading may skip some.
+void removeEntries(int folder, const char* prefix)
+{
+    const std::size_t length = prefix != nullptr ? std::strlen(prefix) : 0;
+    for (int pass = 0; pass < 64; ++pass) {
+        bool removed = false;
+        lseek(folder, 0, SEEK_SET);
+        alignas(8) char buffer[4096];
+        for (;;) {
+            const ssize_t got = getdents64(folder, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            for (ssize_t at = 0; at < got;) {
+                const struct dirent64* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+                at += entry->d_reclen;
+                const char* name = entry->d_name;
+                if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+                    continue;
+                if (prefix != nullptr && std::strncmp(name, prefix, length) != 0)
+                    continue;
+                removeTree(folder, name);
+                removed = true;
+            }
+        }
+        if (!removed)
+            return;
+    }
+}
+
+void onSignal(int signal)
+{
+    const int folder = open(gTemporaryFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        removeEntries(folder, gPrefix);
+        close(folder);
+    }
+    // Ended by the signal, as it would have been.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+}  // namespace
+
+void removeTemporaryRootsOnSignals()
+{
+    std::error_code ec;
+    const std::string folder = std::filesystem::temp_directory_path(ec).string();
+    const std::string prefix = temporaryRootPrefix();
+    if (ec || folder.size() >= sizeof gTemporaryFolder || prefix.size() >= sizeof gPrefix)
+        return;
+    std::memcpy(gTemporaryFolder, folder.c_str(), folder.size() + 1);
+    std::memcpy(gPrefix, prefix.c_str(), prefix.size() + 1);
+    // A signal the process was started ignoring (a job in the background)
+    // stays ignored.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        if (std::signal(signal, onSignal) == SIG_IGN)
+            std::signal(signal, SIG_IGN);
+}
+
+}  // namespace zsim
+
+#else
+
+namespace zsim {
+
+void removeTemporaryRootsOnSignals()
+{
+}
+
+}  // namespace zsim
+
+#endif
