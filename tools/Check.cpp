@@ -26,10 +26,15 @@ namespace {
 
 const char* const kCheckHelp =
     "usage: zelvane-sim check FILE [--json] [--plugin PATH]\n"
+    "       zelvane-sim check --aircraft DIR [FILE] [--root DIR] [--json] [--plugin PATH]\n"
     "Starts the plug-in with FILE as its Zelvane.ini and reports each part's step interval,\n"
     "full run and binding, the full run as the simulator runs it at 30, 60 and 120 frames\n"
     "a second, the plug-in's log, and warnings, each naming its line. --json gives the\n"
-    "same as JSON. Exit status: 0 clean, 1 warnings only, 2 a parse error or no file;\n"
+    "same as JSON. --aircraft DIR also reads the aircraft's .acf and every OBJ8 object\n"
+    "below DIR for the plug-in's datarefs and commands, and checks the Zelvane.ini the\n"
+    "plug-in reads there (FILE instead, when given); --root DIR is the simulator's folder,\n"
+    "whose Resources/plugins/Zelvane/Zelvane.ini takes precedence. Exit status: 0 clean,\n"
+    "1 warnings only, 2 a parse error, no file or an error in the aircraft;\n"
     "zelvane-sim help lists the others.\n";
 
 // Log lines the plug-in writes about its setup file.
@@ -559,7 +564,7 @@ void timeRuns(Host& host, XPLMPluginID id, int fps, CheckReport& report)
         report.runs[part].push_back({fps, timings[part].seconds, timings[part].from.has_value()});
 }
 
-ExitStatus measureRuns(const std::string& plugin, const std::string& setup, int fps,
+ExitStatus measureRuns(const std::string& plugin, const std::optional<std::string>& setup, int fps,
                        CheckReport& report, std::string& error)
 {
     std::vector<std::string> faults;
@@ -601,18 +606,21 @@ std::string bindingText(const Binding& b)
 
 ExitStatus CheckReport::status() const
 {
-    if (!fileRead || parseError)
-        return kExitNoFile;
-    return warnings.empty() ? kExitOk : kExitWarnings;
+    if (!faults.empty())
+        return kExitFault;
+    ExitStatus file = !fileRead || parseError ? kExitNoFile : warnings.empty() ? kExitOk : kExitWarnings;
+    if (aircraft)
+        file = std::max(file, aircraft->status());
+    return file;
 }
 
 CheckRun checkSetupFile(const std::string& plugin, const std::string& path, CheckReport& report,
                         std::string& error)
 {
     report = CheckReport{};
-    report.file = path;
-    std::string text;
-    if (!readSetupFile(path, text, error))
+    report.file = path.empty() ? "(no setup file)" : path;
+    std::optional<std::string> text;
+    if (!path.empty() && !readSetupFile(path, text.emplace(), error))
         return CheckRun::NoFile;
     std::vector<FileEntry> entries;
     std::vector<RawPiece> pieces;
@@ -658,18 +666,26 @@ int checkMain(int argc, char** argv)
 {
     SessionOptions options;
     std::string file;
+    std::optional<std::string> aircraft, root;
     bool json = false;
     // check runs the plug-in in a root of its own, so of the host options
-    // only --plugin applies.
+    // only --plugin applies; --root only names where the simulator's own
+    // setup file would be.
     auto checkOption = [&](int count, char** words, int& i, std::string& error) {
         const std::string a = words[i];
+        auto value = [&](const char* what) {
+            if (i + 1 >= count)
+                error = a + " needs " + what;
+            return i + 1 < count ? std::string(words[++i]) : std::string();
+        };
         if (a == "--json") {
             json = true;
         } else if (a == "--plugin") {
-            if (i + 1 >= count)
-                error = "--plugin needs a plug-in file";
-            else
-                options.plugin = words[++i];
+            options.plugin = value("a plug-in file");
+        } else if (a == "--aircraft") {
+            aircraft = value("an aircraft folder");
+        } else if (a == "--root") {
+            root = value("the simulator's folder");
         } else {
             return false;
         }
@@ -678,15 +694,21 @@ int checkMain(int argc, char** argv)
     if (const std::optional<int> ended = endedByArguments(readArguments(
             argc, argv, "zelvane-sim check", kCheckHelp, "file", file, nullptr, checkOption, std::cout, std::cerr)))
         return *ended;
-    if (file.empty()) {
+    if (file.empty() && !aircraft) {
         usageError(std::cerr, "zelvane-sim check", "no setup file given");
+        return kExitUsage;
+    }
+    if (root && !aircraft) {
+        usageError(std::cerr, "zelvane-sim check", "--root goes with --aircraft");
         return kExitUsage;
     }
     const std::string plugin = options.plugin.empty() ? defaultPluginPath() : options.plugin;
 
     CheckReport report;
     std::string error;
-    switch (checkSetupFile(plugin, file, report, error)) {
+    const CheckRun ran = aircraft ? checkAircraft(plugin, *aircraft, root, file, report, error)
+                                  : checkSetupFile(plugin, file, report, error);
+    switch (ran) {
     case CheckRun::NoFile:
         std::cerr << "zelvane-sim check: " << error << "\n";
         return kExitNoFile;
@@ -702,7 +724,7 @@ int checkMain(int argc, char** argv)
     std::cout << (json ? checkJson(report) : checkText(report));
     for (const std::string& f : report.faults)
         std::cerr << "zelvane-sim check: fault: " << f << "\n";
-    return report.faults.empty() ? report.status() : kExitFault;
+    return report.status();
 }
 
 }  // namespace zsim

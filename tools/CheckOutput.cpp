@@ -61,30 +61,6 @@ std::string trimmed(std::string s)
     return s;
 }
 
-std::string jsonString(const std::string& s)
-{
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20 || c >= 0x7f) {
-                // The plug-in's texts are 8-bit; each byte stands for itself.
-                char esc[8];
-                std::snprintf(esc, sizeof esc, "\\u%04x", c);
-                out += esc;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
-}
-
 std::string jsonNumber(double v)
 {
     if (!std::isfinite(v))
@@ -111,7 +87,41 @@ const char* outcome(const CheckReport& r)
     return r.warnings.empty() ? "clean" : "warnings";
 }
 
+// "; aircraft: errors" beside the file's outcome, with an aircraft.
+std::string aircraftOutcome(const CheckReport& r)
+{
+    if (!r.aircraft)
+        return "";
+    return std::string("; aircraft: ") + (r.aircraft->errors()     ? "errors"
+                                          : r.aircraft->warnings() ? "warnings"
+                                                                   : "clean");
+}
+
 }  // namespace
+
+std::string jsonString(const std::string& s)
+{
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20 || c >= 0x7f) {
+                // The plug-in's texts are 8-bit; each byte stands for itself.
+                char esc[8];
+                std::snprintf(esc, sizeof esc, "\\u%04x", c);
+                out += esc;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
 
 std::string checkText(const CheckReport& r)
 {
@@ -151,7 +161,10 @@ std::string checkText(const CheckReport& r)
             out += "  " + (w.line > 0 ? "line " + std::to_string(w.line) + ": " : std::string()) +
                    w.message + "\n";
     }
-    out += std::string("\nresult: ") + outcome(r) + " (exit status " + std::to_string(r.status()) + ")\n";
+    if (r.aircraft)
+        out += "\n" + aircraftText(*r.aircraft);
+    out += std::string("\nresult: ") + outcome(r) + aircraftOutcome(r) + " (exit status " + std::to_string(r.status()) +
+           ")\n";
     return out;
 }
 
@@ -200,7 +213,10 @@ std::string checkJson(const CheckReport& r)
                ", \"keys\": " + jsonList(w.keys) + ", \"message\": " + jsonString(w.message) + "}" +
                (i + 1 < r.warnings.size() ? "," : "") + "\n";
     }
-    out += "  ]\n}\n";
+    out += "  ]";
+    if (r.aircraft)
+        out += ",\n  \"aircraft\": " + aircraftJson(*r.aircraft);
+    out += "\n}\n";
     return out;
 }
 
