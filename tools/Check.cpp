@@ -15,6 +15,7 @@
 #include "tools/KeyNames.h"
 #include "tools/Program.h"
 #include "tools/SetupKeys.h"
+#include "tools/Suggest.h"
 #include "setup/ZLV_LineReader.h"
 #include "setup/ZLV_Number.h"
 #include "setup/ZLV_SetupEntries.h"
@@ -36,6 +37,12 @@ const char* const kCheckHelp =
     "whose Resources/plugins/Zelvane/Zelvane.ini takes precedence. Exit status: 0 clean,\n"
     "1 warnings only, 2 a parse error, no file or an error in the aircraft;\n"
     "zelvane-sim help lists the others.\n";
+
+// A full run outside these is almost always a slip: an interval meant for
+// the whole run, or a value in milliseconds. The shortest is one frame at
+// the lowest rate the report measures.
+constexpr double kLongestPlausibleRun = 60.0;
+constexpr double kShortestPlausibleRun = 1.0 / 30.0;
 
 // Log lines the plug-in writes about its setup file.
 const char* const kNoFileLine = ZLV_LOG_NO_FILE;
@@ -286,6 +293,7 @@ private:
         const float v = *p.interval;
         const FileEntry* tt = inForce(part, SetupField::TransitTime);
         if (v < 0.0f && std::isfinite(v)) {
+            ignoredText(p, tt);
             const long long frames = framesOf(v);
             warn("negative-interval", tt ? tt->line : 0, {p.name}, {tt ? tt->key : ""},
                  p.name + ": " + (tt ? entryText(*tt) : "the interval") +
@@ -294,8 +302,11 @@ private:
                      ", not every " + secondsText(-double(v)) + " s");
             return;
         }
-        if (v > 0.0f && std::isfinite(v))
+        if (v > 0.0f && std::isfinite(v)) {
+            ignoredText(p, tt);
+            implausibleRun(p, tt, v);
             return;
+        }
         if (tt) {
             // Where the plug-in's own number reader stops.
             const char* end = nullptr;
@@ -315,6 +326,41 @@ private:
                  p.name + ": bound to " + bindingText(*p.binding) + " but no " + key +
                      " is applied: its interval is 0 and the part can never move");
         }
+    }
+
+    // "30ms" reads as 30 and "1,5" as 1: the reader stops at the first
+    // character that is no part of a number and says nothing of the rest.
+    void ignoredText(const PartView& p, const FileEntry* tt)
+    {
+        if (tt == nullptr)
+            return;
+        const char* end = nullptr;
+        const float read = ZLV_ReadNumber(tt->value.c_str(), &end);
+        // A tab around the number is harmless: the reader skips it first.
+        if (end == tt->value.c_str() || std::string(end).find_first_not_of(" \t") == std::string::npos)
+            return;
+        warn("ignored-text", tt->line, {p.name}, {tt->key},
+             p.name + ": " + entryText(*tt) + " reads as " + secondsText(double(read)) + ": the plug-in reads the number " +
+                 "and ignores \"" + shown(end) + "\" after it" +
+                 (*end == ',' ? " (a number is read only up to a comma; write a point)" : ""));
+    }
+
+    // A step interval is the time between two of the 99 steps, not the run.
+    void implausibleRun(const PartView& p, const FileEntry* tt, float v)
+    {
+        const double run = 99.0 * double(v);
+        const std::string what = p.name + ": " + (tt ? entryText(*tt) : "the interval") + " is the time between two of the 99 steps, so a full run takes " + secondsText(run) + " s";
+        char meant[32];
+        std::snprintf(meant, sizeof meant, "%.3g", double(v) / 99.0);
+        // An interval of a second or more was most likely meant for the run.
+        if (run > kLongestPlausibleRun)
+            warn("implausible-run", tt ? tt->line : 0, {p.name}, {tt ? tt->key : ""},
+                 what + " (" + secondsText(std::round(run / 6.0) / 10.0) + " min): over a minute, implausibly long for a part" +
+                     (v >= 1.0f ? " (for a full run of " + secondsText(double(v)) + " s, the interval is " + meant + ")"
+                                : std::string()));
+        else if (run < kShortestPlausibleRun)
+            warn("implausible-run", tt ? tt->line : 0, {p.name}, {tt ? tt->key : ""},
+                 what + ": under a frame at 30 frames a second, implausibly short; the simulator steps it at most once a frame, so its run takes 99 frames (3.3 s at 30 fps)");
     }
 
     void checkKeyName(std::size_t part)
@@ -427,7 +473,8 @@ private:
                 if (endsWith(detail_, kInvalidField))
                     why = entryText(f) + " is none of the settings" +
                           (hasTab(f.key) ? std::string(" (a tab inside the key is kept: ") + kTabKept + ")"
-                                         : missingBlankHint(f.key));
+                                         : !missingBlankHint(f.key).empty() ? missingBlankHint(f.key)
+                                                                            : nearestKeyHint(f.key));
                 else if (endsWith(detail_, kInvalidSection))
                     why = entryText(f) + " stands under [" + shown(f.section) + "], not [CONFIG]" +
                           (hasTab(f.section) ? std::string(" (a tab inside the section name is kept: ") + kTabKept + ")"
@@ -435,12 +482,14 @@ private:
                 else
                     why = entryText(f) + " stands before any section line, or under an empty one";
                 warn("parse-error", f.line, partNames(e), {f.key}, partPrefix(e) + why + ": the plug-in stops here, and applies nothing from here on");
-                for (std::size_t i = *failing_ + 1; i < std::min(entries_.size(), kEntryTableSize); ++i) {
-                    const Entry& later = entries_[i];
-                    warn("unapplied", later.file->line, partNames(later), {later.file->key},
-                         partPrefix(later) + entryText(*later.file) +
-                             " is not applied: the plug-in stopped at line " + std::to_string(f.line));
-                }
+                // One finding for all of them: each later line is inert for
+                // the one reason, and 500 warnings would bury it.
+                const std::size_t later = std::min(entries_.size(), kEntryTableSize) - (*failing_ + 1);
+                if (later > 0)
+                    warn("unapplied", entries_[*failing_ + 1].file->line, {}, {},
+                         "the plug-in stopped at line " + std::to_string(f.line) + ": the " +
+                             (later == 1 ? std::string("line after it is not applied")
+                                         : std::to_string(later) + " lines after it are not applied"));
             }
         }
         if (entries_.size() > kEntryTableSize) {
@@ -466,6 +515,19 @@ private:
             }
         }
         return "";
+    }
+
+    // The setting a mistyped key is nearest to, of those the plug-in takes
+    // for the parts the file names elsewhere.
+    std::string nearestKeyHint(const std::string& key) const
+    {
+        std::vector<std::string> known;
+        for (const Entry& e : entries_)
+            if (e.part && e.key)
+                for (SetupField field : {SetupField::TransitTime, SetupField::HotKey, SetupField::HotKeyModifiers})
+                    known.push_back(setupKey(e.key->stem, field));
+        const std::optional<std::string> near = nearestName(key, known, 2);
+        return near ? " (did you mean " + *near + "?)" : "";
     }
 
     CheckReport& r_;
@@ -560,8 +622,11 @@ void timeRuns(Host& host, XPLMPluginID id, int fps, CheckReport& report)
     }
     if (report.runs.size() < parts.size())
         report.runs.resize(parts.size());
+    // A part still waiting when the hour is up was watched for the hour,
+    // its first step past it.
     for (std::size_t part = 0; part < parts.size(); ++part)
-        report.runs[part].push_back({fps, timings[part].seconds, timings[part].from.has_value()});
+        report.runs[part].push_back(
+            {fps, timings[part].seconds, timings[part].from.has_value() || timings[part].open != nullptr});
 }
 
 ExitStatus measureRuns(const std::string& plugin, const std::optional<std::string>& setup, int fps,
@@ -604,6 +669,52 @@ std::string bindingText(const Binding& b)
     return (b.key == 0 ? std::string("code 0") : keyName(b.key)) + (mods.empty() ? "" : " " + mods);
 }
 
+std::optional<std::string> notTextReason(const std::string& bytes)
+{
+    auto startsWith = [&](const char* magic, std::size_t size) {
+        return bytes.size() >= size && bytes.compare(0, size, magic, size) == 0;
+    };
+    // Text with its encoding marked is the source's to decode.
+    if (startsWith("\xEF\xBB\xBF", 3) || startsWith("\xFF\xFE", 2) || startsWith("\xFE\xFF", 2))
+        return std::nullopt;
+    if (startsWith("\x7F" "ELF", 4))
+        return std::string("an ELF executable");
+    if (startsWith("MZ", 2))
+        return std::string("a Windows executable");
+    for (const char* magic : {"\xFE\xED\xFA\xCE", "\xFE\xED\xFA\xCF", "\xCE\xFA\xED\xFE", "\xCF\xFA\xED\xFE", "\xCA\xFE\xBA\xBE"})
+        if (startsWith(magic, 4))
+            return std::string("a Mach-O executable");
+    // A few odd bytes are a slip in a text file; many are no text at all.
+    const std::size_t sample = std::min<std::size_t>(bytes.size(), 65536);
+    std::size_t nuls = 0, odd = 0;
+    for (std::size_t i = 0; i < sample;) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        std::size_t length = 1;
+        if (c == 0) {
+            ++nuls;
+        } else if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v' && c != 0x1A) ||
+                   c == 0x7F) {
+            ++odd;
+        } else if (c >= 0x80) {
+            length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+            bool good = length > 0 && i + length <= sample;
+            for (std::size_t k = 1; good && k < length; ++k)
+                good = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
+            if (!good) {
+                ++odd;
+                length = 1;
+            }
+        }
+        i += length;
+    }
+    if (sample > 0 && nuls * 8 > sample)
+        return std::to_string(nuls) + " of its first " + std::to_string(sample) + " bytes are NUL bytes";
+    if (sample > 0 && (nuls + odd) * 10 > sample)
+        return std::to_string(nuls + odd) + " of its first " + std::to_string(sample) +
+               " bytes are no text (control characters, or no UTF-8)";
+    return std::nullopt;
+}
+
 ExitStatus CheckReport::status() const
 {
     if (!faults.empty())
@@ -622,6 +733,11 @@ CheckRun checkSetupFile(const std::string& plugin, const std::string& path, Chec
     std::optional<std::string> text;
     if (!path.empty() && !readSetupFile(path, text.emplace(), error))
         return CheckRun::NoFile;
+    if (text)
+        if (const std::optional<std::string> why = notTextReason(*text)) {
+            error = *why;
+            return CheckRun::NotText;
+        }
     std::vector<FileEntry> entries;
     std::vector<RawPiece> pieces;
     bool utf16 = false;
@@ -711,6 +827,10 @@ int checkMain(int argc, char** argv)
     switch (ran) {
     case CheckRun::NoFile:
         std::cerr << "zelvane-sim check: " << error << "\n";
+        return kExitNoFile;
+    case CheckRun::NotText:
+        // One line, and not a byte of the file: its bytes could drive the terminal.
+        std::cout << (json ? notTextJson(report.file, error) : notTextLine(report.file, error));
         return kExitNoFile;
     case CheckRun::CannotLoad:
         std::cerr << "zelvane-sim check: cannot load plug-in " << plugin << ": " << error << "\n";

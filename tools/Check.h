@@ -58,11 +58,14 @@ struct CheckReport {
     ExitStatus status() const;
 };
 
-enum class CheckRun { Done, NoFile, CannotLoad, CannotWrite };
+enum class CheckRun { Done, NoFile, NotText, CannotLoad, CannotWrite };
 
 // Runs the plug-in with the file at `path` as its setup file (with none
-// when `path` is empty) and fills the report. When the file cannot be read, the plug-in cannot be loaded or its
-// root cannot be made, says which, with the reason in `error`.
+// when `path` is empty) and fills the report. A file that is not text (an
+// executable, a NUL-heavy or binary file with no encoding mark) is NotText,
+// with why in `error`, and not run. When the file cannot be read, the
+// plug-in cannot be loaded or its root cannot be made, says which, with the
+// reason in `error`.
 CheckRun checkSetupFile(const std::string& plugin, const std::string& path, CheckReport& report,
                         std::string& error);
 
@@ -73,9 +76,17 @@ CheckRun checkSetupFile(const std::string& plugin, const std::string& path, Chec
 CheckRun checkAircraft(const std::string& plugin, const std::string& folder, const std::optional<std::string>& root,
                        const std::string& file, CheckReport& report, std::string& error);
 
+// Why a setup file's bytes are no text, or none when they are: an
+// executable's magic, or a first stretch mostly NUL bytes, control
+// characters or bytes of no UTF-8 character, with no byte-order mark.
+std::optional<std::string> notTextReason(const std::string& bytes);
+
 // The report as text for a person, and as JSON for scripts (CheckOutput.cpp).
 std::string checkText(const CheckReport& report);
 std::string checkJson(const CheckReport& report);
+// The one line, or JSON object, for a file that is not text.
+std::string notTextLine(const std::string& file, const std::string& why);
+std::string notTextJson(const std::string& file, const std::string& why);
 
 // Words both forms use: "0.03" for seconds; the frames a negative interval
 // waits, as the host counts them; "F5 SHIFT", or "code 0" for a key no

@@ -49,6 +49,16 @@ std::string measuredText(const PartView& p, const MeasuredRun& run)
     return fullRunText(p) == "never" ? "never" : "?";
 }
 
+// The JSON's word for a measured run: "timed", or why it has no time.
+const char* runOutcome(const PartView& p, const MeasuredRun& run)
+{
+    if (run.seconds)
+        return "timed";
+    if (run.opened)
+        return "over 1 h";
+    return fullRunText(p) == "never" ? "never" : "not timed";
+}
+
 std::string pad(const std::string& s, std::size_t width)
 {
     return s.size() >= width ? s + " " : s + std::string(width - s.size(), ' ');
@@ -168,6 +178,18 @@ std::string checkText(const CheckReport& r)
     return out;
 }
 
+std::string notTextLine(const std::string& file, const std::string& why)
+{
+    return file + ": not a text file (" + why + "), so no setup file; nothing checked (exit status " +
+           std::to_string(kExitNoFile) + ")\n";
+}
+
+std::string notTextJson(const std::string& file, const std::string& why)
+{
+    return "{\n  \"file\": " + jsonString(file) + ",\n  \"outcome\": \"not text\",\n  \"status\": " +
+           std::to_string(kExitNoFile) + ",\n  \"why\": " + jsonString(why) + "\n}\n";
+}
+
 std::string checkJson(const CheckReport& r)
 {
     std::string out = "{\n";
@@ -191,7 +213,8 @@ std::string checkJson(const CheckReport& r)
             for (std::size_t k = 0; k < r.runs[i].size(); ++k)
                 out += std::string(k ? ", " : "") + "{\"fps\": " + std::to_string(r.runs[i][k].fps) +
                        ", \"seconds\": " +
-                       (r.runs[i][k].seconds ? jsonNumber(*r.runs[i][k].seconds) : "null") + "}";
+                       (r.runs[i][k].seconds ? jsonNumber(*r.runs[i][k].seconds) : "null") +
+                       ", \"run\": " + jsonString(runOutcome(p, r.runs[i][k])) + "}";
         out += "]";
         out += ", \"binding\": ";
         if (p.binding)
