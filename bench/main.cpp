@@ -79,6 +79,10 @@ void printRatios(const RatioReporter& r)
     std::printf("  %7d %10.1f %9.1f %12.2f %15.1f\n", 1024, s1024, i1024, s1024 / i1024, p1024);
     std::printf("  each entry beyond 10: parse %.0f ns, inih %.0f ns\n",
                 (s1024 - s10) * 1000 / 1014, (i1024 - i10) * 1000 / 1014);
+
+    const double scan = r.time("aircraft/scan"), read = r.time("aircraft/read");
+    std::printf("\nA 64 MiB object read by check --aircraft against reading the file and nothing more:\n");
+    std::printf("  scan %.1f ms, read %.1f ms, scan / read = %.2f\n", scan, read, scan / read);
 }
 
 std::string cpuModel()
@@ -110,10 +114,11 @@ int main(int argc, char** argv)
 
     bench::checkFrames();
     bench::checkStartup();
+    bench::checkAircraft();
     const auto memory = bench::memoryReport();
     if (checkOnly) {
-        std::printf("checks passed: the plug-in's and the script's frames agree, and every setup "
-                    "file parses cleanly\n");
+        std::printf("checks passed: the plug-in's and the script's frames agree, every setup "
+                    "file parses cleanly, and the aircraft scan reads its whole object\n");
         for (const auto& [what, figure] : memory)
             std::printf("%s: %s\n", what.c_str(), figure.c_str());
         return 0;

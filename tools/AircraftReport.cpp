@@ -19,6 +19,19 @@ std::string joined(const std::vector<std::string>& items)
     return out;
 }
 
+// A cell of the table: a big aircraft animates a part from hundreds of
+// objects, which the JSON lists in full.
+std::string cell(const std::vector<std::string>& items)
+{
+    constexpr std::size_t kShown = 3;
+    if (items.empty())
+        return "-";
+    if (items.size() <= kShown + 1)
+        return joined(items);
+    return joined(std::vector<std::string>(items.begin(), items.begin() + kShown)) + " and " +
+           std::to_string(items.size() - kShown) + " more";
+}
+
 std::string counted(std::size_t n, const char* one, const char* many)
 {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -83,9 +96,7 @@ std::string aircraftText(const AircraftReport& r)
     const char* const heads[] = {"part", "animated by", "handles", "interval", "hotkey"};
     std::vector<std::vector<std::string>> rows;
     for (const AircraftPart& p : r.parts)
-        rows.push_back({p.name, p.animatedBy.empty() ? "-" : joined(p.animatedBy),
-                        p.handles.empty() ? "-" : joined(p.handles), p.interval.value_or("-"),
-                        p.hotkey.value_or("-")});
+        rows.push_back({p.name, cell(p.animatedBy), cell(p.handles), p.interval.value_or("-"), p.hotkey.value_or("-")});
     std::size_t widths[5];
     for (std::size_t c = 0; c < 5; ++c) {
         widths[c] = std::string(heads[c]).size();

@@ -413,7 +413,10 @@ private:
         NameReference r;
         r.file = file;
         r.line = line;
-        r.name = std::string(name);
+        // A control character in a name would drive the terminal it is
+        // reported on.
+        for (char c : name)
+            r.name += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
         r.use = use;
         r.form = std::string(form);
         r.values = std::move(values);
