@@ -255,6 +255,34 @@ TEST(AircraftFixtures, MatchTheAuthorsDocumentExample)
         << "docs/authors.md's aircraft example is out of date; it now reads:\n" << block;
 }
 
+// The authors' document's snippets, an animation keyed 0 to 99 and a
+// command manipulator, make an object the check finds nothing wrong with.
+TEST(AircraftFixtures, TheAuthorsDocumentSnippetsAreClean)
+{
+    std::string object = kHeader, line;
+    std::istringstream doc(readFile(ZLV_AUTHORS_DOC));
+    bool inAnimation = false;
+    int taken = 0;
+    while (std::getline(doc, line)) {
+        inAnimation = inAnimation || line == "    ANIM_begin";
+        if (inAnimation || line.rfind("    ATTR_manip_command ", 0) == 0) {
+            object += line.substr(4) + "\n";
+            ++taken;
+        }
+        if (line == "    ANIM_end")
+            inAnimation = false;
+    }
+    ASSERT_GE(taken, 6) << "the snippets are not where this test looks for them";
+    ScratchAircraft a;
+    a.write("objects/stairs.obj", object);
+    a.write("plugins/Zelvane/Zelvane.ini", "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.03\n");
+    const ProgramResult r = runProgram(kSim + " check --aircraft " + quoted(a.folder().u8string()) + " --plugin " +
+                                       quoted(kPlugin));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("no errors or warnings in the aircraft"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  tailstairs                 objects/stairs.obj  tailstairs_toggle"), std::string::npos) << r.out;
+}
+
 TEST(AircraftCheck, AFolderThatIsNotThereIsNoFile)
 {
     const ProgramResult r = runProgram(kSim + " check --aircraft " + quoted("/nonexistent/aircraft") + " --plugin " +
