@@ -402,6 +402,40 @@ TEST(CheckJson, CarriesTheSameReport)
     }
 }
 
+struct TextCase {
+    const char* name;
+    std::string bytes;
+    bool text;
+    friend void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class NotText : public ::testing::TestWithParam<TextCase> {};
+
+// A file is refused as no text only when it is plainly none: a few odd
+// bytes (a comment in Latin-1, a NUL) leave it a setup file to report on.
+TEST_P(NotText, RefusesOnlyWhatIsPlainlyNoText)
+{
+    const TextCase& c = GetParam();
+    EXPECT_EQ(!zsim::notTextReason(c.bytes).has_value(), c.text) << zsim::notTextReason(c.bytes).value_or("");
+}
+
+const TextCase kTexts[] = {
+    {"empty", "", true},
+    {"plain", "[CONFIG]\r\nTAILSTAIRSHOTKEY = F5\r\n\x1a", true},
+    {"a_latin1_comment", "; T\xfc" "ren und Klappen\n[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.03\n", true},
+    {"utf8", "; dve\xc5\x99" "e\n[CONFIG]\n", true},
+    {"a_nul_inside_a_line", std::string("[CONFIG]\nTAILSTAIRSHOTKEY = F5\0 ; F6\n", 30), true},
+    {"utf16_with_its_mark", utf16("[CONFIG]\r\n"), true},
+    {"utf16_without_its_mark", utf16("[CONFIG]\r\nTAILSTAIRSHOTKEY = F5\r\n").substr(2), false},
+    {"elf", std::string("\x7f" "ELF\x02\x01\x01\0", 8) + "[CONFIG]\n", false},
+    {"windows_executable", "MZ\x90\0[CONFIG]\n", false},
+    {"mach_o", "\xcf\xfa\xed\xfe[CONFIG]\n", false},
+    {"random_bytes", "\x8f\x03\xc3\x28\x91\x05\xe2\x82\x10\xfe\x7f\x01[CONFIG]\n", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bytes, NotText, ::testing::ValuesIn(kTexts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The report's status, printed and in the JSON, is the one the program
 // exits with, a plug-in's fault included; the JSON tells a run that never
 // comes from one past the hour.
