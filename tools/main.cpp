@@ -37,7 +37,7 @@ struct Subcommand {
 };
 
 const Subcommand kSubcommands[] = {
-    {"check", "what the plug-in makes of a setup file: intervals, full runs, bindings, warnings",
+    {"check", "what the plug-in makes of a setup file, and of an aircraft's objects and .acf (--aircraft)",
      zsim::checkMain},
     {"live", "the parts in real time in this terminal, moved by typed keys and commands", zsim::liveMain},
     {"plot", "runs a script as the first form does and draws every part's position over it as SVG", zsim::plotMain},
