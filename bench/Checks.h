@@ -14,6 +14,8 @@ namespace bench {
 void checkFrames();
 // The setup files of every size parse cleanly, in the plug-in and in inih.
 void checkStartup();
+// The aircraft scan reads the whole object and finds every animation in it.
+void checkAircraft();
 
 // Heap use of every callback and the plug-in's static footprint, as
 // (what, figure) pairs.

@@ -93,6 +93,10 @@ void printRatios(const RatioReporter& r)
                      read = r.time(std::string("worst/read/") + file);
         std::printf("  %-12s %9.1f %10.1f %14.1f\n", file, parse, read, parse / read);
     }
+
+    const double scan = r.time("aircraft/scan"), read = r.time("aircraft/read");
+    std::printf("\nA 64 MiB object read by check --aircraft against reading the file and nothing more:\n");
+    std::printf("  scan %.1f ms, read %.1f ms, scan / read = %.2f\n", scan, read, scan / read);
 #endif
 }
 
@@ -128,14 +132,15 @@ int main(int argc, char** argv)
     const std::vector<std::pair<std::string, std::string>> memory;
 #else
     bench::checkStartup();
+    bench::checkAircraft();
     const auto memory = bench::memoryReport();
 #endif
     if (checkOnly) {
 #if defined(ZLV_BENCH_LUAJIT)
         std::printf("checks passed: the plug-in's and the LuaJIT script's frames agree\n");
 #else
-        std::printf("checks passed: the plug-in's and the script's frames agree, and every setup "
-                    "file parses cleanly\n");
+        std::printf("checks passed: the plug-in's and the script's frames agree, every setup "
+                    "file parses cleanly, and the aircraft scan reads its whole object\n");
 #endif
         for (const auto& [what, figure] : memory)
             std::printf("%s: %s\n", what.c_str(), figure.c_str());

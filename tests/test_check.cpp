@@ -158,8 +158,8 @@ const CheckCase kCases[] = {
     {"a_negative_interval", "[CONFIG]\nSPAREDOOR2TRANSITTIME = -3\n", 1,
      {{"negative-interval", 2, {"sparedoor2"}, {"SPAREDOOR2TRANSITTIME"}}}},
     {"a_key_name_the_table_lacks_or_none",
-     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 1\nTAILSTAIRSHOTKEY = F25\n"
-     "SPAREDOOR3TRANSITTIME = 1\nSPAREDOOR3HOTKEY =\n",
+     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5\nTAILSTAIRSHOTKEY = F25\n"
+     "SPAREDOOR3TRANSITTIME = 0.5\nSPAREDOOR3HOTKEY =\n",
      1,
      {{"unknown-key-name", 3, {"tailstairs"}, {"TAILSTAIRSHOTKEY"}},
       {"unknown-key-name", 5, {"sparedoor3"}, {"SPAREDOOR3HOTKEY"}}}},
@@ -167,48 +167,45 @@ const CheckCase kCases[] = {
      "[CONFIG]\nSPAREDOOR2HOTKEYMODIFIERS = CONTROL\nSPAREDOOR1HOTKEYMODIFIERS =\n", 1,
      {{"modifiers-without-key", 2, {"sparedoor2"}, {"SPAREDOOR2HOTKEYMODIFIERS"}}}},
     {"modifier_names_the_table_lacks_or_given_twice",
-     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 1\nTAILSTAIRSHOTKEY = F5\nTAILSTAIRSHOTKEYMODIFIERS = SHIFT+CTRL\n"
-     "CARGOBAYDOORTRANSITTIME = 1\nCARGOBAYDOORHOTKEY = F6\nCARGOBAYDOORHOTKEYMODIFIERS = SHIFT+SHIFT\n"
-     "BOARDINGDOORTRANSITTIME = 1\nBOARDINGDOORHOTKEY = F7\nBOARDINGDOORHOTKEYMODIFIERS = shift + control\n",
+     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5\nTAILSTAIRSHOTKEY = F5\nTAILSTAIRSHOTKEYMODIFIERS = SHIFT+CTRL\n"
+     "CARGOBAYDOORTRANSITTIME = 0.5\nCARGOBAYDOORHOTKEY = F6\nCARGOBAYDOORHOTKEYMODIFIERS = SHIFT+SHIFT\n"
+     "BOARDINGDOORTRANSITTIME = 0.5\nBOARDINGDOORHOTKEY = F7\nBOARDINGDOORHOTKEYMODIFIERS = shift + control\n",
      1,
      {{"unknown-modifier", 4, {"tailstairs"}, {"TAILSTAIRSHOTKEYMODIFIERS"}},
       {"unknown-modifier", 7, {"cargo_bay_door"}, {"CARGOBAYDOORHOTKEYMODIFIERS"}}}},
     {"parts_on_the_same_key_and_modifiers",
-     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 1\nTAILSTAIRSHOTKEY = F5\n"
-     "SPAREDOOR1TRANSITTIME = 1\nSPAREDOOR1HOTKEY = F5\nSPAREDOOR1HOTKEYMODIFIERS = SHIFT\n"
-     "SPAREDOOR2TRANSITTIME = 1\nSPAREDOOR2HOTKEY = F5\nSPAREDOOR2HOTKEYMODIFIERS = SHIFT\n"
-     "SPAREDOOR3TRANSITTIME = 1\nSPAREDOOR3HOTKEY = F5\nSPAREDOOR3HOTKEYMODIFIERS = SHIFT\n",
+     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5\nTAILSTAIRSHOTKEY = F5\n"
+     "SPAREDOOR1TRANSITTIME = 0.5\nSPAREDOOR1HOTKEY = F5\nSPAREDOOR1HOTKEYMODIFIERS = SHIFT\n"
+     "SPAREDOOR2TRANSITTIME = 0.5\nSPAREDOOR2HOTKEY = F5\nSPAREDOOR2HOTKEYMODIFIERS = SHIFT\n"
+     "SPAREDOOR3TRANSITTIME = 0.5\nSPAREDOOR3HOTKEY = F5\nSPAREDOOR3HOTKEYMODIFIERS = SHIFT\n",
      1,
      {{"shared-binding", 11, {"sparedoor1", "sparedoor2", "sparedoor3"},
        {"SPAREDOOR1HOTKEY", "SPAREDOOR2HOTKEY", "SPAREDOOR3HOTKEY"}}}},
     {"a_key_missing_its_blank_stops_the_parse",
-     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 1\nTAILSTAIRSHOTKEY= F5\nCARGOBAYDOORTRANSITTIME = 1\n"
+     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5\nTAILSTAIRSHOTKEY= F5\nCARGOBAYDOORTRANSITTIME = 0.5\n"
      "; a comment between\nSPAREDOOR9HOTKEY = F9\n",
      2,
-     {{"parse-error", 3, {}, {"TAILSTAIRSHOTKE"}},
-      {"unapplied", 4, {"cargo_bay_door"}, {"CARGOBAYDOORTRANSITTIME"}},
-      {"unapplied", 6, {}, {"SPAREDOOR9HOTKEY"}}}},
+     {{"parse-error", 3, {}, {"TAILSTAIRSHOTKE"}}, {"unapplied", 4, {}, {}}}},
     // The modifiers were applied; the key that would have used them was not.
     {"a_foreign_section_stops_the_parse",
      "[CONFIG]\nTAILSTAIRSHOTKEYMODIFIERS = SHIFT\n[Door Timing]\nTAILSTAIRSHOTKEY = F5\n", 2,
      {{"modifiers-without-key", 2, {"tailstairs"}, {"TAILSTAIRSHOTKEYMODIFIERS"}},
       {"parse-error", 4, {"tailstairs"}, {"TAILSTAIRSHOTKEY"}}}},
     {"a_key_before_any_section_stops_the_parse",
-     "TAILSTAIRSHOTKEY = F5\n[CONFIG]\nTAILSTAIRSTRANSITTIME = 1\n", 2,
-     {{"parse-error", 1, {"tailstairs"}, {"TAILSTAIRSHOTKEY"}},
-      {"unapplied", 3, {"tailstairs"}, {"TAILSTAIRSTRANSITTIME"}}}},
+     "TAILSTAIRSHOTKEY = F5\n[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5\n", 2,
+     {{"parse-error", 1, {"tailstairs"}, {"TAILSTAIRSHOTKEY"}}, {"unapplied", 3, {}, {}}}},
     // What the plug-in takes silently from the raw lines.
     {"a_setting_made_a_comment_by_a_later_semicolon",
-     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 1\nTAILSTAIRSHOTKEY = F5 ; stairs\n;CARGOBAYDOORHOTKEY = F6\n", 1,
+     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5\nTAILSTAIRSHOTKEY = F5 ; stairs\n;CARGOBAYDOORHOTKEY = F6\n", 1,
      {{"setting-in-comment", 3, {}, {}}}},
     {"a_tab_after_a_key_name_but_not_around_a_number",
-     "[CONFIG]\nTAILSTAIRSTRANSITTIME\t=\t1\t\nTAILSTAIRSHOTKEY = F5\t\n", 1,
+     "[CONFIG]\nTAILSTAIRSTRANSITTIME\t=\t0.5\t\nTAILSTAIRSHOTKEY = F5\t\n", 1,
      {{"tab", 3, {"tailstairs"}, {"TAILSTAIRSHOTKEY"}}}},
     {"a_nul_byte_inside_a_line",
-     std::string("[CONFIG]\nTAILSTAIRSTRANSITTIME = 1\nTAILSTAIRSHOTKEY = F5\0 ; F6\n", 63), 1,
+     std::string("[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5\nTAILSTAIRSHOTKEY = F5\0 ; F6\n", 63), 1,
      {{"nul-byte", 3, {}, {}}}},
     {"a_line_longer_than_the_reader_takes",
-     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 1" + std::string(240, ' ') + "\nTAILSTAIRSHOTKEY = F5\n", 1,
+     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5" + std::string(240, ' ') + "\nTAILSTAIRSHOTKEY = F5\n", 1,
      {{"long-line", 2, {}, {}}}},
     // The plug-in goes by the mark, and finds nothing it can apply.
     {"a_utf16_mark_against_its_text",
@@ -216,6 +213,18 @@ const CheckCase kCases[] = {
      {{"byte-order", 1, {}, {}}}},
     // The plug-in logs this one itself; the check says from which line.
     {"entries_past_the_table", manyEntries(1030), 1, {{"unapplied", 1026, {}, {}}}},
+    // What the number reader leaves, and runs no part is meant to take.
+    {"a_number_followed_by_text_it_ignores",
+     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.03s\nCARGOBAYDOORTRANSITTIME = 1,5\n", 1,
+     {{"ignored-text", 2, {"tailstairs"}, {"TAILSTAIRSTRANSITTIME"}},
+      {"ignored-text", 3, {"cargo_bay_door"}, {"CARGOBAYDOORTRANSITTIME"}},
+      {"implausible-run", 3, {"cargo_bay_door"}, {"CARGOBAYDOORTRANSITTIME"}}}},
+    {"a_run_over_a_minute_or_under_a_frame",
+     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 30\nBOARDINGDOORTRANSITTIME = 0.0003\n"
+     "SPAREDOOR1TRANSITTIME = 0.6\nSPAREDOOR2TRANSITTIME = 0.00034\n",
+     1,
+     {{"implausible-run", 2, {"tailstairs"}, {"TAILSTAIRSTRANSITTIME"}},
+      {"implausible-run", 3, {"boarding_door"}, {"BOARDINGDOORTRANSITTIME"}}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, CheckWarnings, ::testing::ValuesIn(kCases),
@@ -277,7 +286,7 @@ TEST(CheckReport, AFifoOrADeviceIsNoFile)
 // more, so that it says of the copy what it would say of the file.
 TEST(CheckReport, AFileLargerThanTheLimitIsSaidToBe)
 {
-    std::string text = "[CONFIG]\nTAILSTAIRSTRANSITTIME = 1\nTAILSTAIRSHOTKEY = F5\n";
+    std::string text = "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5\nTAILSTAIRSHOTKEY = F5\n";
     while (text.size() < 3 * 1024 * 1024)
         text += "; padding " + std::string(80, '-') + "\n";
     text += "CARGOBAYDOORHOTKEY = F6\n";
@@ -331,7 +340,7 @@ TEST_P(CheckProgram, ExitsWithTheOutcome)
 }
 
 const StatusCase kStatuses[] = {
-    {"clean", "[CONFIG]\nTAILSTAIRSTRANSITTIME = 1\nTAILSTAIRSHOTKEY = F5\n", "", 0},
+    {"clean", "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5\nTAILSTAIRSHOTKEY = F5\n", "", 0},
     {"warnings_only", "[CONFIG]\nTAILSTAIRSTRANSITTIME = -1\n", "", 1},
     {"parse_error", "[CONFIG]\nTAILSTAIRS= 1\n", "", 2},
     {"missing_file", "", "", 2},
@@ -404,7 +413,7 @@ TEST(CheckJson, CarriesTheSameReport)
 // JSON requires (and the control characters) is escaped.
 TEST(CheckJson, KeepsUtf8AsItIsAndEscapesControlCharacters)
 {
-    TempFile file("[CONFIG]\nTAILSTAIRSTRANSITTIME = 1\nTAILSTAIRSHOTKEY = F5\x1b[31m\n");
+    TempFile file("[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5\nTAILSTAIRSHOTKEY = F5\x1b[31m\n");
     zsim::CheckReport report = check(file.path());
     const std::string name = "\xc5\x81\xc3\xb3" "d\xc5\xba.ini";  // Łódź.ini
     report.file = name;
@@ -440,6 +449,65 @@ TEST(CheckReport, OneEntryPastTheTableIsNamedInTheSingular)
         << r.warnings[0].message;
 }
 
+struct TextCase {
+    const char* name;
+    std::string bytes;
+    bool text;
+    friend void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class NotText : public ::testing::TestWithParam<TextCase> {};
+
+// A file is refused as no text only when it is plainly none: a few odd
+// bytes (a comment in Latin-1, a NUL) leave it a setup file to report on.
+TEST_P(NotText, RefusesOnlyWhatIsPlainlyNoText)
+{
+    const TextCase& c = GetParam();
+    EXPECT_EQ(!zsim::notTextReason(c.bytes).has_value(), c.text) << zsim::notTextReason(c.bytes).value_or("");
+}
+
+const TextCase kTexts[] = {
+    {"empty", "", true},
+    {"plain", "[CONFIG]\r\nTAILSTAIRSHOTKEY = F5\r\n\x1a", true},
+    {"a_latin1_comment", "; T\xfc" "ren und Klappen\n[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.03\n", true},
+    {"utf8", "; dve\xc5\x99" "e\n[CONFIG]\n", true},
+    {"a_nul_inside_a_line", std::string("[CONFIG]\nTAILSTAIRSHOTKEY = F5\0 ; F6\n", 30), true},
+    {"utf16_with_its_mark", utf16("[CONFIG]\r\n"), true},
+    {"utf16_without_its_mark", utf16("[CONFIG]\r\nTAILSTAIRSHOTKEY = F5\r\n").substr(2), false},
+    {"elf", std::string("\x7f" "ELF\x02\x01\x01\0", 8) + "[CONFIG]\n", false},
+    {"windows_executable", "MZ\x90\0[CONFIG]\n", false},
+    {"mach_o", "\xcf\xfa\xed\xfe[CONFIG]\n", false},
+    {"random_bytes", "\x8f\x03\xc3\x28\x91\x05\xe2\x82\x10\xfe\x7f\x01[CONFIG]\n", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bytes, NotText, ::testing::ValuesIn(kTexts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The report's status, printed and in the JSON, is the one the program
+// exits with, a plug-in's fault included; the JSON tells a run that never
+// comes from one past the hour.
+TEST(CheckJson, TellsTheStatusAndWhyARunHasNoTime)
+{
+    // The cargo bay door's first step falls past the hour.
+    TempFile setup("[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.03\nCARGOBAYDOORTRANSITTIME = 4000\n");
+    const std::string file = quoted(setup.path());
+    ProgramResult r = runProgram(kSim + " check " + file + " --json --plugin " + quoted(kPlugin));
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["status"], r.status);
+    EXPECT_EQ(j["parts"][0]["measuredRuns"][0]["run"], "timed");
+    EXPECT_EQ(j["parts"][1]["measuredRuns"][0]["run"], "over 1 h");
+    EXPECT_EQ(j["parts"][1]["measuredRuns"][0]["seconds"], nullptr);
+    EXPECT_EQ(j["parts"][3]["measuredRuns"][0]["run"], "never");
+    for (const char* json : {"", " --json"}) {
+        r = runProgram(kSim + " check " + file + json + " --plugin " + quoted(ZLV_LEAKY_PLUGIN_PATH));
+        EXPECT_EQ(r.status, 5) << r.out << r.err;
+        if (*json)
+            EXPECT_EQ(nlohmann::json::parse(r.out)["status"], 5);
+        else
+            EXPECT_NE(r.out.find("(exit status 5)\n"), std::string::npos) << r.out;
+    }
+}
+
 // Each setup file in data/check gives exactly its stored report.
 TEST(CheckText, EachFixtureGivesItsExactReport)
 {
@@ -453,8 +521,14 @@ TEST(CheckText, EachFixtureGivesItsExactReport)
         expected.replace_extension(".expected");
         ProgramResult r = runProgram(kSim + " check " + quoted(entry.path().string()) + " --plugin " +
                                      quoted(kPlugin));
+        // The file's path is the one thing that differs from machine to
+        // machine; it starts the report, or the one line for a file that is
+        // no text.
         std::string out = r.out;
-        out.replace(0, out.find('\n'), entry.path().filename().string());
+        const std::string name = entry.path().filename().string();
+        const std::size_t named = out.find(name);
+        if (named < out.find('\n'))
+            out.replace(0, named + name.size(), name);
         if (std::getenv("ZLV_UPDATE_BASELINES") != nullptr)
             std::ofstream(expected, std::ios::binary) << out;
         EXPECT_EQ(out, readFile(expected));

@@ -341,6 +341,24 @@ TEST_F(PlotRun, AScriptErrorStillLeavesThePictureOfWhatRan)
     EXPECT_EQ(f.at("tamrock/doors/tailstairs_transit", 0.5), 30);
 }
 
+// Without a setup file the plug-in binds no key: one line says so, where
+// the figure alone would show presses that moved nothing.
+TEST_F(PlotRun, PressesWithNoSetupFileAreSaidToBindNothing)
+{
+    std::ofstream(base / "session.zsim") << "press F5\nrun 0.5\npress F6\nrun 0.5\n";
+    const std::string run = kSim + " plot " + quoted((base / "session.zsim").string()) + " --svg " + quoted(svgPath()) +
+                            " --plugin " + kPlugin;
+    ProgramResult r = runProgram(run);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "zelvane-sim plot: no setup file given (--setup FILE), so the plug-in bound no keys and the 2 "
+                     "presses of the script moved nothing\n");
+    // With a setup file that binds them, or none of the presses, nothing is said.
+    EXPECT_EQ(plot(kSetup, "press F5\nrun 0.5\n").err, "");
+    fs::remove(base / "root" / "Resources" / "plugins" / "Zelvane" / "Zelvane.ini");
+    std::ofstream(base / "session.zsim") << "run 0.5\n";
+    EXPECT_EQ(runProgram(run).err, "");
+}
+
 TEST_F(PlotRun, NoPictureWithoutAPluginOrAFile)
 {
     ProgramResult r = plot(kSetup, "run 1\n", " --plugin /nonexistent/lin.xpl");

@@ -15,6 +15,7 @@
 #include "tools/KeyNames.h"
 #include "tools/Program.h"
 #include "tools/SetupKeys.h"
+#include "tools/Suggest.h"
 #include "setup/ZLV_LineReader.h"
 #include "setup/ZLV_Number.h"
 #include "setup/ZLV_SetupEntries.h"
@@ -26,11 +27,22 @@ namespace {
 
 const char* const kCheckHelp =
     "usage: zelvane-sim check FILE [--json] [--plugin PATH]\n"
+    "       zelvane-sim check --aircraft DIR [FILE] [--root DIR] [--json] [--plugin PATH]\n"
     "Starts the plug-in with FILE as its Zelvane.ini and reports each part's step interval,\n"
     "full run and binding, the full run as the simulator runs it at 30, 60 and 120 frames\n"
     "a second, the plug-in's log, and warnings, each naming its line. --json gives the\n"
-    "same as JSON. Exit status: 0 clean, 1 warnings only, 2 a parse error or no file;\n"
+    "same as JSON. --aircraft DIR also reads the aircraft's .acf and every OBJ8 object\n"
+    "below DIR for the plug-in's datarefs and commands, and checks the Zelvane.ini the\n"
+    "plug-in reads there (FILE instead, when given); --root DIR is the simulator's folder,\n"
+    "whose Resources/plugins/Zelvane/Zelvane.ini takes precedence. Exit status: 0 clean,\n"
+    "1 warnings only, 2 a parse error, no file or an error in the aircraft;\n"
     "zelvane-sim help lists the others.\n";
+
+// A full run outside these is almost always a slip: an interval meant for
+// the whole run, or a value in milliseconds. The shortest is one frame at
+// the lowest rate the report measures.
+constexpr double kLongestPlausibleRun = 60.0;
+constexpr double kShortestPlausibleRun = 1.0 / 30.0;
 
 // Log lines the plug-in writes about its setup file.
 const char* const kNoFileLine = ZLV_LOG_NO_FILE;
@@ -307,6 +319,7 @@ private:
         const float v = *p.interval;
         const FileEntry* tt = inForce(part, SetupField::TransitTime);
         if (v < 0.0f && std::isfinite(v)) {
+            ignoredText(p, tt);
             const long long frames = framesOf(v);
             warn("negative-interval", tt ? tt->line : 0, {p.name}, {tt ? tt->key : ""},
                  p.name + ": " + (tt ? entryText(*tt) : "the interval") +
@@ -315,8 +328,11 @@ private:
                      ", not every " + secondsText(-double(v)) + " s");
             return;
         }
-        if (v > 0.0f && std::isfinite(v))
+        if (v > 0.0f && std::isfinite(v)) {
+            ignoredText(p, tt);
+            implausibleRun(p, tt, v);
             return;
+        }
         if (tt) {
             // Where the plug-in's own number reader stops.
             const char* end = nullptr;
@@ -336,6 +352,41 @@ private:
                  p.name + ": bound to " + bindingText(*p.binding) + " but no " + key +
                      " is applied: its interval is 0 and the part can never move");
         }
+    }
+
+    // "30ms" reads as 30 and "1,5" as 1: the reader stops at the first
+    // character that is no part of a number and says nothing of the rest.
+    void ignoredText(const PartView& p, const FileEntry* tt)
+    {
+        if (tt == nullptr)
+            return;
+        const char* end = nullptr;
+        const float read = ZLV_ReadNumber(tt->value.c_str(), &end);
+        // A tab around the number is harmless: the reader skips it first.
+        if (end == tt->value.c_str() || std::string(end).find_first_not_of(" \t") == std::string::npos)
+            return;
+        warn("ignored-text", tt->line, {p.name}, {tt->key},
+             p.name + ": " + entryText(*tt) + " reads as " + secondsText(double(read)) + ": the plug-in reads the number " +
+                 "and ignores \"" + shown(end) + "\" after it" +
+                 (*end == ',' ? " (a number is read only up to a comma; write a point)" : ""));
+    }
+
+    // A step interval is the time between two of the 99 steps, not the run.
+    void implausibleRun(const PartView& p, const FileEntry* tt, float v)
+    {
+        const double run = 99.0 * double(v);
+        const std::string what = p.name + ": " + (tt ? entryText(*tt) : "the interval") + " is the time between two of the 99 steps, so a full run takes " + secondsText(run) + " s";
+        char meant[32];
+        std::snprintf(meant, sizeof meant, "%.3g", double(v) / 99.0);
+        // An interval of a second or more was most likely meant for the run.
+        if (run > kLongestPlausibleRun)
+            warn("implausible-run", tt ? tt->line : 0, {p.name}, {tt ? tt->key : ""},
+                 what + " (" + secondsText(std::round(run / 6.0) / 10.0) + " min): over a minute, implausibly long for a part" +
+                     (v >= 1.0f ? " (for a full run of " + secondsText(double(v)) + " s, the interval is " + meant + ")"
+                                : std::string()));
+        else if (run < kShortestPlausibleRun)
+            warn("implausible-run", tt ? tt->line : 0, {p.name}, {tt ? tt->key : ""},
+                 what + ": under a frame at 30 frames a second, implausibly short; the simulator steps it at most once a frame, so its run takes 99 frames (3.3 s at 30 fps)");
     }
 
     void checkKeyName(std::size_t part)
@@ -448,7 +499,8 @@ private:
                 if (endsWith(detail_, kInvalidField))
                     why = entryText(f) + " is none of the settings" +
                           (hasTab(f.key) ? std::string(" (a tab inside the key is kept: ") + kTabKept + ")"
-                                         : missingBlankHint(f.key));
+                                         : !missingBlankHint(f.key).empty() ? missingBlankHint(f.key)
+                                                                            : nearestKeyHint(f.key));
                 else if (endsWith(detail_, kInvalidSection))
                     why = entryText(f) + " stands under [" + shown(f.section) + "], not [CONFIG]" +
                           (hasTab(f.section) ? std::string(" (a tab inside the section name is kept: ") + kTabKept + ")"
@@ -456,12 +508,14 @@ private:
                 else
                     why = entryText(f) + " stands before any section line, or under an empty one";
                 warn("parse-error", f.line, partNames(e), {f.key}, partPrefix(e) + why + ": the plug-in stops here, and applies nothing from here on");
-                for (std::size_t i = *failing_ + 1; i < std::min(entries_.size(), kEntryTableSize); ++i) {
-                    const Entry& later = entries_[i];
-                    warn("unapplied", later.file->line, partNames(later), {later.file->key},
-                         partPrefix(later) + entryText(*later.file) +
-                             " is not applied: the plug-in stopped at line " + std::to_string(f.line));
-                }
+                // One finding for all of them: each later line is inert for
+                // the one reason, and 500 warnings would bury it.
+                const std::size_t later = std::min(entries_.size(), kEntryTableSize) - (*failing_ + 1);
+                if (later > 0)
+                    warn("unapplied", entries_[*failing_ + 1].file->line, {}, {},
+                         "the plug-in stopped at line " + std::to_string(f.line) + ": the " +
+                             (later == 1 ? std::string("line after it is not applied")
+                                         : std::to_string(later) + " lines after it are not applied"));
             }
         }
         if (entries_.size() > kEntryTableSize) {
@@ -487,6 +541,19 @@ private:
             }
         }
         return "";
+    }
+
+    // The setting a mistyped key is nearest to, of those the plug-in takes
+    // for the parts the file names elsewhere.
+    std::string nearestKeyHint(const std::string& key) const
+    {
+        std::vector<std::string> known;
+        for (const Entry& e : entries_)
+            if (e.part && e.key)
+                for (SetupField field : {SetupField::TransitTime, SetupField::HotKey, SetupField::HotKeyModifiers})
+                    known.push_back(setupKey(e.key->stem, field));
+        const std::optional<std::string> near = nearestName(key, known, 2);
+        return near ? " (did you mean " + *near + "?)" : "";
     }
 
     CheckReport& r_;
@@ -581,11 +648,14 @@ void timeRuns(Host& host, XPLMPluginID id, int fps, CheckReport& report)
     }
     if (report.runs.size() < parts.size())
         report.runs.resize(parts.size());
+    // A part still waiting when the hour is up was watched for the hour,
+    // its first step past it.
     for (std::size_t part = 0; part < parts.size(); ++part)
-        report.runs[part].push_back({fps, timings[part].seconds, timings[part].from.has_value()});
+        report.runs[part].push_back(
+            {fps, timings[part].seconds, timings[part].from.has_value() || timings[part].open != nullptr});
 }
 
-ExitStatus measureRuns(const std::string& plugin, const std::string& setup, int fps,
+ExitStatus measureRuns(const std::string& plugin, const std::optional<std::string>& setup, int fps,
                        CheckReport& report, std::string& error)
 {
     std::vector<std::string> faults;
@@ -627,19 +697,27 @@ std::string bindingText(const Binding& b)
 
 ExitStatus CheckReport::status() const
 {
-    if (!fileRead || parseError)
-        return kExitNoFile;
-    return warnings.empty() ? kExitOk : kExitWarnings;
+    if (!faults.empty())
+        return kExitFault;
+    ExitStatus file = !fileRead || parseError ? kExitNoFile : warnings.empty() ? kExitOk : kExitWarnings;
+    if (aircraft)
+        file = std::max(file, aircraft->status());
+    return file;
 }
 
 CheckRun checkSetupFile(const std::string& plugin, const std::string& path, CheckReport& report,
                         std::string& error)
 {
     report = CheckReport{};
-    report.file = path;
-    std::string text;
-    if (!readSetupFile(path, text, error))
+    report.file = path.empty() ? "(no setup file)" : path;
+    std::optional<std::string> text;
+    if (!path.empty() && !readSetupFile(path, text.emplace(), error))
         return CheckRun::NoFile;
+    if (text)
+        if (const std::optional<std::string> why = notTextReason(*text)) {
+            error = *why;
+            return CheckRun::NotText;
+        }
     std::vector<FileEntry> entries;
     std::vector<RawPiece> pieces;
     bool utf16 = false;
@@ -675,7 +753,8 @@ CheckRun checkSetupFile(const std::string& plugin, const std::string& path, Chec
         if (const ExitStatus timed = measureRuns(plugin, text, fps, report, error); timed != kExitOk)
             return checkRunOf(timed);
 
-    byteOrderWarning(text, report.warnings);
+    if (text)
+        byteOrderWarning(*text, report.warnings);
     rawLineWarnings(pieces, utf16, report.warnings);
     Checker(report, entries, parts).run();
     return CheckRun::Done;
@@ -685,18 +764,26 @@ int checkMain(int argc, char** argv)
 {
     SessionOptions options;
     std::string file;
+    std::optional<std::string> aircraft, root;
     bool json = false;
     // check runs the plug-in in a root of its own, so of the host options
-    // only --plugin applies.
+    // only --plugin applies; --root only names where the simulator's own
+    // setup file would be.
     auto checkOption = [&](int count, char** words, int& i, std::string& error) {
         const std::string a = words[i];
+        auto value = [&](const char* what) {
+            if (i + 1 >= count)
+                error = a + " needs " + what;
+            return i + 1 < count ? std::string(words[++i]) : std::string();
+        };
         if (a == "--json") {
             json = true;
         } else if (a == "--plugin") {
-            if (i + 1 >= count)
-                error = "--plugin needs a plug-in file";
-            else
-                options.plugin = words[++i];
+            options.plugin = value("a plug-in file");
+        } else if (a == "--aircraft") {
+            aircraft = value("an aircraft folder");
+        } else if (a == "--root") {
+            root = value("the simulator's folder");
         } else {
             return false;
         }
@@ -705,17 +792,27 @@ int checkMain(int argc, char** argv)
     if (const std::optional<int> ended = endedByArguments(readArguments(
             argc, argv, "zelvane-sim check", kCheckHelp, "file", file, nullptr, checkOption, std::cout, std::cerr)))
         return *ended;
-    if (file.empty()) {
+    if (file.empty() && !aircraft) {
         usageError(std::cerr, "zelvane-sim check", "no setup file given");
+        return kExitUsage;
+    }
+    if (root && !aircraft) {
+        usageError(std::cerr, "zelvane-sim check", "--root goes with --aircraft");
         return kExitUsage;
     }
     const std::string plugin = options.plugin.empty() ? defaultPluginPath() : options.plugin;
 
     CheckReport report;
     std::string error;
-    switch (checkSetupFile(plugin, file, report, error)) {
+    const CheckRun ran = aircraft ? checkAircraft(plugin, *aircraft, root, file, report, error)
+                                  : checkSetupFile(plugin, file, report, error);
+    switch (ran) {
     case CheckRun::NoFile:
         std::cerr << "zelvane-sim check: " << error << "\n";
+        return kExitNoFile;
+    case CheckRun::NotText:
+        // One line, and not a byte of the file: its bytes could drive the terminal.
+        std::cout << (json ? notTextJson(report.file, error) : notTextLine(report.file, error));
         return kExitNoFile;
     case CheckRun::CannotLoad:
         std::cerr << "zelvane-sim check: cannot load plug-in " << plugin << ": " << error << "\n";
@@ -729,7 +826,7 @@ int checkMain(int argc, char** argv)
     std::cout << (json ? checkJson(report) : checkText(report));
     for (const std::string& f : report.faults)
         std::cerr << "zelvane-sim check: fault: " << f << "\n";
-    return report.faults.empty() ? report.status() : kExitFault;
+    return report.status();
 }
 
 }  // namespace zsim

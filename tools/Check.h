@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/Aircraft.h"
 #include "tools/ExitStatus.h"
 #include "tools/Report.h"
 
@@ -48,23 +49,44 @@ struct CheckReport {
     bool fileRead = true;                // the plug-in found the file
     bool parseError = false;
     std::vector<std::string> faults;     // what the plug-in left registered
+    std::optional<AircraftReport> aircraft;  // with --aircraft
 
-    // kExitOk clean, kExitWarnings warnings only, kExitNoFile a parse error
-    // or no file.
+    // The status check exits with: kExitFault when the plug-in left
+    // something registered; else the worse of the file's (kExitOk clean,
+    // kExitWarnings warnings only, kExitNoFile a parse error or no file)
+    // and the aircraft's (warnings, or kExitNoFile for errors).
     ExitStatus status() const;
 };
 
-enum class CheckRun { Done, NoFile, CannotLoad, CannotWrite };
+enum class CheckRun { Done, NoFile, NotText, CannotLoad, CannotWrite };
 
-// Runs the plug-in with the file at `path` as its setup file and fills the
-// report. When the file cannot be read, the plug-in cannot be loaded or its
-// root cannot be made, says which, with the reason in `error`.
+// Runs the plug-in with the file at `path` as its setup file (with none
+// when `path` is empty) and fills the report. A file that is not text (an
+// executable, a NUL-heavy or binary file with no encoding mark) is NotText,
+// with why in `error`, and not run. When the file cannot be read, the
+// plug-in cannot be loaded or its root cannot be made, says which, with the
+// reason in `error`.
 CheckRun checkSetupFile(const std::string& plugin, const std::string& path, CheckReport& report,
                         std::string& error);
+
+// With an aircraft: reads the aircraft in `folder`, then checks the setup
+// file the plug-in reads there (`file` when given; else the simulator's own
+// under `root`, which takes precedence, or the aircraft's own), and fills
+// the report's aircraft section (AircraftCheck.cpp).
+CheckRun checkAircraft(const std::string& plugin, const std::string& folder, const std::optional<std::string>& root,
+                       const std::string& file, CheckReport& report, std::string& error);
+
+// Why a setup file's bytes are no text, or none when they are: an
+// executable's magic, or a first stretch mostly NUL bytes, control
+// characters or bytes of no UTF-8 character, with no byte-order mark.
+std::optional<std::string> notTextReason(const std::string& bytes);
 
 // The report as text for a person, and as JSON for scripts (CheckOutput.cpp).
 std::string checkText(const CheckReport& report);
 std::string checkJson(const CheckReport& report);
+// The one line, or JSON object, for a file that is not text.
+std::string notTextLine(const std::string& file, const std::string& why);
+std::string notTextJson(const std::string& file, const std::string& why);
 
 // Words both forms use: "0.03" for seconds; the frames a negative interval
 // waits, as the host counts them; "F5 SHIFT", or "code 0" for a key no
@@ -72,6 +94,8 @@ std::string checkJson(const CheckReport& report);
 std::string secondsText(double seconds);
 long long framesOf(float interval);
 std::string bindingText(const Binding& binding);
+// A JSON string of the text, each byte above ASCII standing for itself.
+std::string jsonString(const std::string& text);
 
 // argv[0] is "check".
 int checkMain(int argc, char** argv);

@@ -51,6 +51,16 @@ std::string measuredText(const PartView& p, const MeasuredRun& run)
     return fullRunText(p) == "never" ? "never" : "?";
 }
 
+// The JSON's word for a measured run: "timed", or why it has no time.
+const char* runOutcome(const PartView& p, const MeasuredRun& run)
+{
+    if (run.seconds)
+        return "timed";
+    if (run.opened)
+        return "over 1 h";
+    return fullRunText(p) == "never" ? "never" : "not timed";
+}
+
 std::string pad(const std::string& s, std::size_t width)
 {
     return s.size() >= width ? s + " " : s + std::string(width - s.size(), ' ');
@@ -62,6 +72,44 @@ std::string trimmed(std::string s)
         s.pop_back();
     return s;
 }
+
+std::string jsonNumber(double v)
+{
+    if (!std::isfinite(v))
+        return "null";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7g", v);
+    return text;
+}
+
+std::string jsonList(const std::vector<std::string>& items)
+{
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out += (i ? ", " : "") + jsonString(items[i]);
+    return out + "]";
+}
+
+const char* outcome(const CheckReport& r)
+{
+    if (!r.fileRead)
+        return "no file";
+    if (r.parseError)
+        return "parse error";
+    return r.warnings.empty() ? "clean" : "warnings";
+}
+
+// "; aircraft: errors" beside the file's outcome, with an aircraft.
+std::string aircraftOutcome(const CheckReport& r)
+{
+    if (!r.aircraft)
+        return "";
+    return std::string("; aircraft: ") + (r.aircraft->errors()     ? "errors"
+                                          : r.aircraft->warnings() ? "warnings"
+                                                                   : "clean");
+}
+
+}  // namespace
 
 // JSON text is UTF-8: a well-formed sequence goes as it stands, with only
 // what JSON requires escaped, and the control characters (C1 too), which
@@ -99,34 +147,6 @@ std::string jsonString(const std::string& s)
     }
     return out + "\"";
 }
-
-std::string jsonNumber(double v)
-{
-    if (!std::isfinite(v))
-        return "null";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.7g", v);
-    return text;
-}
-
-std::string jsonList(const std::vector<std::string>& items)
-{
-    std::string out = "[";
-    for (std::size_t i = 0; i < items.size(); ++i)
-        out += (i ? ", " : "") + jsonString(items[i]);
-    return out + "]";
-}
-
-const char* outcome(const CheckReport& r)
-{
-    if (!r.fileRead)
-        return "no file";
-    if (r.parseError)
-        return "parse error";
-    return r.warnings.empty() ? "clean" : "warnings";
-}
-
-}  // namespace
 
 std::string checkText(const CheckReport& r)
 {
@@ -191,10 +211,25 @@ std::string checkText(const CheckReport& r)
             out += "  " + (w.line > 0 ? "line " + std::to_string(w.line) + ": " : std::string()) +
                    w.message + "\n";
     }
-    out += std::string("\nresult: ") + outcome(r) + " (exit status " + std::to_string(r.status()) + ")\n";
+    if (r.aircraft)
+        out += "\n" + aircraftText(*r.aircraft);
+    out += std::string("\nresult: ") + outcome(r) + aircraftOutcome(r) + " (exit status " + std::to_string(r.status()) +
+           ")\n";
     // The file's own text (its name, its values, its section names) never
     // steers the terminal.
     return visibleText(out);
+}
+
+std::string notTextLine(const std::string& file, const std::string& why)
+{
+    return file + ": not a text file (" + why + "), so no setup file; nothing checked (exit status " +
+           std::to_string(kExitNoFile) + ")\n";
+}
+
+std::string notTextJson(const std::string& file, const std::string& why)
+{
+    return "{\n  \"file\": " + jsonString(file) + ",\n  \"outcome\": \"not text\",\n  \"status\": " +
+           std::to_string(kExitNoFile) + ",\n  \"why\": " + jsonString(why) + "\n}\n";
 }
 
 std::string checkJson(const CheckReport& r)
@@ -220,7 +255,8 @@ std::string checkJson(const CheckReport& r)
             for (std::size_t k = 0; k < r.runs[i].size(); ++k)
                 out += std::string(k ? ", " : "") + "{\"fps\": " + std::to_string(r.runs[i][k].fps) +
                        ", \"seconds\": " +
-                       (r.runs[i][k].seconds ? jsonNumber(*r.runs[i][k].seconds) : "null") + "}";
+                       (r.runs[i][k].seconds ? jsonNumber(*r.runs[i][k].seconds) : "null") +
+                       ", \"run\": " + jsonString(runOutcome(p, r.runs[i][k])) + "}";
         out += "]";
         out += ", \"binding\": ";
         if (p.binding)
@@ -242,7 +278,10 @@ std::string checkJson(const CheckReport& r)
                ", \"keys\": " + jsonList(w.keys) + ", \"message\": " + jsonString(w.message) + "}" +
                (i + 1 < r.warnings.size() ? "," : "") + "\n";
     }
-    out += "  ]\n}\n";
+    out += "  ]";
+    if (r.aircraft)
+        out += ",\n  \"aircraft\": " + aircraftJson(*r.aircraft);
+    out += "\n}\n";
     return out;
 }
 

@@ -315,12 +315,22 @@ int plotMain(int argc, char** argv)
         }
     }
 
+    // A session with no setup file binds no keys, so every press of a
+    // script then moves nothing: said in one line, not left to the figure.
+    const bool noSetup = !options.scriptPath.empty() && options.setupPath.empty() &&
+                         (options.host.root.empty() || !setupFileInstalled(options.host.root));
     Recorder recorder;
     const int status = runSession(options, std::cout, std::cerr,
                                   [&](Host& host, XPLMPluginID id) { recorder.attach(host, id); });
     if (!recorder.attached())
         return status;  // the session never started; there is nothing to draw
     recorder.finish();
+    const std::vector<PressMark>& presses = recorder.presses();
+    if (noSetup && !presses.empty() &&
+        std::all_of(presses.begin(), presses.end(), [](const PressMark& p) { return p.bindings == 0; }))
+        std::cerr << "zelvane-sim plot: no setup file given (--setup FILE), so the plug-in bound no keys and the "
+                  << (presses.size() == 1 ? std::string("press") : std::to_string(presses.size()) + " presses")
+                  << " of the script moved nothing\n";
     const std::string title =
         "Zelvane: " + (options.scriptPath.empty() ? std::string("the demo session") : options.scriptPath);
     std::string error;

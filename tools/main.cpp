@@ -23,6 +23,7 @@
 #include "tools/Live.h"
 #include "tools/Plot.h"
 #include "tools/Program.h"
+#include "tools/Suggest.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ struct Subcommand {
 };
 
 const Subcommand kSubcommands[] = {
-    {"check", "what the plug-in makes of a setup file: intervals, full runs, bindings, warnings",
+    {"check", "what the plug-in makes of a setup file, and of an aircraft's objects and .acf (--aircraft)",
      zsim::checkMain},
     {"live", "the parts in real time in this terminal, moved by typed keys and commands", zsim::liveMain},
     {"plot", "runs a script as the first form does and draws every part's position over it as SVG", zsim::plotMain},
@@ -81,28 +82,6 @@ const Subcommand* subcommandNamed(const std::string& name)
     return nullptr;
 }
 
-// Edits (a character put in, left out, changed, or two neighbours swapped)
-// that turn one word into the other, ignoring case.
-std::size_t editDistance(const std::string& a, const std::string& b)
-{
-    auto same = [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) ==
-                                            std::tolower(static_cast<unsigned char>(y)); };
-    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-    for (std::size_t i = 0; i <= a.size(); ++i)
-        d[i][0] = i;
-    for (std::size_t j = 0; j <= b.size(); ++j)
-        d[0][j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
-                                d[i - 1][j - 1] + (same(a[i - 1], b[j - 1]) ? 0 : 1)});
-            if (i > 1 && j > 1 && same(a[i - 1], b[j - 2]) && same(a[i - 2], b[j - 1]))
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-        }
-    }
-    return d[a.size()][b.size()];
-}
-
 // The subcommand a word is most likely a slip for: one edit from a short
 // name, two from a longer one.
 const Subcommand* suggestion(const std::string& word)
@@ -111,7 +90,7 @@ const Subcommand* suggestion(const std::string& word)
     std::size_t bestDistance = 0;
     for (const Subcommand& s : kSubcommands) {
         const std::string name = s.name;
-        const std::size_t d = editDistance(word, name);
+        const std::size_t d = zsim::editDistance(word, name);
         if (d <= (name.size() >= 5 ? 2u : 1u) && (best == nullptr || d < bestDistance)) {
             best = &s;
             bestDistance = d;

@@ -1,0 +1,302 @@
+// zelvane-sim check --aircraft: an aircraft's objects and .acf read for the
+// plug-in's names, each finding pinned to its file and line; the small
+// aircraft in data/aircraft each give exactly their stored report.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
+#include "tools/Aircraft.h"
+#include "tools/Check.h"
+#include "tools/Suggest.h"
+#include "RunProgram.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kSim = quoted(ZLV_SIM_PATH);
+const std::string kPlugin = ZLV_PLUGIN_PATH;
+const fs::path kAircraftData = fs::u8path(ZLV_TEST_DATA "/aircraft");
+
+// --- the suggestion the command line and the check share ------------------
+
+struct SuggestCase {
+    const char* name;
+    std::string word;
+    std::size_t most;
+    std::string expected;  // empty: none
+    friend void PrintTo(const SuggestCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Suggest : public ::testing::TestWithParam<SuggestCase> {};
+
+TEST_P(Suggest, GivesTheNearestNameWithinReach)
+{
+    const SuggestCase& c = GetParam();
+    const std::vector<std::string> names = {"tamrock/doors/tailstairs_transit", "tamrock/doors/sparedoor1_transit",
+                                            "tamrock/doors/sparedoor2_transit", "check", "live"};
+    EXPECT_EQ(zsim::nearestName(c.word, names, c.most).value_or(""), c.expected);
+}
+
+const SuggestCase kSuggestions[] = {
+    {"a_letter_left_out", "tamrock/doors/tailstair_transit", 3, "tamrock/doors/tailstairs_transit"},
+    {"two_neighbours_swapped", "chekc", 1, "check"},
+    {"case_is_ignored", "LIVE", 0, "live"},
+    {"the_first_of_a_tie", "tamrock/doors/sparedoor_transit", 3, "tamrock/doors/sparedoor1_transit"},
+    {"nothing_within_reach", "plot", 1, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Words, Suggest, ::testing::ValuesIn(kSuggestions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- reading the aircraft -------------------------------------------------
+
+// An aircraft folder of its own for each test, removed when it ends.
+class ScratchAircraft {
+public:
+    ScratchAircraft()
+    {
+        static int counter = 0;
+        folder_ = fs::temp_directory_path() /
+                  ("zlv-aircraft-" + std::to_string(processId()) + "-" + std::to_string(counter++));
+        fs::create_directories(folder_);
+    }
+    ~ScratchAircraft()
+    {
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+    }
+    const fs::path& folder() const { return folder_; }
+    void write(const std::string& name, const std::string& text) const
+    {
+        fs::create_directories((folder_ / name).parent_path());
+        std::ofstream(folder_ / name, std::ios::binary) << text;
+    }
+
+private:
+    fs::path folder_;
+};
+
+const std::string kHeader = "A\r\n800\r\nOBJ\r\n\r\n";
+
+// A real object is tens of megabytes of vertices with a few animation lines
+// among them: each is found at its line, and lines past the longest the
+// reader keeps do not lose the lines after them.
+TEST(AircraftScan, FindsEveryNameAtItsLineInABigObject)
+{
+    ScratchAircraft a;
+    std::string text = kHeader;
+    long line = 4;
+    std::vector<long> expected;
+    for (int block = 0; block < 40; ++block) {
+        for (int v = 0; v < 5000; ++v, ++line)
+            text += "VT 0.123456 0.654321 -1.250000 0.000000 1.000000 0.000000 0.5 0.5\r\n";
+        text += "ANIM_rotate 1 0 0 0 90 0 99 tamrock/doors/tailstairs_transit\r\n";
+        expected.push_back(++line);
+        text += "# " + std::string(10000, 'x') + " ANIM_hide 0 0 tamrock/doors/x\r\n";
+        ++line;
+    }
+    a.write("objects/big.obj", text);
+    ASSERT_GT(text.size(), 10u * 1024 * 1024);
+    const zsim::AircraftScan scan = zsim::scanAircraft(a.folder().u8string(), "tamrock/doors/", nullptr);
+    EXPECT_EQ(scan.objects, std::vector<std::string>{"objects/big.obj"});
+    EXPECT_EQ(scan.bytes, text.size());
+    std::vector<long> lines;
+    for (const zsim::NameReference& r : scan.references) {
+        EXPECT_EQ(r.name, "tamrock/doors/tailstairs_transit");
+        EXPECT_EQ(r.values, (std::vector<double>{0, 99}));
+        lines.push_back(r.line);
+    }
+    EXPECT_EQ(lines, expected);
+}
+
+// Every form that names one of ours, and those that look alike but do not.
+TEST(AircraftScan, ReadsTheFormsThatNameADatarefOrACommand)
+{
+    ScratchAircraft a;
+    a.write("cockpit.obj", kHeader +
+                               "ANIM_rotate 1 0 0 0 90\n"                        // fixed: no dataref
+                               "ANIM_trans 0 0 0 1 0 0\n"                        // fixed
+                               "ANIM_trans 0 0 0 1 0 0 0 99 sim/cockpit/x\n"    // not ours
+                               "ANIM_trans\t0 0 0 1 0 0 10 20\ttamrock/doors/a\n"
+                               "ANIM_show 5 9 tamrock/doors/b\n"
+                               "ANIM_rotate_begin 0 0 1 sim/x\n"
+                               "ANIM_rotate_key 0 0\n"                           // a key of a block not ours
+                               "ANIM_rotate_end\n"
+                               "ANIM_trans_begin tamrock/doors/c\n"
+                               "ANIM_trans_key 3 0 0 0\n"
+                               "ANIM_trans_key 7 0 0 1\n"
+                               "ANIM_keyframe_loop 50\n"
+                               "ANIM_trans_end\n"
+                               "ATTR_manip_command_axis hand 0 1 0 tamrock/doors/d tamrock/doors/e A tooltip, tamrock/doors/f\n"
+                               "ATTR_manip_drag_rotate hand 0 0 0 0 0 1 0 90 0 1 tamrock/doors/g tamrock/doors/h tip\n"
+                               "ATTR_manip_wheel 1\n"
+                               "ATTR_manip_noop\n"
+                               "ATTR_manip_other hand tamrock/doors/i\n");
+    const zsim::AircraftScan scan = zsim::scanAircraft(a.folder().u8string(), "tamrock/doors/", nullptr);
+    std::vector<std::string> seen;
+    for (const zsim::NameReference& r : scan.references) {
+        std::ostringstream s;
+        s << r.line << " " << r.form << " " << r.name << " " << int(r.use);
+        for (double v : r.values)
+            s << " " << v;
+        if (r.loop)
+            s << " loop " << *r.loop;
+        seen.push_back(s.str());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "8 ANIM_trans tamrock/doors/a 0 10 20",
+                        "9 ANIM_show tamrock/doors/b 1 5 9",
+                        "13 ANIM_trans_begin tamrock/doors/c 0 3 7 loop 50",
+                        "18 ATTR_manip_command_axis tamrock/doors/d 2",
+                        "18 ATTR_manip_command_axis tamrock/doors/e 2",
+                        "18 ATTR_manip_command_axis tamrock/doors/f 2",
+                        "19 ATTR_manip_drag_rotate tamrock/doors/g 3",
+                        "19 ATTR_manip_drag_rotate tamrock/doors/h 3",
+                    }));
+}
+
+// Whatever else lies in the folder, each file that cannot be read as an
+// object gives one line, and the rest are read.
+TEST(AircraftScan, AFileThatIsNoObjectIsOneLineAndTheRestAreRead)
+{
+    ScratchAircraft a;
+    a.write("a.obj", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10));
+    a.write("b.OBJ", kHeader + "ANIM_show 0 0 tamrock/doors/x\n");
+    a.write("c.obj", "");
+    a.write("d.obj", kHeader + "ANIM_show 0 0 tamrock/doors/y\n" + std::string("\0\0\0\0", 4) + "\n");
+    a.write("sub/e.obj", "v 0 0 0\n");
+#if !defined(_WIN32)
+    ASSERT_EQ(::mkfifo((a.folder() / "f.obj").c_str(), 0600), 0);
+    fs::create_directory_symlink(a.folder(), a.folder() / "sub" / "loop");
+#endif
+    const zsim::AircraftScan scan = zsim::scanAircraft(a.folder().u8string(), "tamrock/doors/", nullptr);
+    std::vector<std::string> unread;
+    for (const zsim::UnreadFile& u : scan.unread)
+        unread.push_back(u.file);
+#if !defined(_WIN32)
+    EXPECT_EQ(unread, (std::vector<std::string>{"a.obj", "c.obj", "d.obj", "f.obj", "sub/e.obj"}));
+#else
+    EXPECT_EQ(unread, (std::vector<std::string>{"a.obj", "c.obj", "d.obj", "sub/e.obj"}));
+#endif
+    ASSERT_EQ(scan.references.size(), 2u);
+    EXPECT_EQ(scan.references[0].name, "tamrock/doors/x");
+    EXPECT_EQ(scan.references[1].name, "tamrock/doors/y");
+}
+
+// --- the fixtures, as an author runs the check ----------------------------
+
+// The check run from the fixtures' folder, so that every path it prints is
+// the same on every machine.
+ProgramResult checkFixture(const std::string& name, const std::string& extra)
+{
+    std::string args;
+    std::getline(std::ifstream(kAircraftData / (name + ".args")), args);
+#if defined(_WIN32)
+    const std::string cd = "cd /d " + quoted(kAircraftData.u8string()) + " && ";
+#else
+    const std::string cd = "cd " + quoted(kAircraftData.u8string()) + " && ";
+#endif
+    return runProgram(cd + kSim + " check --aircraft " + name + " " + args + " --plugin " + quoted(kPlugin) + extra);
+}
+
+void compareWithBaseline(const std::string& out, const fs::path& expected)
+{
+    if (std::getenv("ZLV_UPDATE_BASELINES") != nullptr)
+        std::ofstream(expected, std::ios::binary) << out;
+    EXPECT_EQ(out, readFile(expected));
+}
+
+TEST(AircraftFixtures, EachGivesItsExactReport)
+{
+    int seen = 0;
+    for (const auto& entry : fs::directory_iterator(kAircraftData)) {
+        if (!entry.is_directory() || entry.path().extension() == ".root")
+            continue;
+        ++seen;
+        const std::string name = entry.path().filename().u8string();
+        SCOPED_TRACE(name);
+        const ProgramResult r = checkFixture(name, "");
+        compareWithBaseline(r.out, kAircraftData / (name + ".expected"));
+        EXPECT_EQ(r.err, "");
+        // The report's last line gives the status the program exits with.
+        EXPECT_NE(r.out.find("(exit status " + std::to_string(r.status) + ")\n"), std::string::npos) << r.out;
+        const fs::path json = kAircraftData / (name + ".json.expected");
+        if (fs::exists(json)) {
+            const ProgramResult j = checkFixture(name, " --json");
+            compareWithBaseline(j.out, json);
+            EXPECT_EQ(j.status, r.status);
+            EXPECT_EQ(nlohmann::json::parse(j.out)["status"], j.status);
+        }
+    }
+    EXPECT_GE(seen, 5);
+}
+
+// The mistakes fixture's report is the example the authors' document shows.
+TEST(AircraftFixtures, MatchTheAuthorsDocumentExample)
+{
+    const ProgramResult r = checkFixture("mistakes", "");
+    EXPECT_EQ(r.status, 2) << r.err;
+    std::string block;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        block += (line.empty() ? "" : "    " + line) + "\n";
+    EXPECT_NE(readFile(ZLV_AUTHORS_DOC).find(block), std::string::npos)
+        << "docs/authors.md's aircraft example is out of date; it now reads:\n" << block;
+}
+
+// The authors' document's snippets, an animation keyed 0 to 99 and a
+// command manipulator, make an object the check finds nothing wrong with.
+TEST(AircraftFixtures, TheAuthorsDocumentSnippetsAreClean)
+{
+    std::string object = kHeader, line;
+    std::istringstream doc(readFile(ZLV_AUTHORS_DOC));
+    bool inAnimation = false;
+    int taken = 0;
+    while (std::getline(doc, line)) {
+        inAnimation = inAnimation || line == "    ANIM_begin";
+        if (inAnimation || line.rfind("    ATTR_manip_command ", 0) == 0) {
+            object += line.substr(4) + "\n";
+            ++taken;
+        }
+        if (line == "    ANIM_end")
+            inAnimation = false;
+    }
+    ASSERT_GE(taken, 6) << "the snippets are not where this test looks for them";
+    ScratchAircraft a;
+    a.write("objects/stairs.obj", object);
+    a.write("plugins/Zelvane/Zelvane.ini", "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.03\n");
+    const ProgramResult r = runProgram(kSim + " check --aircraft " + quoted(a.folder().u8string()) + " --plugin " +
+                                       quoted(kPlugin));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("no errors or warnings in the aircraft"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  tailstairs                 objects/stairs.obj  tailstairs_toggle"), std::string::npos) << r.out;
+}
+
+TEST(AircraftCheck, AFolderThatIsNotThereIsNoFile)
+{
+    const ProgramResult r = runProgram(kSim + " check --aircraft " + quoted("/nonexistent/aircraft") + " --plugin " +
+                                       quoted(kPlugin));
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find("no aircraft folder"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(AircraftCheck, RootGoesWithAircraft)
+{
+    const ProgramResult r = runProgram(kSim + " check " + quoted(ZLV_TEST_DATA "/check/example.ini") +
+                                       " --root /tmp --plugin " + quoted(kPlugin));
+    EXPECT_EQ(r.status, 64) << r.out << r.err;
+}
+
+}  // namespace
