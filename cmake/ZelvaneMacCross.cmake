@@ -49,7 +49,7 @@ foreach(slice IN ITEMS "x86_64:x86_64-apple-macosx10.12:x86_64-macos.11-none:10.
         "SHELL:-isystem ${ZLV_ZIG_LIB}/libc/include/${headers}"
         "SHELL:-isystem ${ZLV_ZIG_LIB}/libc/include/any-macos.11-any"
         "SHELL:-isystem ${ZLV_ZIG_LIB}/libc/include/any-macos-any"
-        -fno-exceptions -fno-rtti ${ZLV_SHIPPED_COMPILE_OPTIONS})
+        -fno-exceptions -fno-rtti)
     set_target_properties(zlv_plugin_mac_${arch} PROPERTIES
         POSITION_INDEPENDENT_CODE ON
         CXX_VISIBILITY_PRESET hidden
