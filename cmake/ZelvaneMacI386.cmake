@@ -46,20 +46,21 @@ set(ZLV_MAC_I386_PLUGIN ${CMAKE_BINARY_DIR}/bin/mac.xpl)
 if(ZLV_WERROR)
     set(werror -Werror)
 endif()
+# The compiler and its options for the i386 Mac, which the tests use too.
+set(ZLV_MAC_I386_COMPILE ${ZLV_MAC_I386_CXX} -target i386-apple-macosx${ZLV_MAC_32_MINIMUM}
+    -nostdinc -nostdinc++
+    -isystem ${ZLV_ZIG_ROOT}/lib/libcxx/include
+    -isystem ${ZLV_ZIG_ROOT}/lib/libc/include/x86_64-macos.11-none
+    -isystem ${ZLV_ZIG_ROOT}/lib/libc/include/any-macos.11-any
+    -isystem ${ZLV_ZIG_ROOT}/lib/libc/include/any-macos-any
+    -D_LIBCPP_HAS_NO_VENDOR_AVAILABILITY_ANNOTATIONS
+    -DZLV_PATH_FORM=ZLV_PATH_FORM_MAC -DZLVCF_DEFAULT_ALLOCATOR_IS_NULL
+    -I${PROJECT_SOURCE_DIR} -I${ZLV_PLUGIN_GENERATED} -I${PROJECT_SOURCE_DIR}/sdk -I${PROJECT_SOURCE_DIR}/corefoundation
+    -std=c++17 -O2 -fPIC -fvisibility=hidden -fvisibility-inlines-hidden
+    -fno-exceptions -fno-rtti -fno-stack-protector
+    -Wall -Wextra ${werror})
 add_custom_command(OUTPUT ${object}
-    COMMAND ${ZLV_MAC_I386_CXX} -target i386-apple-macosx${ZLV_MAC_32_MINIMUM}
-            -nostdinc -nostdinc++
-            -isystem ${ZLV_ZIG_ROOT}/lib/libcxx/include
-            -isystem ${ZLV_ZIG_ROOT}/lib/libc/include/x86_64-macos.11-none
-            -isystem ${ZLV_ZIG_ROOT}/lib/libc/include/any-macos.11-any
-            -isystem ${ZLV_ZIG_ROOT}/lib/libc/include/any-macos-any
-            -D_LIBCPP_HAS_NO_VENDOR_AVAILABILITY_ANNOTATIONS
-            -DZLV_PATH_FORM=ZLV_PATH_FORM_MAC -DZLVCF_DEFAULT_ALLOCATOR_IS_NULL
-            -I${PROJECT_SOURCE_DIR} -I${ZLV_PLUGIN_GENERATED} -I${PROJECT_SOURCE_DIR}/sdk -I${PROJECT_SOURCE_DIR}/corefoundation
-            -std=c++17 -O2 -fPIC -fvisibility=hidden -fvisibility-inlines-hidden
-            -fno-exceptions -fno-rtti -fno-stack-protector
-            -Wall -Wextra ${werror}
-            -MD -MF ${object}.d -c ${unit} -o ${object}
+    COMMAND ${ZLV_MAC_I386_COMPILE} -MD -MF ${object}.d -c ${unit} -o ${object}
     DEPENDS ${unit}
     DEPFILE ${object}.d
     COMMENT "Compiling the 32-bit mac.xpl"

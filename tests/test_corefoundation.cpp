@@ -4,12 +4,13 @@
 // plug-in's path conversion rely on.
 #include <CoreFoundation/CoreFoundation.h>
 
+#include "CoreFoundationAppleTypes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <ostream>
 #include <string>
-#include <type_traits>
 
 namespace {
 
@@ -321,10 +322,7 @@ TEST_F(CoreFoundationDeathTest, SecondReleaseAborts)
 }
 
 // The 32-bit mac.xpl calls the Mac's own framework through this header, so
-// its types and constants must be Apple's.
-static_assert(std::is_same_v<CFIndex, long>, "CFIndex is a long on the Mac");
-static_assert(std::is_same_v<Boolean, unsigned char>, "Boolean is an unsigned char on the Mac");
-static_assert(std::is_same_v<CFURLPathStyle, CFIndex>, "CFURLPathStyle is a CFIndex on the Mac");
+// its types (tests/CoreFoundationAppleTypes.h) and constants must be Apple's.
 
 struct AppleConstant {
     const char* name;
