@@ -1,0 +1,167 @@
+// The host's Mach-O loader on the Mac plug-in as shipped, and on copies of
+// it spoilt one way each: every fault is a load refused in one line naming
+// it (zelvane-sim's "cannot load", status 4), never a crash; and an image
+// unloaded leaves no mapping behind.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "RunProgram.h"
+#include "sim/Host.h"
+#include "sim/MachOLoader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Bytes = std::string;
+
+std::uint32_t be32(const Bytes& b, std::size_t at)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + at);
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+std::uint32_t le32(const Bytes& b, std::size_t at)
+{
+    std::uint32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+void putLe32(Bytes& b, std::size_t at, std::uint32_t v)
+{
+    std::memcpy(&b[at], &v, 4);
+}
+
+// Where, in a universal file, the entry for this host's CPU and its slice are.
+struct Slice {
+    std::size_t entry = 0, offset = 0;
+};
+
+Slice hostSlice(const Bytes& file)
+{
+    Slice s;
+    if (be32(file, 0) != 0xCAFEBABEu)
+        return s;  // a thin file is its own slice
+    for (std::uint32_t i = 0; i < be32(file, 4); ++i) {
+        const std::size_t entry = 8 + 20 * i;
+        if (be32(file, entry) == zsim::machOHostCpu()) {
+            s.entry = entry;
+            s.offset = be32(file, entry + 8);
+        }
+    }
+    return s;
+}
+
+// The offset in the file of this slice's first load command.
+std::size_t firstCommand(const Bytes& file, const Slice& s)
+{
+    return s.offset + (le32(file, s.offset) == 0xFEEDFACFu ? 32 : 28);
+}
+
+// The offset in the file of this slice's dyld info command.
+std::size_t dyldInfo(const Bytes& file, const Slice& s)
+{
+    std::size_t at = firstCommand(file, s);
+    for (std::uint32_t i = 0; i < le32(file, s.offset + 16); ++i) {
+        if (le32(file, at) == 0x80000022u)
+            return at;
+        at += le32(file, at + 4);
+    }
+    return 0;
+}
+
+void replaceAll(Bytes& b, const Bytes& from, const Bytes& to)
+{
+    for (std::size_t at = b.find(from); at != Bytes::npos; at = b.find(from, at + to.size()))
+        b.replace(at, from.size(), to);
+}
+
+struct Spoilt {
+    const char* name;
+    std::function<void(Bytes&)> spoil;
+    const char* reason;  // in the one line the load is refused with
+};
+
+const Spoilt kSpoilt[] = {
+    {"an_import_nothing_provides", [](Bytes& b) { replaceAll(b, Bytes("_atoi\0", 6), Bytes("_atoj\0", 6)); },
+     "_atoj"},
+    {"no_slice_for_this_cpu", [](Bytes& b) { putLe32(b, hostSlice(b).entry, 0x12000000u); },
+     "no slice for this host's CPU"},
+    {"load_commands_past_the_end", [](Bytes& b) { putLe32(b, hostSlice(b).offset + 20, 0x00FFFFFFu); },
+     "load commands run past the end of the file"},
+    {"a_load_command_outside_the_commands",
+     [](Bytes& b) { putLe32(b, firstCommand(b, hostSlice(b)) + 4, 0x00100000u); },
+     "lies outside the load commands"},
+    {"rebases_past_the_end",
+     [](Bytes& b) { putLe32(b, dyldInfo(b, hostSlice(b)) + 8, 0x7FFFFFF0u); }, "rebases at 0x7ffffff0 lie past"},
+    {"an_unknown_rebase_opcode",
+     [](Bytes& b) {
+         const std::uint32_t rebases = le32(b, dyldInfo(b, hostSlice(b)) + 8);
+         b[hostSlice(b).offset + rebases] = static_cast<char>(0xE0);
+     },
+     "rebases: unknown opcode 0xe0"},
+    {"chained_fixups", [](Bytes& b) { putLe32(b, dyldInfo(b, hostSlice(b)), 0x80000034u); },
+     "chained fixups"},
+    {"cut_short", [](Bytes& b) { b.resize(hostSlice(b).offset + 3000); }, "past the end of the file"},
+};
+
+class SpoiltPlugin : public ::testing::TestWithParam<Spoilt> {};
+
+TEST_P(SpoiltPlugin, IsRefusedInOneLineNamingTheFault)
+{
+    Bytes file = readFile(ZLV_PLUGIN_PATH);
+    ASSERT_GT(file.size(), 4096u);
+    GetParam().spoil(file);
+    const fs::path path = fs::temp_directory_path() /
+                          ("zlv-spoilt-" + std::to_string(processId()) + "-" + GetParam().name + ".xpl");
+    std::ofstream(path, std::ios::binary) << file;
+
+    zsim::Host host;
+    std::string error;
+    EXPECT_EQ(host.load(path.string(), error), XPLM_NO_PLUGIN_ID);
+    EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+
+    const ProgramResult r = runProgram(quoted(ZLV_SIM_PATH) + " --plugin " + quoted(path.string()));
+    EXPECT_EQ(r.status, 4) << r.err;
+    EXPECT_NE(r.err.find("cannot load plug-in"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(GetParam().reason), std::string::npos) << r.err;
+    fs::remove(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(MachO, SpoiltPlugin, ::testing::ValuesIn(kSpoilt),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MachOImage, UnloadedLeavesNoMappingBehind)
+{
+    std::string error;
+    std::unique_ptr<zsim::MachOImage> image = zsim::MachOImage::load(ZLV_PLUGIN_PATH, error);
+    ASSERT_TRUE(image) << error;
+    void* start = image->symbol("XPluginStart");
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(image->symbol("XPluginStartX"), nullptr);
+    const long page = sysconf(_SC_PAGESIZE);
+    void* page0 = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(start) & ~static_cast<std::uintptr_t>(page - 1));
+    unsigned char resident = 0;
+    ASSERT_EQ(mincore(page0, static_cast<std::size_t>(page), &resident), 0);
+    EXPECT_TRUE(zsim::MachOImage::loaded(ZLV_PLUGIN_PATH));
+    image.reset();
+    EXPECT_FALSE(zsim::MachOImage::loaded(ZLV_PLUGIN_PATH));
+    // ENOMEM: no longer mapped.
+    EXPECT_EQ(mincore(page0, static_cast<std::size_t>(page), &resident), -1);
+    EXPECT_EQ(errno, ENOMEM);
+}
+
+}  // namespace
