@@ -261,6 +261,7 @@ const Shim kShims[] = {
     {"___stack_chk_guard", &gStackGuard},
     {"___stack_chk_fail", fn(stackCheckFailShim)},
     {"___bzero", fn(bzeroShim)},
+    {"_bzero", fn(bzeroShim)},
     {"_memcpy", fn(static_cast<void* (*)(void*, const void*, std::size_t)>(std::memcpy))},
     {"_memmove", fn(static_cast<void* (*)(void*, const void*, std::size_t)>(std::memmove))},
     {"_memset", fn(static_cast<void* (*)(void*, int, std::size_t)>(std::memset))},

@@ -13,12 +13,15 @@
 #include <memory>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "RunProgram.h"
 #include "sim/Host.h"
 #include "sim/MachOLoader.h"
+#include "sim/MachOShims.h"
 
 namespace {
 
@@ -162,6 +165,128 @@ TEST(MachOImage, UnloadedLeavesNoMappingBehind)
     // ENOMEM: no longer mapped.
     EXPECT_EQ(mincore(page0, static_cast<std::size_t>(page), &resident), -1);
     EXPECT_EQ(errno, ENOMEM);
+}
+
+// --- the libSystem shims, called as the plug-in's code calls them -------
+
+template <typename F>
+F shim(const char* name)
+{
+    void* p = zsim::libSystemShim(name);
+    EXPECT_NE(p, nullptr) << name;
+    return reinterpret_cast<F>(p);
+}
+
+// Darwin's values, as the plug-in's code has them.
+constexpr int kDarwinNonBlock = 0x4, kDarwinNoFollow = 0x100, kDarwinCreate = 0x200, kDarwinCloseOnExec = 0x1000000;
+constexpr int kDarwinLoop = 62;
+
+#if defined(__aarch64__)
+std::uint64_t bitsOf(double d)
+{
+    std::uint64_t u;
+    std::memcpy(&u, &d, sizeof u);
+    return u;
+}
+
+// Apple's arm64 caller puts every variable argument in an 8-byte stack slot:
+// a Linux call of a function with eight register arguments and the rest
+// non-variadic lays them out the same way (a double as its bits, in a slot).
+TEST(LibSystemShims, SnprintfReadsVariableArgumentsFromTheStackAsAppleArm64PassesThem)
+{
+    using Darwin = int (*)(char*, std::size_t, const char*, long, long, long, long, long, long, const char*,
+                           std::uint64_t);
+    char out[64];
+    const int n = shim<Darwin>("_snprintf")(out, sizeof out, "%d %s %.2f", -1, -1, -1, -1, -1, 42, "abc",
+                                            bitsOf(2.5));
+    EXPECT_STREQ(out, "42 abc 2.50");
+    EXPECT_EQ(n, 11);
+}
+
+int callOpen(const char* path, int flags, unsigned mode)
+{
+    using Darwin = int (*)(const char*, int, long, long, long, long, long, long, unsigned long);
+    return shim<Darwin>("_open")(path, flags, -1, -1, -1, -1, -1, -1, mode);
+}
+#else
+// Intel Macs pass variable arguments as Linux does.
+TEST(LibSystemShims, SnprintfReadsVariableArgumentsAsIntelPassesThem)
+{
+    using Darwin = int (*)(char*, std::size_t, const char*, ...);
+    char out[64];
+    const int n = shim<Darwin>("_snprintf")(out, sizeof out, "%d %s %.2f", 42, "abc", 2.5);
+    EXPECT_STREQ(out, "42 abc 2.50");
+    EXPECT_EQ(n, 11);
+}
+
+int callOpen(const char* path, int flags, unsigned mode)
+{
+    using Darwin = int (*)(const char*, int, ...);
+    return shim<Darwin>("_open")(path, flags, mode);
+}
+#endif
+
+class ShimFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("zlv-shims-" + std::to_string(processId()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+TEST_F(ShimFiles, OpenTakesDarwinsFlagsAndTheModeAfterThem)
+{
+    const fs::path file = dir / "made";
+    const mode_t before = umask(0);
+    const int fd = callOpen(file.c_str(), 0x1 | kDarwinCreate | kDarwinCloseOnExec, 0640);
+    umask(before);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(fcntl(fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+    close(fd);
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms(0640));
+
+    const int again = callOpen(file.c_str(), kDarwinNonBlock, 0);
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(fcntl(again, F_GETFL) & O_NONBLOCK, O_NONBLOCK);
+    close(again);
+}
+
+TEST_F(ShimFiles, ErrnoComesInDarwinsNumbers)
+{
+    fs::create_symlink(dir / "elsewhere", dir / "link");
+    EXPECT_EQ(callOpen((dir / "link").c_str(), kDarwinNoFollow, 0), -1);
+    EXPECT_EQ(*shim<int* (*)()>("___error")(), kDarwinLoop);
+    // A flag Darwin has and nothing here translates.
+    EXPECT_EQ(callOpen((dir / "link").c_str(), 0x10, 0), -1);
+}
+
+TEST_F(ShimFiles, FstatFillsDarwinsStructStat)
+{
+    const fs::path file = dir / "sized";
+    std::ofstream(file, std::ios::binary) << std::string(12345, 'x');
+    const int fd = open(file.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    // Darwin's struct stat with 64-bit inode numbers: st_mode at 4,
+    // st_size at 96 (60 on i386), 144 bytes (108).
+#if defined(__aarch64__)
+    const char* name = "_fstat";
+#else
+    const char* name = "_fstat$INODE64";
+#endif
+    alignas(8) unsigned char st[144];
+    std::memset(st, 0xAA, sizeof st);
+    ASSERT_EQ(shim<int (*)(int, void*)>(name)(fd, st), 0);
+    close(fd);
+    std::uint16_t mode;
+    std::int64_t size;
+    std::memcpy(&mode, st + 4, sizeof mode);
+    std::memcpy(&size, st + (sizeof(void*) == 8 ? 96 : 60), sizeof size);
+    EXPECT_TRUE(S_ISREG(mode));
+    EXPECT_EQ(size, 12345);
 }
 
 }  // namespace
