@@ -44,6 +44,11 @@ if(ZLV_MAC_CROSS)
     include(${CMAKE_CURRENT_LIST_DIR}/ZelvaneMacCross.cmake)
     return()
 endif()
+# So does the 32-bit one's, with its mender.
+if(ZLV_MAC_I386)
+    include(${CMAKE_CURRENT_LIST_DIR}/ZelvaneMacI386.cmake)
+    return()
+endif()
 
 add_library(zlv_plugin_obj OBJECT ${ZLV_PLUGIN_SOURCES})
 target_include_directories(zlv_plugin_obj PUBLIC ${ZLV_PLUGIN_INCLUDES})

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Reads the universal 64-bit mac.xpl as the Mac's loader would see it, with
-# the LLVM tools (no Mac needed):
-#   check_mac_plugin.sh CHECK PLUGIN XPLM_DEF
-# CHECK is one of
+# Reads the universal 64-bit mac.xpl, or the 32-bit one, as the Mac's loader
+# would see it, with the LLVM tools (no Mac needed):
+#   check_mac_plugin.sh CHECK PLUGIN XPLM_DEF [CF_HEADER LIBSYSTEM_TBD]
+# For the 64-bit file, CHECK is one of
 #   slices     exactly the x86_64 and arm64 slices, each a 64-bit bundle for
 #              macOS 11.0 and later
 #   exports    each slice exports the five entry points and nothing else
@@ -11,11 +11,24 @@
 #              left for the simulator's process to provide at load
 #   signature  the arm64 slice carries an ad-hoc signature whose page hashes
 #              match its code, as Apple Silicon demands before running it
+# For the 32-bit file (i386), one of
+#   i386-header    an i386 bundle for Mac OS X 10.6 and later
+#   i386-exports   it exports the five entry points and nothing else
+#   i386-imports   it loads no library; its undefined names are SDK functions
+#                  (those XPLM_DEF lists), Core Foundation's (those CF_HEADER,
+#                  our stand-in's header, declares) or libSystem's (those
+#                  LIBSYSTEM_TBD lists, some in the "$UNIX2003" form of i386)
+#   i386-binds     every bind and lazy bind is a flat lookup
+#   i386-pointers  no __pointers section; every lazy pointer is bound and
+#                  rebased, every other pointer slot bound or rebased, but
+#                  the stub helper's cache, which the loader fills in
+#   i386-stubs     the absolute operand of every stub, and the stub helper's
+#                  two, are rebased as text
 # The tools are LLVM_OBJDUMP, LLVM_NM and LLVM_LIPO from the environment,
 # else Debian's llvm-14 names.
 set -euo pipefail
 
-check=$1 plugin=$2 def=$3
+check=$1 plugin=$2 def=$3 cf_header=${4:-} libsystem=${5:-}
 objdump=${LLVM_OBJDUMP:-llvm-objdump-14}
 nm=${LLVM_NM:-llvm-nm-14}
 lipo=${LLVM_LIPO:-llvm-lipo-14}
@@ -25,7 +38,168 @@ readonly MINIMUM=11.0
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
+# Numbers as llvm-objdump prints them, hexadecimal or decimal, for an awk
+# without strtonum.
+readonly NUM_AWK='function num(s,  v, i) {
+    if (s !~ /^0x/) return s + 0
+    s = tolower(substr(s, 3)); v = 0
+    for (i = 1; i <= length(s); i++) v = v * 16 + index("0123456789abcdef", substr(s, i, 1)) - 1
+    return v
+}'
+# The 32-bit file's sections, one a line: segment section address size
+# file-offset type, the numbers in decimal.
+i386_sections() {
+    "$objdump" --macho --private-headers "$plugin" | awk "$NUM_AWK"'
+        $1 == "sectname" { sect = $2 }
+        $1 == "segname" && sect != "" { seg = $2 }
+        $1 == "addr" && sect != "" { addr = num($2) }
+        $1 == "size" && sect != "" { size = num($2) }
+        $1 == "offset" && sect != "" { offset = $2 }
+        $1 == "type" && sect != "" { print seg, sect, addr, size, offset, $2; sect = "" }'
+}
+# The address where a segment starts, and where its first section does:
+# llvm-objdump-14 prints rebase and bind addresses counted from the latter.
+i386_segment_shift() {
+    "$objdump" --macho --private-headers "$plugin" | awk -v want="$1" "$NUM_AWK"'
+        $1 == "cmd" { incmd = ($2 == "LC_SEGMENT") }
+        incmd && $1 == "segname" && !inseg { if ($2 == want) inseg = 1; else incmd = 0 }
+        inseg && $1 == "vmaddr" { vmaddr = num($2) }
+        inseg && $1 == "addr" { print num($2) - vmaddr; exit }'
+}
+# Rebased addresses of one type ("pointer" or "text abs32"), in decimal, as
+# the loader sees them.
+i386_rebases() {
+    local type=$1 segment=$2 shift
+    shift=$(i386_segment_shift "$segment")
+    "$objdump" --macho --rebase "$plugin" | awk -v type="$type" -v seg="$segment" -v shift="$shift" "$NUM_AWK"'
+        NR > 3 && $1 == seg { t = $4; for (i = 5; i <= NF; i++) t = t " " $i
+                              if (t == type) print num($3) - shift }' | sort -n
+}
+# Bound addresses (binds and lazy binds), in decimal, with the library they
+# are looked up in.
+i386_binds() {
+    local shift
+    shift=$(i386_segment_shift __DATA)
+    "$objdump" --macho --bind --lazy-bind "$plugin" | awk -v shift="$shift" "$NUM_AWK"'
+        /^Bind table:/ { table = "bind"; next }
+        /^Lazy bind table:/ { table = "lazy"; next }
+        $1 == "segment" { next }
+        table == "bind" && NF >= 7 { print table, num($3) - shift, $6, $7 }
+        table == "lazy" && NF >= 5 { print table, num($3) - shift, $4, $5 }'
+}
+u8() { printf '%d' "0x$(od -An -tx1 -j "$1" -N1 "$plugin" | tr -d ' \n')"; }
+u32le() { printf '%d' "0x$(od -An -tx1 -j "$1" -N4 "$plugin" | awk '{print $4 $3 $2 $1}')"; }
+
+i386_check() {
+    case $check in
+    i386-header)
+        headers=$("$objdump" --macho --private-headers "$plugin")
+        read -r magic cputype _ _ filetype _ < <(grep -A1 '^ *magic' <<<"$headers" | tail -n1)
+        [[ $magic == MH_MAGIC ]] || fail "magic $magic, not MH_MAGIC"
+        [[ $cputype == I386 ]] || fail "processor $cputype, not I386"
+        [[ $filetype == BUNDLE ]] || fail "file type $filetype, not BUNDLE"
+        minimum=$(grep -A2 'cmd LC_VERSION_MIN_MACOSX' <<<"$headers" | awk '$1 == "version" {print $2}')
+        [[ $minimum == 10.6 ]] || fail "minimum Mac OS X \"$minimum\", not 10.6"
+        if grep -q 'LC_BUILD_VERSION' <<<"$headers"; then
+            fail "an LC_BUILD_VERSION, which Mac OS X 10.6 does not know"
+        fi
+        echo "$cputype $filetype, Mac OS X $minimum and later"
+        ;;
+    i386-exports)
+        expected=$(printf '_%s\n' XPluginDisable XPluginEnable XPluginReceiveMessage XPluginStart XPluginStop)
+        exported=$("$nm" --extern-only --defined-only --just-symbol-name "$plugin" | sort)
+        [[ $exported == "$expected" ]] || fail "exports:"$'\n'"$exported"
+        echo "exports $(wc -l <<<"$exported") names"
+        ;;
+    i386-imports)
+        sdk=$(sed -n '/^EXPORTS/,$p' "$def" | awk 'NR > 1 && $1 !~ /^;/ {print "_" $1}')
+        cf=$(grep -oE '\bCF[A-Za-z]+\(' "$cf_header" | tr -d '(' | sed 's/^/_/' | sort -u)
+        [[ -n $sdk && -n $cf ]] || { echo "FAIL: no SDK or Core Foundation functions in $def, $cf_header"; exit 1; }
+        libraries=$("$objdump" --macho --dylibs-used "$plugin" | tail -n +2)
+        [[ -z $libraries ]] || fail "loads libraries:"$'\n'"$libraries"
+        counts=(0 0 0)
+        while read -r line; do
+            name=$(awk '{print $3}' <<<"$line")
+            [[ $line == *"(undefined) external "* ]] || { fail "unexpected undefined name: $line"; continue; }
+            if grep -qxF -- "$name" <<<"$sdk"; then
+                counts[0]=$((counts[0] + 1))
+            elif grep -qxF -- "$name" <<<"$cf"; then
+                counts[1]=$((counts[1] + 1))
+            elif grep -qF -- "'${name%\$UNIX2003}'" "$libsystem" || grep -qE -- "[ ,]${name%\$UNIX2003}[ ,]" "$libsystem"; then
+                counts[2]=$((counts[2] + 1))
+            else
+                fail "$name is neither the SDK's, nor Core Foundation's, nor libSystem's"
+            fi
+        done < <("$nm" --undefined-only -m "$plugin")
+        ((counts[0] > 0 && counts[1] > 0)) || fail "no SDK or no Core Foundation function among the undefined names"
+        echo "${counts[0]} SDK functions, ${counts[1]} of Core Foundation's and ${counts[2]} names of libSystem's, all left for the process"
+        ;;
+    i386-binds)
+        binds=$(i386_binds)
+        [[ -n $binds ]] || fail "no binds at all"
+        while read -r table address library symbol; do
+            [[ $library == flat-namespace ]] || fail "$table bind of $symbol at $address looks in \"$library\""
+        done <<<"$binds"
+        echo "$(wc -l <<<"$binds") binds and lazy binds, every one a flat lookup"
+        ;;
+    i386-pointers)
+        sections=$(i386_sections)
+        if grep -q ' __pointers ' <<<"$sections"; then
+            fail "a __pointers section, whose slots the linker neither binds nor rebases"
+        fi
+        rebased=$(i386_rebases pointer __DATA)
+        binds=$(i386_binds)
+        # The helper pushes its cache's address for the binder: "68 ADDR".
+        read -r _ _ helper _ helper_offset _ < <(grep '^__TEXT __stub_helper ' <<<"$sections")
+        cache=$(u32le $((helper_offset + 1)))
+        slots=0
+        while read -r _ sect addr size _ type; do
+            [[ $type == S_NON_LAZY_SYMBOL_POINTERS || $type == S_LAZY_SYMBOL_POINTERS ]] || continue
+            for ((slot = addr; slot < addr + size; slot += 4)); do
+                slots=$((slots + 1))
+                is_rebased=0 is_bound=0
+                grep -qx "$slot" <<<"$rebased" && is_rebased=1
+                awk -v a="$slot" '$2 == a {found = 1} END {exit !found}' <<<"$binds" && is_bound=1
+                if [[ $type == S_LAZY_SYMBOL_POINTERS ]]; then
+                    ((is_rebased && is_bound)) || fail "$sect slot $slot: lazy pointer not both bound and rebased"
+                elif ((slot == cache)); then
+                    ((!is_rebased && !is_bound)) || fail "$sect slot $slot: the stub helper's cache is bound or rebased"
+                else
+                    ((is_rebased || is_bound)) || fail "$sect slot $slot: neither bound nor rebased"
+                fi
+            done
+        done <<<"$sections"
+        ((slots > 0)) || fail "no pointer slots found"
+        echo "$slots pointer slots, each bound or rebased (but the stub helper's cache)"
+        ;;
+    i386-stubs)
+        sections=$(i386_sections)
+        rebased=$(i386_rebases "text abs32" __TEXT)
+        operands=()
+        read -r _ _ addr size offset _ < <(grep '^__TEXT __stubs ' <<<"$sections")
+        for ((stub = 0; stub < size; stub += 6)); do
+            (($(u8 $((offset + stub))) == 0xff && $(u8 $((offset + stub + 1))) == 0x25)) ||
+                fail "the stub at $((addr + stub)) is not a jmp through an absolute address"
+            operands+=($((addr + stub + 2)))
+        done
+        read -r _ _ addr _ offset _ < <(grep '^__TEXT __stub_helper ' <<<"$sections")
+        (($(u8 "$offset") == 0x68 && $(u8 $((offset + 5))) == 0xff && $(u8 $((offset + 6))) == 0x25)) ||
+            fail "the stub helper does not start by pushing and jumping through absolute addresses"
+        operands+=($((addr + 1)) $((addr + 7)))
+        ((${#operands[@]} > 2)) || fail "no stubs"
+        for operand in "${operands[@]}"; do
+            grep -qx "$operand" <<<"$rebased" || fail "the absolute operand at $operand is not rebased"
+        done
+        [[ $(wc -l <<<"$rebased") == "${#operands[@]}" ]] || fail "text rebases elsewhere than the stubs' operands"
+        echo "${#operands[@]} absolute operands in the stubs and the stub helper, each rebased as text"
+        ;;
+    esac
+}
+
 case $check in
+i386-*)
+    i386_check
+    ;;
 slices)
     archs=$("$lipo" -archs "$plugin" | tr ' ' '\n' | sed '/^$/d' | sort | tr '\n' ' ')
     [[ $archs == "$SLICES " ]] || fail "slices are \"$archs\", not \"$SLICES\""

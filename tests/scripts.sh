@@ -25,6 +25,7 @@ expect() {
 expect 64 'scripts/fuzz: SECONDS is a whole number of seconds, not "abc"' scripts/fuzz abc
 expect 64 'scripts/fuzz: SECONDS is a whole number of seconds, not "1.5"' scripts/fuzz 1.5
 expect 64 'scripts/fuzz-macho: SECONDS is a whole number of seconds, not "abc"' scripts/fuzz-macho abc
+expect 0 'usage: scripts/fuzz [SECONDS] [LIBFUZZER-OPTION...]' scripts/fuzz --help
 expect 0 'usage: scripts/test' scripts/test --help
 expect 64 'scripts/test: unknown argument "all" (scripts/test --help shows the usage)' scripts/test all
 expect 64 'usage: scripts/count-cases LOG (a ctest LastTest.log)' scripts/count-cases
@@ -34,5 +35,16 @@ expect 0 '26 5' scripts/count-cases tests/data/ctest-logs/whole-programs.log
 # One case a ctest test: a pass, a skip (neither), a failure, and a
 # script's check with no cases of its own.
 expect 0 '2 1' scripts/count-cases tests/data/ctest-logs/one-case-a-test.log
+
+# A Wine of its own leaves nothing behind in $TMPDIR, its server's folder
+# included (where Wine is installed: scripts/test installs it).
+if command -v wineserver >/dev/null; then
+    tmp=$(mktemp -d)
+    if ! TMPDIR=$tmp scripts/with-wine true || [[ -n $(ls -A "$tmp") ]]; then
+        echo "FAILED: scripts/with-wine left in its TMPDIR: $(ls -A "$tmp")"
+        status=1
+    fi
+    rm -rf "$tmp"
+fi
 
 exit $status

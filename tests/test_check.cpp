@@ -482,6 +482,35 @@ TEST(CheckText, MatchesTheAuthorsDocumentExample)
         << "docs/authors.md's example report is out of date; it now reads:\n" << block;
 }
 
+// The sample file's comment above each part gives the full runs check
+// measures for it at 30, 60 and 120 frames a second.
+TEST(CheckText, TheSampleGivesTheRunsCheckMeasures)
+{
+    const zsim::CheckReport r = check(ZLV_SAMPLE_SETUP);
+    ASSERT_EQ(r.runs.size(), 9u);
+    std::vector<std::string> comments;
+    std::istringstream lines(readFile(ZLV_SAMPLE_SETUP));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("; ", 0) == 0 && line.find("; full run ") != std::string::npos)
+            comments.push_back(line.substr(line.find("; full run ")));
+    ASSERT_EQ(comments.size(), 9u);
+    for (std::size_t part = 0; part < 9; ++part) {
+        const std::vector<zsim::MeasuredRun>& runs = r.runs[part];
+        ASSERT_EQ(runs.size(), 3u);
+        std::string figures[3];
+        for (std::size_t k = 0; k < 3; ++k) {
+            ASSERT_TRUE(runs[k].seconds);
+            figures[k] = zsim::secondsText(*runs[k].seconds);
+        }
+        const bool same = figures[0] == figures[1] && figures[1] == figures[2];
+        const std::string expected =
+            "; full run " +
+            (same ? figures[0] + " s at 30, 60 and 120 fps."
+                  : figures[0] + "/" + figures[1] + "/" + figures[2] + " s at 30/60/120 fps.");
+        EXPECT_EQ(comments[part], expected) << "sample/Zelvane.ini, part " << part;
+    }
+}
+
 }  // namespace
 
 namespace {

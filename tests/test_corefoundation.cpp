@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -317,6 +318,40 @@ TEST_F(CoreFoundationDeathTest, SecondReleaseAborts)
             CFRelease(s);
         },
         "not live");
+}
+
+// The 32-bit mac.xpl calls the Mac's own framework through this header, so
+// its types and constants must be Apple's.
+static_assert(std::is_same_v<CFIndex, long>, "CFIndex is a long on the Mac");
+static_assert(std::is_same_v<Boolean, unsigned char>, "Boolean is an unsigned char on the Mac");
+static_assert(std::is_same_v<CFURLPathStyle, CFIndex>, "CFURLPathStyle is a CFIndex on the Mac");
+
+struct AppleConstant {
+    const char* name;
+    long long value;  // as this header has it
+    long long apples;
+};
+
+std::ostream& operator<<(std::ostream& out, const AppleConstant& c) { return out << c.name; }
+
+class HeaderConstant : public testing::TestWithParam<AppleConstant> {};
+
+TEST_P(HeaderConstant, IsApples)
+{
+    EXPECT_EQ(GetParam().value, GetParam().apples);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CoreFoundationHeader, HeaderConstant,
+    testing::Values(AppleConstant{"kCFStringEncodingMacRoman", kCFStringEncodingMacRoman, 0},
+                    AppleConstant{"kCFStringEncodingUTF8", kCFStringEncodingUTF8, 0x08000100},
+                    AppleConstant{"kCFURLPOSIXPathStyle", kCFURLPOSIXPathStyle, 0},
+                    AppleConstant{"kCFURLHFSPathStyle", kCFURLHFSPathStyle, 1}),
+    [](const testing::TestParamInfo<AppleConstant>& info) { return std::string(info.param.name); });
+
+TEST(CoreFoundationHeader, DefaultAllocatorIsNull)
+{
+    EXPECT_EQ(kCFAllocatorDefault, nullptr);
 }
 
 }  // namespace

@@ -26,8 +26,17 @@ typedef const struct ZLVCF_Allocator* CFAllocatorRef;
 typedef const struct ZLVCF_String* CFStringRef;
 typedef const struct ZLVCF_URL* CFURLRef;
 
-/* The only allocator: a null reference, as on the Mac. */
+/* The only allocator: a null reference, as on the Mac. A file that calls the
+ * Mac's own framework through these declarations (the 32-bit mac.xpl built
+ * off the Mac) defines ZLVCF_DEFAULT_ALLOCATOR_IS_NULL and gets the null
+ * constant itself, which is what the framework's kCFAllocatorDefault holds:
+ * so the file reads no data of the framework's, which its linker could not
+ * bind. */
+#ifdef ZLVCF_DEFAULT_ALLOCATOR_IS_NULL
+#define kCFAllocatorDefault ((CFAllocatorRef)0)
+#else
 extern const CFAllocatorRef kCFAllocatorDefault;
+#endif
 
 enum {
     kCFStringEncodingMacRoman = 0,
