@@ -522,7 +522,8 @@ bool readMachO(const unsigned char* data, std::size_t size, std::uint32_t cpu, M
     }
     plan.cpu = header.cputype;
     if (header.cputype != cpu) {
-        error = "the slice is for Mach-O CPU type " + hex(header.cputype) + ", not this host's " + hex(cpu);
+        error = "no slice for this host's CPU (Mach-O CPU type " + hex(cpu) + "): the file is for " +
+                hex(header.cputype);
         return false;
     }
     if (header.filetype != M::MH_BUNDLE && header.filetype != M::MH_DYLIB) {
@@ -713,8 +714,7 @@ Library libraryKind(const std::string& installName)
     return Library::Unknown;
 }
 
-// A name the host process itself provides: the SDK's functions, which the
-// programs that load plug-ins export, and Core Foundation's stand-in.
+// An SDK function, which the programs that load plug-ins export.
 void* fromHost(const std::string& symbol, const char* prefix)
 {
     if (symbol.size() < 2 || symbol[0] != '_' || symbol.compare(1, std::strlen(prefix), prefix) != 0)
@@ -730,9 +730,7 @@ void* resolve(const MachOPlan& plan, const MachOFixup& f, std::string& error)
         if (found == nullptr)
             found = libSystemShim(f.symbol);
         if (found == nullptr)
-            found = fromHost(f.symbol, "CF");
-        if (found == nullptr)
-            found = fromHost(f.symbol, "kCF");
+            found = coreFoundationShim(f.symbol);
         if (found == nullptr)
             error = "no library here provides " + f.symbol + " (flat lookup)";
         return found;
@@ -751,9 +749,7 @@ void* resolve(const MachOPlan& plan, const MachOFixup& f, std::string& error)
         found = libSystemShim(f.symbol);
         break;
     case Library::CoreFoundation:
-        found = fromHost(f.symbol, "CF");
-        if (found == nullptr)
-            found = fromHost(f.symbol, "kCF");
+        found = coreFoundationShim(f.symbol);
         break;
     case Library::Unknown:
         error = "imports " + f.symbol + " from " + library + ", a library the simulator does not provide";

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <CoreFoundation/CoreFoundation.h>
+
 // Every value here is Darwin's, from its own headers (sys/fcntl.h,
 // sys/errno.h, sys/stat.h). Apple's arm64 `char` is signed where Linux's is
 // unsigned, and Apple reserves x18; neither crosses these calls (the
@@ -290,7 +292,25 @@ const Shim kShims[] = {
 #endif
 };
 
+// The 32-bit file's Core Foundation calls, each its stand-in's own; they
+// take and give the same C types on both systems.
+const Shim kCoreFoundation[] = {
+    {"_CFStringCreateWithCString", fn(CFStringCreateWithCString)},
+    {"_CFURLCreateWithFileSystemPath", fn(CFURLCreateWithFileSystemPath)},
+    {"_CFURLCopyFileSystemPath", fn(CFURLCopyFileSystemPath)},
+    {"_CFStringGetCString", fn(CFStringGetCString)},
+    {"_CFRelease", fn(CFRelease)},
+};
+
 }  // namespace
+
+void* coreFoundationShim(const std::string& machOName)
+{
+    for (const Shim& s : kCoreFoundation)
+        if (machOName == s.name)
+            return s.address;
+    return nullptr;
+}
 
 void* libSystemShim(const std::string& machOName)
 {

@@ -13,6 +13,10 @@ namespace zsim {
 // "_fstat$INODE64", "___error"), or null.
 void* libSystemShim(const std::string& machOName);
 
+// Core Foundation's names the 32-bit file imports ("_CFRelease"), served
+// by our stand-in; null for a name it lacks.
+void* coreFoundationShim(const std::string& machOName);
+
 // Darwin's open flags as Linux's; false for a flag with no translation.
 bool darwinOpenFlags(int darwin, int& linuxFlags);
 

@@ -100,7 +100,15 @@ struct Spoilt {
 const Spoilt kSpoilt[] = {
     {"an_import_nothing_provides", [](Bytes& b) { replaceAll(b, Bytes("_atoi\0", 6), Bytes("_atoj\0", 6)); },
      "_atoj"},
-    {"no_slice_for_this_cpu", [](Bytes& b) { putLe32(b, hostSlice(b).entry, 0x12000000u); },
+    // PowerPC's, in the universal header's entry or a thin file's own header.
+    {"no_slice_for_this_cpu",
+     [](Bytes& b) {
+         const Slice s = hostSlice(b);
+         if (s.entry != 0)
+             putLe32(b, s.entry, 0x12000000u);
+         else
+             putLe32(b, 4, 18);
+     },
      "no slice for this host's CPU"},
     {"load_commands_past_the_end", [](Bytes& b) { putLe32(b, hostSlice(b).offset + 20, 0x00FFFFFFu); },
      "load commands run past the end of the file"},
