@@ -501,7 +501,45 @@ std::uint32_t machOHostCpu()
 #endif
 }
 
+namespace {
+
+// Names from the file (segments, libraries, symbols) go into the one line
+// a refusal is; a byte that would break or hide that line is shown as \xNN.
+std::string printable(const std::string& text)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c != 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x";
+            out += digits[c >> 4];
+            out += digits[c & 0xF];
+        }
+    }
+    return out;
+}
+
+bool readSlice(const unsigned char* data, std::size_t size, std::uint32_t cpu, MachOPlan& plan,
+               std::string& error);
+
+}  // namespace
+
 bool readMachO(const unsigned char* data, std::size_t size, std::uint32_t cpu, MachOPlan& plan,
+               std::string& error)
+{
+    error.clear();
+    const bool ok = readSlice(data, size, cpu, plan, error);
+    if (!ok && error.empty())
+        error = "unreadable";
+    error = printable(error);
+    return ok;
+}
+
+namespace {
+
+bool readSlice(const unsigned char* data, std::size_t size, std::uint32_t cpu, MachOPlan& plan,
                std::string& error)
 {
     plan = MachOPlan{};
@@ -647,6 +685,8 @@ bool readMachO(const unsigned char* data, std::size_t size, std::uint32_t cpu, M
         }
     return true;
 }
+
+}  // namespace
 
 // --- mapping --------------------------------------------------------------
 
@@ -824,7 +864,7 @@ std::unique_ptr<MachOImage> MachOImage::load(const std::string& path, std::strin
         std::string why;
         void* target = resolve(plan, f, why);
         if (target == nullptr && !f.weakImport) {
-            error = why;
+            error = printable(why);
             return nullptr;
         }
         std::uint64_t value = reinterpret_cast<std::uintptr_t>(target) + static_cast<std::uint64_t>(f.addend);
@@ -843,7 +883,7 @@ std::unique_ptr<MachOImage> MachOImage::load(const std::string& path, std::strin
         const std::size_t from = static_cast<std::size_t>(s.vmaddr - low);
         const std::size_t length = static_cast<std::size_t>((s.vmsize + page - 1) / page * page);
         if (mprotect(b + from, std::min(length, span - from), protection(s.prot)) != 0) {
-            error = "cannot protect segment " + s.name + ": " + std::strerror(errno);
+            error = "cannot protect segment " + printable(s.name) + ": " + std::strerror(errno);
             return nullptr;
         }
     }

@@ -100,6 +100,9 @@ struct Spoilt {
 const Spoilt kSpoilt[] = {
     {"an_import_nothing_provides", [](Bytes& b) { replaceAll(b, Bytes("_atoi\0", 6), Bytes("_atoj\0", 6)); },
      "_atoj"},
+    // A name from the file is shown, not obeyed, in the one line.
+    {"an_import_named_across_lines",
+     [](Bytes& b) { replaceAll(b, Bytes("_atoi\0", 6), Bytes("_a\nto\0", 6)); }, "_a\\x0ato"},
     // PowerPC's, in the universal header's entry or a thin file's own header.
     {"no_slice_for_this_cpu",
      [](Bytes& b) {
