@@ -35,6 +35,26 @@ constexpr std::uint32_t kInitFuncOffsets = 0x16;
 // Opcodes of threaded binds (arm64e), which none of our linkers make.
 constexpr std::uint8_t kBindOpcodeThreaded = 0xD0;
 
+// Chained fixups, as Apple's mach-o/fixup-chains.h lays them out; LLVM 14's
+// header names the load command but none of these.
+namespace chained {
+struct Header {
+    std::uint32_t fixups_version, starts_offset, imports_offset, symbols_offset, imports_count,
+        imports_format, symbols_format;
+};
+struct StartsInSegment {
+    std::uint32_t size;
+    std::uint16_t page_size, pointer_format;
+    std::uint64_t segment_offset;
+    std::uint32_t max_valid_pointer;
+    std::uint16_t page_count;
+};
+static_assert(sizeof(Header) == 28 && sizeof(StartsInSegment) == 24, "fixup-chains.h's layout");
+constexpr std::uint32_t kImport = 1, kImportAddend = 2, kImportAddend64 = 3;
+constexpr std::uint16_t kPtr64 = 2, kPtr64Offset = 6;
+constexpr std::uint16_t kPageStartNone = 0xFFFF;
+}  // namespace chained
+
 std::string hex(std::uint64_t v)
 {
     static const char digits[] = "0123456789abcdef";
@@ -382,6 +402,138 @@ bool readBinds(MachOPlan& plan, Stream in, bool lazy, bool weak)
     return true;
 }
 
+// Every chain of every page of every segment, each pointer a rebase or a
+// bind; the 64-bit pointer formats that macOS 11 and later use.
+bool readChainedFixups(MachOPlan& plan, const Bytes& slice, std::uint32_t offset, std::uint32_t size,
+                       std::string& error)
+{
+    auto fail = [&](const std::string& why) {
+        error = "chained fixups: " + why;
+        return false;
+    };
+    const Bytes data{slice.data + offset, size};
+    chained::Header h;
+    if (!data.read(0, h))
+        return fail("header cut short");
+    if (h.fixups_version != 0)
+        return fail("unknown version " + std::to_string(h.fixups_version));
+    if (h.symbols_format != 0)
+        return fail("compressed symbol names are not supported");
+    std::uint64_t importSize = 0;
+    switch (h.imports_format) {
+    case chained::kImport: importSize = 4; break;
+    case chained::kImportAddend: importSize = 8; break;
+    case chained::kImportAddend64: importSize = 16; break;
+    default: return fail("unknown import format " + std::to_string(h.imports_format));
+    }
+    if (!data.has(h.imports_offset, importSize * h.imports_count) || h.symbols_offset > size)
+        return fail("imports past the end");
+    struct Import {
+        int library;
+        bool weak;
+        std::int64_t addend;
+        std::string name;
+    };
+    std::vector<Import> imports;
+    for (std::uint32_t i = 0; i < h.imports_count; ++i) {
+        const std::uint64_t at = h.imports_offset + importSize * i;
+        std::uint64_t libraryBits = 0, nameOffset = 0;
+        Import im{0, false, 0, {}};
+        if (h.imports_format == chained::kImportAddend64) {
+            std::uint64_t v = 0;
+            data.read(at, v);
+            data.read(at + 8, im.addend);
+            libraryBits = v & 0xFFFF;
+            im.library = static_cast<std::int16_t>(libraryBits);
+            im.weak = (v >> 16) & 1;
+            nameOffset = v >> 32;
+        } else {
+            std::uint32_t v = 0;
+            data.read(at, v);
+            if (h.imports_format == chained::kImportAddend) {
+                std::int32_t addend = 0;
+                data.read(at + 4, addend);
+                im.addend = addend;
+            }
+            im.library = static_cast<std::int8_t>(v & 0xFF);
+            im.weak = (v >> 8) & 1;
+            nameOffset = v >> 9;
+        }
+        if (nameOffset >= size - h.symbols_offset)
+            return fail("import " + std::to_string(i) + " named past the end");
+        const unsigned char* name = data.data + h.symbols_offset + nameOffset;
+        const unsigned char* end = data.data + size;
+        const unsigned char* nul = std::find(name, end, 0);
+        if (nul == end)
+            return fail("import " + std::to_string(i) + "'s name runs past the end");
+        im.name.assign(reinterpret_cast<const char*>(name), static_cast<std::size_t>(nul - name));
+        imports.push_back(std::move(im));
+    }
+    std::uint32_t segCount = 0;
+    if (!data.read(h.starts_offset, segCount) || !data.has(h.starts_offset + 4, 4ull * segCount))
+        return fail("segment starts past the end");
+    if (segCount > plan.segments.size())
+        return fail("starts for " + std::to_string(segCount) + " segments, the file has " +
+                    std::to_string(plan.segments.size()));
+    std::string streamError;
+    Stream dummy{nullptr, nullptr, streamError, "chained fixups"};
+    for (std::uint32_t i = 0; i < segCount; ++i) {
+        std::uint32_t segInfo = 0;
+        data.read(h.starts_offset + 4 + 4ull * i, segInfo);
+        if (segInfo == 0)
+            continue;
+        const std::uint64_t starts = static_cast<std::uint64_t>(h.starts_offset) + segInfo;
+        chained::StartsInSegment ss;
+        if (!data.read(starts, ss) || !data.has(starts + 22, 2ull * ss.page_count))
+            return fail("starts of segment " + std::to_string(i) + " past the end");
+        if (ss.pointer_format != chained::kPtr64 && ss.pointer_format != chained::kPtr64Offset)
+            return fail("pointer format " + std::to_string(ss.pointer_format) + " is not supported");
+        if (!plan.is64 || ss.page_size == 0 || ss.page_size % 4 != 0)
+            return fail("segment " + std::to_string(i) + " has an impossible page size");
+        const MachOSegment& seg = plan.segments[i];
+        for (std::uint32_t page = 0; page < ss.page_count; ++page) {
+            std::uint16_t start = 0;
+            data.read(starts + 22 + 2ull * page, start);
+            if (start == chained::kPageStartNone)
+                continue;
+            std::uint64_t in = static_cast<std::uint64_t>(page) * ss.page_size + start;
+            for (;;) {
+                if (in > seg.filesize || seg.filesize - in < 8 || !slice.has(seg.fileoff + in, 8))
+                    return fail("chain in segment " + seg.name + " runs past its bytes");
+                std::uint64_t v = 0;
+                slice.read(seg.fileoff + in, v);
+                MachOFixup f;
+                f.address = seg.vmaddr + in;
+                f.type = M::REBASE_TYPE_POINTER;
+                if (v >> 63) {
+                    const std::uint32_t ordinal = v & 0xFFFFFF;
+                    if (ordinal >= imports.size())
+                        return fail("bind to import " + std::to_string(ordinal) + " of " +
+                                    std::to_string(imports.size()));
+                    const Import& im = imports[ordinal];
+                    f.bind = true;
+                    f.library = im.library;
+                    f.weakImport = im.weak;
+                    f.symbol = im.name;
+                    f.addend = im.addend + static_cast<std::int64_t>((v >> 24) & 0xFF);
+                } else {
+                    f.chained = true;
+                    const std::uint64_t target = v & 0xFFFFFFFFFull;
+                    f.target = (ss.pointer_format == chained::kPtr64Offset ? plan.segments.front().vmaddr : 0) +
+                               target + (((v >> 36) & 0xFF) << 56);
+                }
+                if (!addFixup(plan, dummy, f))
+                    return fail(streamError.substr(std::strlen("chained fixups: ")));
+                const std::uint64_t next = (v >> 51) & 0xFFF;
+                if (next == 0)
+                    break;
+                in += next * 4;
+            }
+        }
+    }
+    return true;
+}
+
 // Walks the whole trie, each node once; a name is the edges' labels joined.
 bool readExports(MachOPlan& plan, const unsigned char* trie, std::size_t size, std::string& error)
 {
@@ -575,6 +727,7 @@ bool readSlice(const unsigned char* data, std::size_t size, std::uint32_t cpu, M
 
     const M::dyld_info_command* info = nullptr;
     M::dyld_info_command infoStorage;
+    M::linkedit_data_command chainedFixups{0, 0, 0, 0}, exportsTrie{0, 0, 0, 0};
     std::uint64_t at = headerSize;
     const std::uint64_t end = headerSize + header.sizeofcmds;
     for (std::uint32_t i = 0; i < header.ncmds; ++i) {
@@ -616,8 +769,16 @@ bool readSlice(const unsigned char* data, std::size_t size, std::uint32_t cpu, M
             break;
         }
         case M::LC_DYLD_CHAINED_FIXUPS:
-            error = "chained fixups (LC_DYLD_CHAINED_FIXUPS) are not supported yet";
-            return false;
+        case M::LC_DYLD_EXPORTS_TRIE: {
+            M::linkedit_data_command d;
+            if (lc.cmdsize < sizeof d || !slice.read(at, d) || !slice.has(d.dataoff, d.datasize)) {
+                error = std::string(lc.cmd == M::LC_DYLD_CHAINED_FIXUPS ? "chained fixups" : "export trie") +
+                        " lie past the end of the file";
+                return false;
+            }
+            (lc.cmd == M::LC_DYLD_CHAINED_FIXUPS ? chainedFixups : exportsTrie) = d;
+            break;
+        }
         default:
             // Anything dyld must understand to load the file, and we do not.
             if (lc.cmd & M::LC_REQ_DYLD) {
@@ -632,9 +793,26 @@ bool readSlice(const unsigned char* data, std::size_t size, std::uint32_t cpu, M
         error = "no segments";
         return false;
     }
-    if (info == nullptr) {
-        error = "no dyld info (LC_DYLD_INFO_ONLY)";
+    if (chainedFixups.cmd != 0) {
+        if (info != nullptr && (info->rebase_size | info->bind_size | info->lazy_bind_size) != 0) {
+            error = "both chained fixups and dyld info's opcodes";
+            return false;
+        }
+        if (!readChainedFixups(plan, slice, chainedFixups.dataoff, chainedFixups.datasize, error))
+            return false;
+    } else if (info == nullptr) {
+        error = "no dyld info (LC_DYLD_INFO_ONLY) and no chained fixups";
         return false;
+    }
+    if (info == nullptr) {
+        infoStorage = M::dyld_info_command{};
+        info = &infoStorage;
+    }
+    if (exportsTrie.cmd != 0) {
+        infoStorage = *info;
+        infoStorage.export_off = exportsTrie.dataoff;
+        infoStorage.export_size = exportsTrie.datasize;
+        info = &infoStorage;
     }
     struct Table {
         std::uint32_t offset, size;
@@ -847,6 +1025,11 @@ std::unique_ptr<MachOImage> MachOImage::load(const std::string& path, std::strin
     const std::uint64_t slide = reinterpret_cast<std::uintptr_t>(b) - low;
     for (const MachOFixup& f : plan.fixups) {
         unsigned char* at = b + (f.address - low);
+        if (f.chained) {
+            const std::uint64_t v = f.target + slide;
+            std::memcpy(at, &v, 8);
+            continue;
+        }
         if (!f.bind) {
             if (f.type == M::REBASE_TYPE_POINTER && plan.is64) {
                 std::uint64_t v;

@@ -39,6 +39,10 @@ struct MachOFixup {
     int library = 0;  // ordinal into `libraries` from 1, or BIND_SPECIAL_DYLIB_*
     std::string symbol;
     bool weakImport = false;
+    // A chained rebase (LC_DYLD_CHAINED_FIXUPS) names its target outright,
+    // as the file's address, where an opcode rebase slides what is there.
+    bool chained = false;
+    std::uint64_t target = 0;
 };
 
 // What one slice asks of its loader, read from the file and checked

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -126,8 +127,10 @@ const Spoilt kSpoilt[] = {
          b[hostSlice(b).offset + rebases] = static_cast<char>(0xE0);
      },
      "rebases: unknown opcode 0xe0"},
-    {"chained_fixups", [](Bytes& b) { putLe32(b, dyldInfo(b, hostSlice(b)), 0x80000034u); },
-     "chained fixups"},
+    // Dyld info's command made a chained-fixups command, its data now the
+    // rebase opcodes: read as a chained-fixups header, it is refused.
+    {"chained_fixups_that_are_opcodes", [](Bytes& b) { putLe32(b, dyldInfo(b, hostSlice(b)), 0x80000034u); },
+     "chained fixups: "},
     {"cut_short", [](Bytes& b) { b.resize(hostSlice(b).offset + 3000); }, "past the end of the file"},
 };
 
@@ -177,6 +180,142 @@ TEST(MachOImage, UnloadedLeavesNoMappingBehind)
     EXPECT_EQ(mincore(page0, static_cast<std::size_t>(page), &resident), -1);
     EXPECT_EQ(errno, ENOMEM);
 }
+
+#if defined(__LP64__)
+// --- chained fixups, which macOS 12's linkers make in place of opcodes ----
+
+void put32(Bytes& b, std::size_t at, std::uint32_t v) { std::memcpy(&b[at], &v, 4); }
+void put64(Bytes& b, std::size_t at, std::uint64_t v) { std::memcpy(&b[at], &v, 8); }
+void put16(Bytes& b, std::size_t at, std::uint16_t v) { std::memcpy(&b[at], &v, 2); }
+
+// A bundle for this host's CPU laid out as Apple's fixup-chains.h has it:
+// one chain in __DATA of a rebase (to 0x123, in the pointer format given)
+// and three binds (strlen from libSystem, XPLMDebugString from XPLM by
+// ordinal, XPLMGetMyID by flat lookup), its one export "_marker" at the
+// header.
+Bytes chainedBundle(std::uint16_t pointerFormat)
+{
+    Bytes b(0x3000, '\0');
+    std::size_t at = 32;
+    std::uint32_t ncmds = 0;
+    auto segment = [&](const char* name, std::uint64_t addr, std::uint64_t filesize, std::uint32_t prot) {
+        put32(b, at, 0x19);
+        put32(b, at + 4, 72);
+        std::memcpy(&b[at + 8], name, std::strlen(name));
+        put64(b, at + 24, addr);
+        put64(b, at + 32, 0x1000);
+        put64(b, at + 40, addr);
+        put64(b, at + 48, filesize);
+        put32(b, at + 56, prot);
+        put32(b, at + 60, prot);
+        at += 72;
+        ++ncmds;
+    };
+    auto linkedit = [&](std::uint32_t cmd, std::uint32_t off, std::uint32_t size) {
+        put32(b, at, cmd);
+        put32(b, at + 4, 16);
+        put32(b, at + 8, off);
+        put32(b, at + 12, size);
+        at += 16;
+        ++ncmds;
+    };
+    auto dylib = [&](const std::string& name) {
+        const std::uint32_t size = static_cast<std::uint32_t>((24 + name.size() + 1 + 7) / 8 * 8);
+        put32(b, at, 0xC);
+        put32(b, at + 4, size);
+        put32(b, at + 8, 24);
+        std::memcpy(&b[at + 24], name.data(), name.size());
+        at += size;
+        ++ncmds;
+    };
+    segment("__TEXT", 0x0, 0x1000, 5);
+    segment("__DATA", 0x1000, 0x1000, 3);
+    segment("__LINKEDIT", 0x2000, 0x1000, 1);
+    linkedit(0x80000034u, 0x2000, 0x100);
+    linkedit(0x80000033u, 0x2100, 16);
+    dylib("/usr/lib/libSystem.B.dylib");
+    dylib("@executable_path/../../../Resources/plugins/XPLM.framework/XPLM");
+    put32(b, 0, 0xFEEDFACFu);
+    put32(b, 4, zsim::machOHostCpu());
+    put32(b, 12, 8);  // MH_BUNDLE
+    put32(b, 16, ncmds);
+    put32(b, 20, static_cast<std::uint32_t>(at - 32));
+
+    // The chain: a pointer every 8 bytes, "next" counting 4-byte strides.
+    const std::uint64_t next = std::uint64_t{2} << 51, bind = std::uint64_t{1} << 63;
+    // 0x123 is the same target in both formats: the header is at address 0.
+    put64(b, 0x1000, 0x123 | next);
+    put64(b, 0x1008, bind | 0 | next);
+    put64(b, 0x1010, bind | 1 | next);
+    put64(b, 0x1018, bind | 2);
+
+    // dyld_chained_fixups_header, starts in image and segment, imports, names.
+    const std::size_t f = 0x2000;
+    put32(b, f + 0, 0);
+    put32(b, f + 4, 32);  // starts
+    put32(b, f + 8, 72);  // imports
+    put32(b, f + 12, 84); // symbols
+    put32(b, f + 16, 3);
+    put32(b, f + 20, 1);  // DYLD_CHAINED_IMPORT
+    put32(b, f + 32, 3);  // segments
+    put32(b, f + 36 + 4, 16);  // __DATA's starts, from the image's
+    put32(b, f + 48, 24);
+    put16(b, f + 52, 0x1000);
+    put16(b, f + 54, pointerFormat);
+    put64(b, f + 56, 0x1000);
+    put16(b, f + 68, 1);  // one page
+    put16(b, f + 70, 0);  // its chain starts at its first byte
+    const char names[] = "\0_strlen\0_XPLMDebugString\0_XPLMGetMyID";
+    put32(b, f + 72, 1u | (1u << 9));
+    put32(b, f + 76, 2u | (9u << 9));
+    put32(b, f + 80, 0xFEu | (26u << 9));
+    std::memcpy(&b[f + 84], names, sizeof names);
+
+    // The export trie: "_marker" at offset 0.
+    const unsigned char trie[] = {0x00, 0x01, '_', 'm', 'a', 'r', 'k', 'e', 'r', 0x00, 11, 0x02, 0x00, 0x00, 0x00};
+    std::memcpy(&b[0x2100], trie, sizeof trie);
+    return b;
+}
+
+fs::path writeScratch(const Bytes& bytes, const std::string& name)
+{
+    const fs::path path = fs::temp_directory_path() / ("zlv-" + std::to_string(processId()) + "-" + name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+class ChainedFixups : public ::testing::TestWithParam<std::uint16_t> {};
+
+TEST_P(ChainedFixups, RebaseAndBindByOrdinalAndByFlatLookup)
+{
+    const fs::path path = writeScratch(chainedBundle(GetParam()), "chained.xpl");
+    std::string error;
+    std::unique_ptr<zsim::MachOImage> image = zsim::MachOImage::load(path.string(), error);
+    fs::remove(path);
+    ASSERT_TRUE(image) << error;
+    const auto* base = static_cast<const unsigned char*>(image->symbol("marker"));
+    ASSERT_NE(base, nullptr);
+    std::uintptr_t slot[4];
+    std::memcpy(slot, base + 0x1000, sizeof slot);
+    EXPECT_EQ(slot[0], reinterpret_cast<std::uintptr_t>(base) + 0x123);
+    EXPECT_EQ(slot[1], reinterpret_cast<std::uintptr_t>(zsim::libSystemShim("_strlen")));
+    EXPECT_EQ(slot[2], reinterpret_cast<std::uintptr_t>(dlsym(RTLD_DEFAULT, "XPLMDebugString")));
+    EXPECT_EQ(slot[3], reinterpret_cast<std::uintptr_t>(dlsym(RTLD_DEFAULT, "XPLMGetMyID")));
+    EXPECT_NE(slot[3], 0u);
+}
+
+// DYLD_CHAINED_PTR_64 (targets as addresses) and _64_OFFSET (from the header).
+INSTANTIATE_TEST_SUITE_P(MachO, ChainedFixups, ::testing::Values(std::uint16_t{2}, std::uint16_t{6}));
+
+TEST(ChainedFixupsRefused, APointerFormatTheLoaderDoesNotKnowInOneLine)
+{
+    const fs::path path = writeScratch(chainedBundle(3), "chained32.xpl");
+    std::string error;
+    EXPECT_FALSE(zsim::MachOImage::load(path.string(), error));
+    fs::remove(path);
+    EXPECT_NE(error.find("chained fixups: pointer format 3 is not supported"), std::string::npos) << error;
+}
+#endif
 
 // --- the libSystem shims, called as the plug-in's code calls them -------
 
