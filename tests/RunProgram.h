@@ -67,15 +67,24 @@ inline ProgramResult runProgram(const std::string& command)
 #else
     const std::string line = command + " >" + quoted(out) + " 2>" + quoted(err) + " </dev/null";
 #endif
-    int raw = std::system(line.c_str());
     ProgramResult r;
 #if defined(_WIN32)
-    r.status = raw;
+    // Under Wine on a busy machine, cmd now and then fails to start a
+    // program that is there ("Can't recognize ...", status 9009, as for
+    // a missing one); nothing of the program ran, so it is started again.
+    for (int tries = 0;; ++tries) {
+        r.status = std::system(line.c_str());
+        r.out = readFile(out);
+        r.err = readFile(err);
+        if (r.status != 9009 || r.err.rfind("Can't recognize '", 0) != 0 || tries == 4)
+            break;
+    }
 #else
+    const int raw = std::system(line.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-#endif
     r.out = readFile(out);
     r.err = readFile(err);
+#endif
 #if defined(_WIN32)
     for (std::string* text : {&r.out, &r.err}) {
         std::string unix;
