@@ -155,7 +155,7 @@ static void ZLV_LogParseError(const char* where)
 
 bool ZLV_GetSetupFileValues()
 {
-    XPLMDebugString("Zelvane - parsing setup file\n");
+    XPLMDebugString(ZLV_LOG_PARSING "\n");
     ZLV_ClearHotkeys();
     switch (ZLV_ParseSetupFile(ZLV_PluginINIFile, ZLV_PluginINIFileEncoding())) {
     case ZLV_SetupNoFile:
@@ -168,7 +168,7 @@ bool ZLV_GetSetupFileValues()
         ZLV_LogParseError("Config data");
         return false;
     default:
-        XPLMDebugString("Zelvane - parsing successful\n");
+        XPLMDebugString(ZLV_LOG_PARSED "\n");
         return true;
     }
 }
