@@ -72,7 +72,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kReloadCommand = "tamrock/doors/reload_setup";
+const char* const kReloadCommand = ZLV_RELOAD_COMMAND;
 
 volatile std::sig_atomic_t gQuit = 0;
 
@@ -360,8 +360,10 @@ int liveMain(int argc, char** argv)
                     if (!parts.empty())
                         view.chosen = (view.chosen + (code == KEY_UP ? parts.size() - 1 : 1)) % parts.size();
                 } else if ((code == 'o' || code == 'c' || code == 't') && view.chosen < parts.size()) {
-                    const char* suffix = code == 'o' ? "_open" : code == 'c' ? "_close" : "_toggle";
-                    view.last = fire(host, "tamrock/doors/" + parts[view.chosen].name + suffix);
+                    const char* action = code == 'o'   ? ZLV_COMMAND_OPEN
+                                         : code == 'c' ? ZLV_COMMAND_CLOSE
+                                                       : ZLV_COMMAND_TOGGLE;
+                    view.last = fire(host, partCommand(parts[view.chosen].name, action));
                 } else if (code == 'r') {
                     view.last = reload(host, options);
                 } else {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "items/ZLV_Parts.def"
 #include "tools/SampleSetup.h"
 #include "tools/Script.h"
 #include "setup/ZLV_SetupSource.h"
@@ -64,7 +65,7 @@ fs::path programDir()
 // Paths reach the tools as UTF-8 text (see main.cpp), on Windows too.
 fs::path setupFile(const std::string& root)
 {
-    return fs::u8path(root) / "Resources" / "plugins" / "Zelvane" / "Zelvane.ini";
+    return fs::u8path(root) / "Resources" / "plugins" / ZLV_SETUP_FOLDER / ZLV_SETUP_FILE_NAME;
 }
 
 }  // namespace
@@ -82,7 +83,7 @@ std::string defaultPluginPath()
     std::error_code ec;
     for (const fs::path& candidate :
          {dir / file, dir.parent_path() / "lib" / "zelvane" / "64" / file,
-          dir / "Zelvane" / "64" / file, dir.parent_path() / "Zelvane" / "64" / file})
+          dir / ZLV_SETUP_FOLDER / "64" / file, dir.parent_path() / ZLV_SETUP_FOLDER / "64" / file})
         if (fs::exists(candidate, ec))
             return candidate.u8string();
     return (dir / file).u8string();

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "items/ZLV_Parts.def"
 #include "tools/KeyNames.h"
 #include "tools/Report.h"
 
@@ -200,7 +201,7 @@ bool Script::runLine(const std::string& rawLine, std::string& error)
     } else if (cmd == "click") {
         const std::string path = restOfLine(line, cmd);
         if (path.empty()) {
-            error = "\"click\" takes a menu item's path, such as Plugins/Zelvane/Reload Zelvane.ini";
+            error = "\"click\" takes a menu item's path, such as Plugins/" ZLV_MENU_NAME "/" ZLV_RELOAD_TEXT;
             return false;
         }
         std::string why;
