@@ -1,28 +1,55 @@
 # 64/mac.xpl cross-built on Linux (toolchain cmake/toolchains/zig-macos.cmake):
-# the plug-in's sources compiled once a slice by zig, each slice linked as a
-# Mach-O bundle by ld64.lld against zig's libSystem stubs, the two joined into
-# one universal file. What a Mac's own compilers would make with
-# CMAKE_OSX_ARCHITECTURES "x86_64;arm64" (see ZelvanePlugin.cmake).
+# the plug-in's sources compiled once a slice by Debian's clang-14 against
+# the macOS headers the pinned zig package ships, each slice linked as a
+# Mach-O bundle by ld64.lld, the two joined into one universal file. What a
+# Mac's own compilers would make with CMAKE_OSX_ARCHITECTURES "x86_64;arm64"
+# (see ZelvanePlugin.cmake).
 #
-# A bundle like the 32-bit form's: the SDK functions are left undefined for
-# the simulator's process to provide at load (-undefined dynamic_lookup),
-# the five entry points are its only exports, and libSystem is the only
-# library it loads. Apple Silicon runs only signed code, so the arm64 slice
-# is signed ad hoc by the linker.
+# The five entry points are its only exports. Its SDK functions bind by name
+# to the simulator's XPLM framework, through a text stub made here from
+# sdk/XPLM_64.def with the framework's own install name: the simulator opens
+# plug-ins with RTLD_LOCAL, so a flat lookup finds XPLM only while it happens
+# to be visible, and the SDK asks plug-ins to link against the framework.
+# libSystem and XPLM are the only libraries it loads. Apple Silicon runs only
+# signed code, so the arm64 slice is signed ad hoc by the linker.
+#
+# The x86_64 slice asks for macOS 10.12, the older Intel Macs' systems (the
+# headers are 11.0's, so the link names 11.0 as the SDK); Apple Silicon
+# starts at 11.0, and so does the arm64 slice.
+
+set(ZLV_MAC_XPLM_STUB ${CMAKE_BINARY_DIR}/sdk/XPLM.tbd)
+add_custom_command(OUTPUT ${ZLV_MAC_XPLM_STUB}
+    COMMAND ${CMAKE_COMMAND} -DDEF=${PROJECT_SOURCE_DIR}/sdk/XPLM_64.def
+            -DOUTPUT=${ZLV_MAC_XPLM_STUB} -P ${PROJECT_SOURCE_DIR}/cmake/MakeXplmStub.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/sdk/XPLM_64.def ${PROJECT_SOURCE_DIR}/cmake/MakeXplmStub.cmake
+    COMMENT "Text stub of the XPLM framework for the Mac slices"
+    VERBATIM)
 
 set(ZLV_MAC_SLICE_FILES "")
-foreach(slice IN ITEMS x86_64:x86_64 arm64:aarch64)
+# Mach-O name, clang's target, zig's header folder, oldest macOS.
+foreach(slice IN ITEMS "x86_64:x86_64-apple-macosx10.12:x86_64-macos.11-none:10.12"
+                       "arm64:arm64-apple-macos11.0:aarch64-macos.11-none:11.0")
     string(REPLACE ":" ";" slice ${slice})
-    list(GET slice 0 arch)        # the Mach-O name
-    list(GET slice 1 zig_arch)    # zig's name
+    list(GET slice 0 arch)
+    list(GET slice 1 target)
+    list(GET slice 2 headers)
+    list(GET slice 3 minimum)
 
     add_library(zlv_plugin_mac_${arch} OBJECT ${ZLV_PLUGIN_SOURCES})
     target_include_directories(zlv_plugin_mac_${arch} PRIVATE ${ZLV_PLUGIN_INCLUDES})
     target_link_libraries(zlv_plugin_mac_${arch} PRIVATE zlv_sdk)
-    target_compile_definitions(zlv_plugin_mac_${arch} PRIVATE ZLV_PATH_FORM=ZLV_PATH_FORM_MAC64)
-    # After the toolchain's own --target, so this one holds.
+    target_compile_definitions(zlv_plugin_mac_${arch} PRIVATE ZLV_PATH_FORM=ZLV_PATH_FORM_MAC64
+        _LIBCPP_HAS_NO_VENDOR_AVAILABILITY_ANNOTATIONS)
+    # Only zig's Darwin headers, never the build machine's: C++'s, the
+    # compiler's own, then the C library's for this slice's architecture.
     target_compile_options(zlv_plugin_mac_${arch} PRIVATE
-        --target=${zig_arch}-macos.${ZLV_MAC_MINIMUM} -fno-exceptions -fno-rtti)
+        --target=${target} -nostdinc -nostdinc++
+        "SHELL:-isystem ${ZLV_ZIG_LIB}/libcxx/include"
+        "SHELL:-isystem ${ZLV_MAC_CLANG_RESOURCES}/include"
+        "SHELL:-isystem ${ZLV_ZIG_LIB}/libc/include/${headers}"
+        "SHELL:-isystem ${ZLV_ZIG_LIB}/libc/include/any-macos.11-any"
+        "SHELL:-isystem ${ZLV_ZIG_LIB}/libc/include/any-macos-any"
+        -fno-exceptions -fno-rtti)
     set_target_properties(zlv_plugin_mac_${arch} PROPERTIES
         POSITION_INDEPENDENT_CODE ON
         CXX_VISIBILITY_PRESET hidden
@@ -35,12 +62,13 @@ foreach(slice IN ITEMS x86_64:x86_64 arm64:aarch64)
     endif()
     set(slice_file ${CMAKE_BINARY_DIR}/mac-slices/${arch}/mac.xpl)
     add_custom_command(OUTPUT ${slice_file}
-        COMMAND ${ZLV_MAC_LD64} -arch ${arch} -bundle -undefined dynamic_lookup
+        COMMAND ${ZLV_MAC_LD64} -arch ${arch} -bundle
                 -exported_symbols_list ${PROJECT_SOURCE_DIR}/shell/exports.mac
-                -platform_version macos ${ZLV_MAC_MINIMUM} ${ZLV_MAC_MINIMUM}
-                ${sign} -o ${slice_file}
-                $<TARGET_OBJECTS:zlv_plugin_mac_${arch}> ${ZLV_MAC_LIBSYSTEM}
+                -platform_version macos ${minimum} ${ZLV_MAC_MINIMUM}
+                ${sign} ${ZLV_SHIPPED_MAC_LINK_OPTIONS} -o ${slice_file}
+                $<TARGET_OBJECTS:zlv_plugin_mac_${arch}> ${ZLV_MAC_LIBSYSTEM} ${ZLV_MAC_XPLM_STUB}
         DEPENDS $<TARGET_OBJECTS:zlv_plugin_mac_${arch}> ${PROJECT_SOURCE_DIR}/shell/exports.mac
+                ${ZLV_MAC_XPLM_STUB}
         COMMENT "Linking the ${arch} slice of mac.xpl"
         COMMAND_EXPAND_LISTS VERBATIM)
     list(APPEND ZLV_MAC_SLICE_FILES ${slice_file})

@@ -55,7 +55,7 @@ set(ZLV_MAC_I386_COMPILE ${ZLV_MAC_I386_CXX} -target i386-apple-macosx${ZLV_MAC_
     -isystem ${ZLV_ZIG_ROOT}/lib/libc/include/any-macos-any
     -D_LIBCPP_HAS_NO_VENDOR_AVAILABILITY_ANNOTATIONS
     -DZLV_PATH_FORM=ZLV_PATH_FORM_MAC -DZLVCF_DEFAULT_ALLOCATOR_IS_NULL
-    -I${PROJECT_SOURCE_DIR} -I${PROJECT_SOURCE_DIR}/sdk -I${PROJECT_SOURCE_DIR}/corefoundation
+    -I${PROJECT_SOURCE_DIR} -I${ZLV_PLUGIN_GENERATED} -I${PROJECT_SOURCE_DIR}/sdk -I${PROJECT_SOURCE_DIR}/corefoundation
     -std=c++17 -O2 -fPIC -fvisibility=hidden -fvisibility-inlines-hidden
     -fno-exceptions -fno-rtti -fno-stack-protector
     -Wall -Wextra ${werror})

@@ -21,8 +21,12 @@ set(ZLV_PLUGIN_SOURCES
 
 # One include root: an include names the folder it reaches into
 # ("items/ZLV_Items.h"), and the plug-in reaches only into its own three
-# folders and the platform's declarations.
-set(ZLV_PLUGIN_INCLUDES ${PROJECT_SOURCE_DIR})
+# folders and the platform's declarations. What the build generates from
+# the sources (the version) sits in a second root of the same shape.
+set(ZLV_PLUGIN_GENERATED ${CMAKE_BINARY_DIR}/generated)
+configure_file(${PROJECT_SOURCE_DIR}/shell/ZLV_Version.h.in
+    ${ZLV_PLUGIN_GENERATED}/shell/ZLV_Version.h @ONLY)
+set(ZLV_PLUGIN_INCLUDES ${PROJECT_SOURCE_DIR} ${ZLV_PLUGIN_GENERATED})
 
 add_library(zlv_sdk INTERFACE)
 if(ZLV_XPLM_SDK_DIR)
@@ -123,7 +127,12 @@ if(WIN32)
     set_target_properties(zlv_xplm_import PROPERTIES IMPORTED_LOCATION ${ZLV_XPLM_IMPORT_LIB})
     add_dependencies(zlv_xplm_import zlv_xplm_import_lib)
 
-    add_library(zelvane_win MODULE $<TARGET_OBJECTS:zlv_plugin_obj>)
+    # Its version resource, which Windows shows in the file's properties.
+    enable_language(RC)
+    configure_file(${PROJECT_SOURCE_DIR}/shell/Zelvane.rc.in
+        ${ZLV_PLUGIN_GENERATED}/shell/Zelvane.rc @ONLY)
+    add_library(zelvane_win MODULE $<TARGET_OBJECTS:zlv_plugin_obj>
+        ${ZLV_PLUGIN_GENERATED}/shell/Zelvane.rc)
     set_target_properties(zelvane_win PROPERTIES PREFIX "" OUTPUT_NAME "win" SUFFIX ".xpl")
     target_link_libraries(zelvane_win PRIVATE zlv_plugin_platform zlv_xplm_import)
 endif()

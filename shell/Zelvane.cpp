@@ -14,6 +14,7 @@
 #include "items/ZLV_Items.h"
 #include "items/ZLV_Publish.h"
 #include "shell/ZLV_Reload.h"
+#include "shell/ZLV_Version.h"
 #include "setup/ZLV_SetupPath.h"
 
 // The host hands over three buffers of 256 bytes.
@@ -23,9 +24,11 @@ PLUGIN_API int XPluginStart(char* outName, char* outSignature, char* outDescript
 {
     snprintf(outName, kIdentityBufferSize, "%s", "Zelvane");
     snprintf(outSignature, kIdentityBufferSize, "%s", "tamrock.projects.zelvane");
+    // The simulator's plug-in list shows the description: where pilots look
+    // for the version they run.
     snprintf(outDescription, kIdentityBufferSize, "%s",
-             "Moves nine aircraft parts (stairs, doors, nacelles) from hotkeys and commands "
-             "and publishes their positions under tamrock/doors/.");
+             "Zelvane " ZLV_PLUGIN_VERSION ": moves nine aircraft parts (stairs, doors, nacelles) "
+             "from hotkeys and commands and publishes their positions under tamrock/doors/.");
 
     ZLV_BuildSetupFilePath();
     ZLV_FindSetupFile();  // beside the plug-in, where the simulator's folder has none

@@ -3,12 +3,14 @@
 # would see it, with the LLVM tools (no Mac needed):
 #   check_mac_plugin.sh CHECK PLUGIN XPLM_DEF [CF_HEADER LIBSYSTEM_TBD]
 # For the 64-bit file, CHECK is one of
-#   slices     exactly the x86_64 and arm64 slices, each a 64-bit bundle for
-#              macOS 11.0 and later
+#   slices     exactly the x86_64 and arm64 slices, each a 64-bit bundle,
+#              the x86_64 one for macOS 10.12 and later, the arm64 one for
+#              11.0 and later
 #   exports    each slice exports the five entry points and nothing else
-#   imports    each slice loads libSystem and no other library; its undefined
-#              names are libSystem's, or SDK functions (those XPLM_DEF lists)
-#              left for the simulator's process to provide at load
+#   imports    each slice loads libSystem and the simulator's XPLM framework
+#              and no other library, in the two-level namespace; each
+#              undefined name is bound to libSystem, or is an SDK function
+#              (those XPLM_DEF lists) bound to XPLM, none left to a lookup
 #   signature  the arm64 slice carries an ad-hoc signature whose page hashes
 #              match its code, as Apple Silicon demands before running it
 # For the 32-bit file (i386), one of
@@ -33,7 +35,10 @@ objdump=${LLVM_OBJDUMP:-llvm-objdump-14}
 nm=${LLVM_NM:-llvm-nm-14}
 lipo=${LLVM_LIPO:-llvm-lipo-14}
 readonly SLICES="arm64 x86_64"
-readonly MINIMUM=11.0
+readonly XPLM=@executable_path/../../../Resources/plugins/XPLM.framework/XPLM
+# The oldest macOS each slice runs on: Intel Macs from 10.12, Apple Silicon
+# from its first, 11.0.
+minimum() { [[ $1 == x86_64 ]] && echo 10.12 || echo 11.0; }
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -209,14 +214,21 @@ slices)
         read -r magic _ _ _ filetype _ < <(grep -A1 '^ *magic' <<<"$headers" | tail -n1)
         [[ $magic == MH_MAGIC_64 ]] || fail "$arch: magic $magic, not MH_MAGIC_64"
         [[ $filetype == BUNDLE ]] || fail "$arch: file type $filetype, not BUNDLE"
+        # Systems before 10.14 read the minimum from LC_VERSION_MIN_MACOSX
+        # alone, later ones from LC_BUILD_VERSION; a slice carries one.
         build=$(grep -A4 'cmd LC_BUILD_VERSION' <<<"$headers" || true)
-        platform=$(awk '$1 == "platform" {print $2}' <<<"$build")
-        minos=$(awk '$1 == "minos" {print $2}' <<<"$build")
-        [[ $platform == macos ]] || fail "$arch: built for \"$platform\", not macos"
-        [[ $minos == "$MINIMUM" ]] || fail "$arch: minimum macOS \"$minos\", not $MINIMUM"
-        if grep -q 'LC_VERSION_MIN' <<<"$headers"; then
-            fail "$arch: an old-style minimum-version command beside LC_BUILD_VERSION"
+        old_style=$(grep -A3 'cmd LC_VERSION_MIN_MACOSX' <<<"$headers" || true)
+        if [[ -n $build && -z $old_style ]]; then
+            platform=$(awk '$1 == "platform" {print $2}' <<<"$build")
+            minos=$(awk '$1 == "minos" {print $2}' <<<"$build")
+            [[ $platform == macos ]] || fail "$arch: built for \"$platform\", not macos"
+        elif [[ -n $old_style && -z $build ]]; then
+            minos=$(awk '$1 == "version" {print $2}' <<<"$old_style")
+        else
+            fail "$arch: not exactly one of LC_BUILD_VERSION and LC_VERSION_MIN_MACOSX"
+            minos=
         fi
+        [[ $minos == "$(minimum "$arch")" ]] || fail "$arch: minimum macOS \"$minos\", not $(minimum "$arch")"
         echo "$arch: $filetype, macOS $minos and later"
     done
     ;;
@@ -232,24 +244,44 @@ imports)
     sdk=$(sed -n '/^EXPORTS/,$p' "$def" | awk 'NR > 1 && $1 !~ /^;/ {print "_" $1}')
     [[ -n $sdk ]] || { echo "FAIL: no SDK functions listed in $def"; exit 1; }
     for arch in $SLICES; do
-        libraries=$("$objdump" --macho --arch="$arch" --dylibs-used "$plugin" | tail -n +2 | awk '{print $1}')
-        [[ $libraries == /usr/lib/libSystem.B.dylib ]] || fail "$arch loads:"$'\n'"$libraries"
-        looked_up=0 from_system=0
+        libraries=$("$objdump" --macho --arch="$arch" --dylibs-used "$plugin" | tail -n +2 | awk '{print $1}' | sort)
+        [[ $libraries == "$(printf '%s\n' "$XPLM" /usr/lib/libSystem.B.dylib | sort)" ]] ||
+            fail "$arch loads:"$'\n'"$libraries"
+        headers=$("$objdump" --macho --arch="$arch" --private-headers "$plugin")
+        grep -A1 '^ *magic' <<<"$headers" | tail -n1 | grep -qw TWOLEVEL ||
+            fail "$arch: not in the two-level namespace"
+        from_xplm=0 from_system=0
         while read -r line; do
             name=$(awk '{print $3}' <<<"$line")
             case $line in
-            *"(undefined) external "*" (dynamically looked up)")
-                grep -qxF -- "$name" <<<"$sdk" || fail "$arch: $name is left to the simulator, but is no SDK function"
-                looked_up=$((looked_up + 1))
+            *"(undefined) external "*" (from XPLM)")
+                grep -qxF -- "$name" <<<"$sdk" || fail "$arch: $name is bound to XPLM, but is no SDK function"
+                from_xplm=$((from_xplm + 1))
                 ;;
             *"(undefined) external "*" (from libSystem)")
+                ! grep -qxF -- "$name" <<<"$sdk" || fail "$arch: the SDK function $name is bound to libSystem"
                 from_system=$((from_system + 1))
                 ;;
-            *) fail "$arch: unexpected undefined name: $line" ;;
+            *) fail "$arch: undefined name bound to neither library: $line" ;;
             esac
         done < <("$nm" --arch="$arch" --undefined-only -m "$plugin")
-        ((looked_up > 0)) || fail "$arch: no SDK function left for the simulator to provide"
-        echo "$arch: $looked_up SDK functions looked up at load, $from_system names from libSystem"
+        ((from_xplm > 0)) || fail "$arch: no SDK function bound to XPLM"
+        # What the loader itself reads: every bind names its library.
+        while read -r segment section address type addend dylib symbol; do
+            if grep -qxF -- "$symbol" <<<"$sdk"; then
+                [[ $dylib == XPLM ]] || fail "$arch: $symbol is bound to \"$dylib\", not XPLM"
+            else
+                [[ $dylib == libSystem ]] || fail "$arch: $symbol is bound to \"$dylib\", not libSystem"
+            fi
+        done < <("$objdump" --macho --arch="$arch" --bind "$plugin" | awk 'NF == 7 && $1 ~ /^__/')
+        while read -r segment section address dylib symbol; do
+            if grep -qxF -- "$symbol" <<<"$sdk"; then
+                [[ $dylib == XPLM ]] || fail "$arch: $symbol is bound lazily to \"$dylib\", not XPLM"
+            else
+                [[ $dylib == libSystem ]] || fail "$arch: $symbol is bound lazily to \"$dylib\", not libSystem"
+            fi
+        done < <("$objdump" --macho --arch="$arch" --lazy-bind "$plugin" | awk 'NF == 5 && $1 ~ /^__/')
+        echo "$arch: $from_xplm SDK functions bound to XPLM, $from_system names to libSystem"
     done
     ;;
 signature)

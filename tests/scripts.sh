@@ -28,6 +28,20 @@ expect 0 'usage: scripts/fuzz [SECONDS] [LIBFUZZER-OPTION...]' scripts/fuzz --he
 expect 0 'usage: scripts/test' scripts/test --help
 expect 64 'scripts/test: unknown argument "all" (scripts/test --help shows the usage)' scripts/test all
 expect 64 'usage: scripts/count-cases LOG (a ctest LastTest.log)' scripts/count-cases
+expect 0 'usage: scripts/package [--build-root DIR] [--out DIR]' scripts/package --help
+expect 64 'scripts/package: unknown argument "all" (scripts/package --help shows the usage)' scripts/package all
+expect 64 'scripts/package: --out needs a folder (scripts/package --help shows the usage)' scripts/package --out
+expect 64 'usage: scripts/write-zip ARCHIVE NAME=FILE...' scripts/write-zip
+expect 1 'write-zip: SOURCE_DATE_EPOCH is no whole number of seconds: "soon"' env SOURCE_DATE_EPOCH=soon scripts/write-zip x.zip a=README.md
+expect 1 'write-zip: "/etc/passwd" is no NAME=FILE with a relative NAME' env SOURCE_DATE_EPOCH=0 scripts/write-zip x.zip /etc/passwd
+# The archive is never one of the files put in it, nor a FIFO waited on.
+scratch=$(mktemp -d)
+echo text >"$scratch/in"
+mkfifo "$scratch/fifo"
+expect 1 "write-zip: $scratch/in is the archive itself" env SOURCE_DATE_EPOCH=0 scripts/write-zip "$scratch/in" Zelvane/in="$scratch/in"
+expect 1 "write-zip: $scratch/fifo is no regular file" env SOURCE_DATE_EPOCH=0 scripts/write-zip "$scratch/out.zip" Zelvane/in="$scratch/fifo"
+[[ $(cat "$scratch/in") == text && ! -e $scratch/out.zip ]] || { echo "FAILED: write-zip touched its input or left an archive"; status=1; }
+rm -rf "$scratch"
 # Whole programs under Wine: 15 + 7 + 4 cases passed; 3 cases failed, one
 # program failed with every case passed, one crashed before its summary.
 expect 0 '26 5' scripts/count-cases tests/data/ctest-logs/whole-programs.log

@@ -37,6 +37,16 @@ TEST(Sim, DemoRunsTheBuiltPluginCleanly)
     EXPECT_EQ(r.err, "");
 }
 
+// The transcripts write the plug-in's version as @ZLV_VERSION@, so that the
+// one version, in project(), moves without rewriting them.
+std::string withVersion(std::string text)
+{
+    const std::string mark = "@ZLV_VERSION@";
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
+        text.replace(at, mark.size(), ZLV_VERSION);
+    return text;
+}
+
 // Each script in data/scripts runs against the built plug-in and prints
 // exactly its stored transcript.
 TEST(Sim, ScriptsMatchTheirTranscripts)
@@ -66,7 +76,7 @@ TEST(Sim, ScriptsMatchTheirTranscripts)
         ProgramResult r = runProgram(kSim + " --plugin " + kPlugin + " " + options + " " +
                                      quoted(entry.path().string()));
         EXPECT_EQ(r.status, 0) << entry.path() << "\n" << r.err;
-        EXPECT_EQ(r.out, readFile(expected)) << entry.path();
+        EXPECT_EQ(r.out, withVersion(readFile(expected))) << entry.path();
         if (!root.empty())
             fs::remove_all(root);
     }
@@ -156,7 +166,7 @@ TEST(Sim, SetupOptionInstallsTheFileFirst)
                                  quoted((dir / "keys.ini").string()) + " " +
                                  quoted((dir / "keys.zsim").string()));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, readFile(dir / "keys.expected"));
+    EXPECT_EQ(r.out, withVersion(readFile(dir / "keys.expected")));
     r = runProgram(kSim + " --plugin " + kPlugin + " --setup /nonexistent/Zelvane.ini " +
                    quoted((dir / "keys.zsim").string()));
     EXPECT_EQ(r.status, 2);
