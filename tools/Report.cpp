@@ -92,6 +92,7 @@ std::vector<PartView> partsOf(Host& host, XPLMPluginID plugin)
         const std::size_t loop = parts.size() + 1;
         if (loop < loops.size()) {
             p.step = loops[loop]->fn;
+            p.stepRefcon = loops[loop]->refcon;
             if (loops[loop]->calls > 0)
                 p.interval = loops[loop]->lastResult;
         }

@@ -29,6 +29,7 @@ struct PartView {
     // The part's stepping timer (none if the plug-in registered too few) and
     // its dataref's read accessor, as the host calls them.
     XPLMFlightLoop_f step = nullptr;
+    void* stepRefcon = nullptr;
     XPLMGetDatai_f read = nullptr;
     void* readRefcon = nullptr;
     // Its three commands' names, made as the plug-in makes them.
