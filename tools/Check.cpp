@@ -29,12 +29,6 @@ const char* const kCheckHelp =
     "1 warnings only, 2 a parse error, no file or an error in the aircraft;\n"
     "zelvane-sim help lists the others.\n";
 
-// How a run of the plug-in that did not go as asked ends check.
-CheckRun checkRunOf(ExitStatus failed)
-{
-    return failed == kExitCannotLoad ? CheckRun::CannotLoad : CheckRun::CannotWrite;
-}
-
 }  // namespace
 
 std::string secondsText(double v)
@@ -65,18 +59,18 @@ ExitStatus CheckReport::status() const
     return file;
 }
 
-CheckRun checkSetupFile(const std::string& plugin, const std::string& path, CheckReport& report,
+ExitStatus checkSetupFile(const std::string& plugin, const std::string& path, CheckReport& report,
                         std::string& error)
 {
     report = CheckReport{};
     report.file = path.empty() ? "(no setup file)" : path;
     std::optional<std::string> text;
     if (!path.empty() && !readSetupFile(path, text.emplace(), error))
-        return CheckRun::NoFile;
+        return kExitNoFile;
     if (text)
         if (const std::optional<std::string> why = notTextReason(*text)) {
-            error = *why;
-            return CheckRun::NotText;
+            report.notText = why;
+            return kExitNoFile;
         }
     std::vector<FileEntry> entries;
     std::vector<RawPiece> pieces;
@@ -93,7 +87,7 @@ CheckRun checkSetupFile(const std::string& plugin, const std::string& path, Chec
         },
         report.faults, error);
     if (ran != kExitOk)
-        return checkRunOf(ran);
+        return ran;
 
     for (const std::string& line : report.log) {
         if (line == kNoFileLine)
@@ -108,16 +102,16 @@ CheckRun checkSetupFile(const std::string& plugin, const std::string& path, Chec
             stems.push_back(key->stem);
     std::map<std::string, std::size_t> parts;
     if (const ExitStatus asked = partsOfStems(plugin, stems, parts, error); asked != kExitOk)
-        return checkRunOf(asked);
+        return asked;
     for (int fps : kMeasuredRates)
         if (const ExitStatus timed = measureRuns(plugin, text, fps, report, error); timed != kExitOk)
-            return checkRunOf(timed);
+            return timed;
 
     if (text)
         byteOrderWarning(*text, report.warnings);
     rawLineWarnings(pieces, utf16, report.warnings);
     entryWarnings(report, entries, parts);
-    return CheckRun::Done;
+    return kExitOk;
 }
 
 int checkMain(int argc, char** argv)
@@ -164,24 +158,20 @@ int checkMain(int argc, char** argv)
 
     CheckReport report;
     std::string error;
-    const CheckRun ran = aircraft ? checkAircraft(plugin, *aircraft, root, file, report, error)
-                                  : checkSetupFile(plugin, file, report, error);
-    switch (ran) {
-    case CheckRun::NoFile:
-        std::cerr << "zelvane-sim check: " << error << "\n";
-        return kExitNoFile;
-    case CheckRun::NotText:
+    const ExitStatus ran = aircraft ? checkAircraft(plugin, *aircraft, root, file, report, error)
+                                    : checkSetupFile(plugin, file, report, error);
+    if (report.notText) {
         // One line, and not a byte of the file: its bytes could drive the terminal.
-        std::cout << (json ? notTextJson(report.file, error) : notTextLine(report.file, error));
-        return kExitNoFile;
-    case CheckRun::CannotLoad:
+        std::cout << (json ? notTextJson(report.file, *report.notText) : notTextLine(report.file, *report.notText));
+        return ran;
+    }
+    if (ran == kExitCannotLoad) {
         std::cerr << "zelvane-sim check: cannot load plug-in " << plugin << ": " << error << "\n";
-        return kExitCannotLoad;
-    case CheckRun::CannotWrite:
+        return ran;
+    }
+    if (ran != kExitOk) {
         std::cerr << "zelvane-sim check: " << error << "\n";
-        return kExitCannotWrite;
-    case CheckRun::Done:
-        break;
+        return ran;
     }
     std::cout << (json ? checkJson(report) : checkText(report));
     for (const std::string& f : report.faults)
