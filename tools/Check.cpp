@@ -45,8 +45,9 @@ long long framesOf(float interval)
 
 std::string bindingText(const Binding& b)
 {
-    const std::string mods = modifierText(b.flags);
-    return (b.key == 0 ? std::string("code 0") : keyName(b.key)) + (mods.empty() ? "" : " " + mods);
+    // Code 0 is no key: it is named as a number, its modifiers as any key's.
+    const std::string text = keyText(b.key, b.flags);
+    return b.key == 0 ? "code 0" + text.substr(keyName(0).size()) : text;
 }
 
 ExitStatus CheckReport::status() const

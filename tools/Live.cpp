@@ -130,12 +130,6 @@ private:
     SCREEN* terminal_;
 };
 
-std::string keyText(unsigned char key, XPLMKeyFlags flags)
-{
-    const std::string mods = modifierText(flags);
-    return keyName(key) + (mods.empty() ? "" : " " + mods);
-}
-
 void put(int row, int column, const std::string& text)
 {
     if (row < 0 || row >= LINES || column >= COLS)

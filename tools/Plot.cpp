@@ -67,8 +67,7 @@ double tickStep(double span)
 
 std::string pressLabel(const PressMark& p)
 {
-    const std::string mods = modifierText(p.flags);
-    return keyName(p.key) + (mods.empty() ? "" : " " + mods) + (p.bindings == 0 ? " (unbound)" : "");
+    return keyText(p.key, p.flags) + (p.bindings == 0 ? " (unbound)" : "");
 }
 
 // A command by the last part of its name ("cargo_bay_door_open"), with how

@@ -126,9 +126,7 @@ std::string settingsReport(Host& host, XPLMPluginID plugin)
     }
     out += "bindings:\n";
     for (const Hotkey* k : host.hotkeys().liveOf(plugin)) {
-        const std::string mods = modifierText(k->flags);
-        out += "  " + keyName(k->key) + (mods.empty() ? "" : " " + mods) + " \"" + k->description +
-               "\"\n";
+        out += "  " + keyText(k->key, k->flags) + " \"" + k->description + "\"\n";
     }
     return out;
 }

@@ -168,8 +168,7 @@ bool Script::runLine(const std::string& rawLine, std::string& error)
             flags = *f;
         }
         int n = host_.press(*key, flags);
-        std::string mods = modifierText(flags);
-        stamp() << "press " << keyName(*key) << (mods.empty() ? "" : " " + mods) << " -> " << n
+        stamp() << "press " << keyText(*key, flags) << " -> " << n
                 << (n == 1 ? " binding" : " bindings") << "\n";
     } else if (cmd == "command" || cmd == "hold") {
         if (cmd == "command" ? !arity(1, 1) : !arity(2, 2))
@@ -222,8 +221,7 @@ bool Script::runLine(const std::string& rawLine, std::string& error)
             return false;
         stamp() << "bindings\n";
         for (const Hotkey* k : host_.hotkeys().live()) {
-            std::string mods = modifierText(k->flags);
-            out_ << "           " << keyName(k->key) << (mods.empty() ? "" : " " + mods) << " \""
+            out_ << "           " << keyText(k->key, k->flags) << " \""
                  << visibleText(k->description) << "\"\n";
         }
     } else if (cmd == "log") {
