@@ -10,7 +10,7 @@
 #endif
 
 #include "tools/Check.h"
-#include "tools/Program.h"
+#include "tools/SetupFiles.h"
 
 namespace zsim {
 

@@ -9,7 +9,9 @@
 
 #include "tools/CheckSteps.h"
 #include "tools/KeyNames.h"
-#include "tools/Program.h"
+#include "tools/CommandLine.h"
+#include "tools/Session.h"
+#include "tools/SetupFiles.h"
 #include "tools/SetupKeys.h"
 
 namespace zsim {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tools/Program.h"
+#include "tools/Session.h"
 
 namespace zsim {
 

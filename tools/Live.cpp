@@ -4,7 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "tools/Program.h"
+#include "tools/CommandLine.h"
+#include "tools/Session.h"
 
 namespace zsim {
 

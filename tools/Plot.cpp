@@ -8,7 +8,9 @@
 #include <iostream>
 
 #include "tools/KeyNames.h"
-#include "tools/Program.h"
+#include "tools/CommandLine.h"
+#include "tools/Session.h"
+#include "tools/SetupFiles.h"
 
 namespace zsim {
 

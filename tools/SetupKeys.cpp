@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "tools/KeyNames.h"
-#include "tools/Program.h"
+#include "tools/Session.h"
 #include "tools/Report.h"
 #include "setup/ZLV_LogTexts.h"
 #include "setup/ZLV_SetupEntries.h"

@@ -22,7 +22,9 @@
 #include "tools/ExitStatus.h"
 #include "tools/Live.h"
 #include "tools/Plot.h"
-#include "tools/Program.h"
+#include "tools/CommandLine.h"
+#include "tools/Session.h"
+#include "tools/SetupFiles.h"
 #include "tools/Suggest.h"
 
 namespace {
