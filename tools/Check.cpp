@@ -119,8 +119,6 @@ ExitStatus checkSetupFile(const std::string& plugin, const std::string& path, Ch
 
 int checkMain(int argc, char** argv)
 {
-    SessionOptions options;
-    std::string file;
     std::optional<std::string> aircraft, root;
     bool json = false;
     // check runs the plug-in in a root of its own, so of the host options
@@ -135,8 +133,6 @@ int checkMain(int argc, char** argv)
         };
         if (a == "--json") {
             json = true;
-        } else if (a == "--plugin") {
-            options.plugin = value("a plug-in file");
         } else if (a == "--aircraft") {
             aircraft = value("an aircraft folder");
         } else if (a == "--root") {
@@ -146,9 +142,11 @@ int checkMain(int argc, char** argv)
         }
         return true;
     };
-    if (const std::optional<int> ended = endedByArguments(readArguments(
-            argc, argv, "zelvane-sim check", kCheckHelp, "file", file, nullptr, checkOption, std::cout, std::cerr)))
-        return *ended;
+    const ReadWords words =
+        readArguments(argc, argv, {"zelvane-sim check", kCheckHelp, "file", false, checkOption}, std::cout, std::cerr);
+    if (words.ended)
+        return *words.ended;
+    const std::string& file = words.operand;
     if (file.empty() && !aircraft) {
         usageError(std::cerr, "zelvane-sim check", "no setup file given");
         return kExitUsage;
@@ -157,7 +155,7 @@ int checkMain(int argc, char** argv)
         usageError(std::cerr, "zelvane-sim check", "--root goes with --aircraft");
         return kExitUsage;
     }
-    const std::string plugin = options.plugin.empty() ? defaultPluginPath() : options.plugin;
+    const std::string& plugin = words.options.plugin;
 
     CheckReport report;
     std::string error;

@@ -2,12 +2,19 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "tools/ExitStatus.h"
+#include "tools/SetupFiles.h"
 
 namespace zsim {
 
-bool readHostOption(int argc, char** argv, int& i, SessionOptions& options, std::string& error)
+namespace {
+
+// --plugin, and with `all` every host option, at argv[i], moving i past its
+// value: false when argv[i] is none of them, with `error` set when it is
+// one but its value is wrong.
+bool readHostOption(int argc, char** argv, int& i, bool all, SessionOptions& options, std::string& error)
 {
     const std::string a = argv[i];
     auto value = [&](const char* what) -> std::string {
@@ -17,7 +24,11 @@ bool readHostOption(int argc, char** argv, int& i, SessionOptions& options, std:
         }
         return argv[++i];
     };
-    if (a == "--root") {
+    if (a == "--plugin") {
+        options.plugin = value("a plug-in file");
+    } else if (!all) {
+        return false;
+    } else if (a == "--root") {
         options.host.root = value("a folder");
     } else if (a == "--fps") {
         const std::string v = value("a number of frames a second");
@@ -36,8 +47,6 @@ bool readHostOption(int argc, char** argv, int& i, SessionOptions& options, std:
         options.host.dataRefEditor = false;
     } else if (a == "--no-dataref-tool") {
         options.host.dataRefTool = false;
-    } else if (a == "--plugin") {
-        options.plugin = value("a plug-in file");
     } else if (a == "--setup") {
         options.setupPath = value("a setup file");
     } else {
@@ -46,34 +55,18 @@ bool readHostOption(int argc, char** argv, int& i, SessionOptions& options, std:
     return true;
 }
 
-std::optional<int> endedByArguments(ArgumentsRead read)
-{
-    switch (read) {
-    case ArgumentsRead::Help:
-        return kExitOk;
-    case ArgumentsRead::Bad:
-        return kExitUsage;
-    case ArgumentsRead::Go:
-        break;
-    }
-    return std::nullopt;
-}
+enum class ArgumentsRead { Go, Help, Bad };
 
-void usageError(std::ostream& err, const std::string& tool, const std::string& what)
+ArgumentsRead readEach(int argc, char** argv, const CommandWords& command, std::string& operand,
+                       SessionOptions& options, std::ostream& out, std::ostream& err)
 {
-    err << tool << ": " << what << " (" << tool << " --help shows the usage)\n";
-}
-
-ArgumentsRead readArguments(int argc, char** argv, const std::string& tool, const char* help,
-                            const char* what, std::string& operand, SessionOptions* hostOptions,
-                            const OwnOption& own, std::ostream& out, std::ostream& err)
-{
+    const std::string& tool = command.tool;
     std::vector<std::string> given;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         std::string error;
-        const bool taken = (hostOptions != nullptr && readHostOption(argc, argv, i, *hostOptions, error)) ||
-                           (own && own(argc, argv, i, error));
+        const bool taken = readHostOption(argc, argv, i, command.hostOptions, options, error) ||
+                           (command.own && command.own(argc, argv, i, error));
         if (taken) {
             // A second value would silently win over the first.
             if (error.empty() && std::find(given.begin(), given.end(), a) != given.end())
@@ -84,7 +77,7 @@ ArgumentsRead readArguments(int argc, char** argv, const std::string& tool, cons
                 return ArgumentsRead::Bad;
             }
         } else if (a == "--help" || a == "-h") {
-            out << help;
+            out << command.help;
             return ArgumentsRead::Help;
         } else if (!a.empty() && a[0] == '-') {
             usageError(err, tool, "unknown option \"" + a + "\"");
@@ -92,12 +85,42 @@ ArgumentsRead readArguments(int argc, char** argv, const std::string& tool, cons
         } else if (operand.empty()) {
             operand = a;
         } else {
-            usageError(err, tool, std::string("one ") + what + " at a time, not \"" + operand +
+            usageError(err, tool, std::string("one ") + command.what + " at a time, not \"" + operand +
                                       "\" and \"" + a + "\"");
             return ArgumentsRead::Bad;
         }
     }
     return ArgumentsRead::Go;
+}
+
+std::optional<int> readWords(int argc, char** argv, const CommandWords& command, std::string& operand,
+                             SessionOptions& options, std::ostream& out, std::ostream& err)
+{
+    switch (readEach(argc, argv, command, operand, options, out, err)) {
+    case ArgumentsRead::Help:
+        return kExitOk;
+    case ArgumentsRead::Bad:
+        return kExitUsage;
+    case ArgumentsRead::Go:
+        break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void usageError(std::ostream& err, const std::string& tool, const std::string& what)
+{
+    err << tool << ": " << what << " (" << tool << " --help shows the usage)\n";
+}
+
+ReadWords readArguments(int argc, char** argv, const CommandWords& command, std::ostream& out, std::ostream& err)
+{
+    ReadWords words;
+    words.ended = readWords(argc, argv, command, words.operand, words.options, out, err);
+    if (words.options.plugin.empty())
+        words.options.plugin = defaultPluginPath();
+    return words;
 }
 
 }  // namespace zsim

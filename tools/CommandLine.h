@@ -20,30 +20,38 @@ struct SessionOptions {
     std::string setupPath;   // installed as the root's Zelvane.ini when given
 };
 
-// Reads the options every host-running subcommand takes (--plugin, --root,
-// --fps, --setup, --locale, --no-dataref-editor, --no-dataref-tool) at argv[i], moving i past
-// the value. Returns false when argv[i] is none of them; sets `error` when
-// it is one but its value is wrong.
-bool readHostOption(int argc, char** argv, int& i, SessionOptions& options, std::string& error);
-
-enum class ArgumentsRead { Go, Help, Bad };
-
 // A command's own option at argv[i], moving i past its value: true when it
 // is one, with `error` set when its value is wrong.
 using OwnOption = std::function<bool(int argc, char** argv, int& i, std::string& error)>;
 
-// The words after a (sub)command: the host options when `hostOptions` is
-// given, --help (which prints `help` to `out`), the command's own options
-// through `own`, and at most one operand, named `what` in complaints. A
-// complaint is one line on `err`, after `tool` ("zelvane-sim plot"), that
-// points to the tool's --help.
-ArgumentsRead readArguments(int argc, char** argv, const std::string& tool, const char* help,
-                            const char* what, std::string& operand, SessionOptions* hostOptions,
-                            const OwnOption& own, std::ostream& out, std::ostream& err);
+// What a (sub)command's words are read against.
+struct CommandWords {
+    std::string tool;          // "zelvane-sim plot", before every complaint
+    const char* help = "";     // what --help prints
+    const char* what = "";     // its one operand, as complaints name it: "script"
+    // Whether it takes the options every host-running subcommand takes
+    // (--root, --fps, --setup, --locale, --no-dataref-editor,
+    // --no-dataref-tool); --plugin it takes either way.
+    bool hostOptions = true;
+    OwnOption own;             // its own options, if it has any
+};
 
-// The status a (sub)command ends with when its words end it before it runs:
-// kExitOk after --help, kExitUsage after a complaint; none when it goes on.
-std::optional<int> endedByArguments(ArgumentsRead read);
+// What the words said.
+struct ReadWords {
+    // The status the command ends with when its words end it before it
+    // runs: kExitOk after --help, kExitUsage after a complaint.
+    std::optional<int> ended;
+    std::string operand;     // "" when none was given
+    // With the plug-in named: the one given with --plugin, else
+    // defaultPluginPath().
+    SessionOptions options;
+};
+
+// The words after a (sub)command: --plugin, the host options when the
+// command takes them, --help (which prints its help to `out`), its own
+// options, and at most one operand. A complaint is one line on `err`, after
+// the tool's name, that points to the tool's --help.
+ReadWords readArguments(int argc, char** argv, const CommandWords& command, std::ostream& out, std::ostream& err);
 
 // The one line a usage error gets: "zelvane-sim check: no setup file given
 // (zelvane-sim check --help shows the usage)".

@@ -28,10 +28,11 @@ const char* const kLiveHelp =
 std::optional<int> readLiveArguments(int argc, char** argv, SessionOptions& options)
 {
     const char* const tool = "zelvane-sim live";
-    std::string file;
-    if (const std::optional<int> ended = endedByArguments(readArguments(
-            argc, argv, tool, kLiveHelp, "setup file", file, &options, nullptr, std::cout, std::cerr)))
-        return ended;
+    ReadWords words = readArguments(argc, argv, {tool, kLiveHelp, "setup file", true, nullptr}, std::cout, std::cerr);
+    if (words.ended)
+        return words.ended;
+    options = words.options;
+    const std::string& file = words.operand;
     // FILE and --setup FILE name the same thing; given both, neither wins.
     if (!file.empty() && !options.setupPath.empty()) {
         usageError(std::cerr, tool, "one setup file at a time, not \"" + file + "\" and --setup \"" +

@@ -261,7 +261,6 @@ std::string plotSvg(const Recorder& recording, const std::string& title, double 
 
 int plotMain(int argc, char** argv)
 {
-    SessionOptions options;
     std::string svg;
     auto svgOption = [&](int count, char** words, int& i, std::string& error) {
         if (std::string(words[i]) != "--svg")
@@ -272,10 +271,12 @@ int plotMain(int argc, char** argv)
             svg = words[++i];
         return true;
     };
-    if (const std::optional<int> ended = endedByArguments(readArguments(
-            argc, argv, "zelvane-sim plot", kPlotHelp, "script", options.scriptPath, &options, svgOption,
-            std::cout, std::cerr)))
-        return *ended;
+    ReadWords words = readArguments(argc, argv, {"zelvane-sim plot", kPlotHelp, "script", true, svgOption},
+                                    std::cout, std::cerr);
+    if (words.ended)
+        return *words.ended;
+    SessionOptions& options = words.options;
+    options.scriptPath = words.operand;
     if (svg.empty()) {
         usageError(std::cerr, "zelvane-sim plot", "no --svg file given");
         return kExitUsage;
@@ -298,7 +299,7 @@ int plotMain(int argc, char** argv)
         return kExitCannotWrite;
     }
     // The picture never takes the place of what the session reads.
-    const std::string plugin = options.plugin.empty() ? defaultPluginPath() : options.plugin;
+    const std::string& plugin = options.plugin;
     for (const std::string& input : {options.scriptPath, options.setupPath, plugin}) {
         if (!input.empty() && fs::equivalent(svgPath, fs::u8path(input), ec)) {
             usageError(std::cerr, "zelvane-sim plot", "--svg " + svg + " is an input of the session");

@@ -137,7 +137,6 @@ int helpMain(int argc, char** argv)
 
 int runForm(int argc, char** argv)
 {
-    zsim::SessionOptions options;
     bool version = false;
     auto versionOption = [&](int, char** words, int& i, std::string&) {
         if (std::string(words[i]) != "--version")
@@ -146,10 +145,12 @@ int runForm(int argc, char** argv)
         return true;
     };
     const std::string help = usage();
-    if (const std::optional<int> ended = zsim::endedByArguments(zsim::readArguments(
-            argc, argv, "zelvane-sim", help.c_str(), "script", options.scriptPath, &options, versionOption,
-            std::cout, std::cerr)))
-        return *ended;
+    zsim::ReadWords words =
+        zsim::readArguments(argc, argv, {"zelvane-sim", help.c_str(), "script", true, versionOption}, std::cout, std::cerr);
+    if (words.ended)
+        return *words.ended;
+    zsim::SessionOptions& options = words.options;
+    options.scriptPath = words.operand;
     if (version && argc != 2) {
         zsim::usageError(std::cerr, "zelvane-sim", "--version takes nothing else");
         return zsim::kExitUsage;
