@@ -22,6 +22,7 @@
 #include "tools/ExitStatus.h"
 #include "tools/Live.h"
 #include "tools/Plot.h"
+#include "tools/Script.h"
 #include "tools/CommandLine.h"
 #include "tools/Session.h"
 #include "tools/SetupFiles.h"
@@ -54,12 +55,9 @@ const char* const kScriptForm =
     "                   [--locale NAME] [--plugin PATH] [--setup FILE] [SCRIPT]\n"
     "       zelvane-sim SUBCOMMAND [ARGUMENTS]\n"
     "       zelvane-sim --version\n"
-    "Loads the plug-in (default: the lin.xpl built or installed with this program),\n"
-    "starts it and runs SCRIPT, one command a line: run SECONDS, show, read NAME,\n"
-    "press KEY [MODIFIERS], bindings, command NAME, hold NAME SECONDS, commands,\n"
-    "click MENU/ITEM..., menus, log, message NUMBER [SENDER], load STAND-IN,\n"
-    "received STAND-IN, stop, start (which loads the plug-in afresh, as the simulator\n"
-    "loads it for each start).\n"
+    "Loads the plug-in (default: the lin.xpl built or installed with this program),\n";
+// Then the script's commands, from their table, and then this.
+const char* const kScriptFormOptions =
     "--root DIR runs against that simulator's folder, which is only read: the session's\n"
     "own files live in a temporary root. --setup FILE installs a copy of FILE as the\n"
     "plug-in's Zelvane.ini first. --locale NAME runs the plug-in in that C locale\n"
@@ -69,6 +67,8 @@ const char* const kScriptForm =
 std::string usage()
 {
     std::string text = kScriptForm;
+    text += zsim::scriptCommandsText("starts it and runs SCRIPT, one command a line:", 80);
+    text += kScriptFormOptions;
     text += "\nsubcommands (SUBCOMMAND --help, or zelvane-sim help SUBCOMMAND, tells more):\n";
     for (const Subcommand& s : kSubcommands)
         text += "  " + std::string(s.name) + std::string(8 - std::string(s.name).size(), ' ') + s.summary + "\n";
