@@ -1,11 +1,17 @@
 #include "sim/PluginLibrary.h"
 
+#include <functional>
+
 #if defined(_WIN32)
 #include <filesystem>
 
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "sim/MachOLoader.h"
 #endif
 
 namespace zsim {
@@ -49,10 +55,25 @@ void closeLibrary(void* handle)
 }
 #endif
 
-template <typename Fn>
-bool bind(void* handle, const char* name, Fn& out, std::string& error)
+#if !defined(_WIN32)
+// Whether the file begins as a Mach-O file does; read without waiting, so
+// that what is no file is left for the system's loader to refuse.
+bool looksLikeMachO(const std::string& path)
 {
-    void* symbol = findSymbol(handle, name);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    unsigned char head[4];
+    const bool machO = ::read(fd, head, sizeof head) == static_cast<ssize_t>(sizeof head) && isMachO(head, sizeof head);
+    ::close(fd);
+    return machO;
+}
+#endif
+
+template <typename Find, typename Fn>
+bool bindEntry(const Find& findSymbol, const char* name, Fn& out, std::string& error)
+{
+    void* symbol = findSymbol(name);
     if (symbol == nullptr) {
         error = std::string("no entry point ") + name;
         return false;
@@ -65,17 +86,28 @@ bool bind(void* handle, const char* name, Fn& out, std::string& error)
 
 std::unique_ptr<PluginLibrary> PluginLibrary::open(const std::string& path, std::string& error)
 {
-    void* handle = openLibrary(path, error);
-    if (handle == nullptr)
-        return nullptr;
     std::unique_ptr<PluginLibrary> lib(new PluginLibrary());
-    lib->handle_ = handle;
     lib->path_ = path;
+    std::function<void*(const char*)> find;
+#if !defined(_WIN32)
+    if (looksLikeMachO(path)) {
+        lib->machO_ = MachOImage::load(path, error);
+        if (!lib->machO_)
+            return nullptr;
+        find = [image = lib->machO_.get()](const char* name) { return image->symbol(name); };
+    }
+#endif
+    if (!find) {
+        lib->handle_ = openLibrary(path, error);
+        if (lib->handle_ == nullptr)
+            return nullptr;
+        find = [handle = lib->handle_](const char* name) { return findSymbol(handle, name); };
+    }
     PluginEntryPoints& e = lib->entry_;
-    if (!bind(handle, "XPluginStart", e.start, error) || !bind(handle, "XPluginStop", e.stop, error) ||
-        !bind(handle, "XPluginEnable", e.enable, error) ||
-        !bind(handle, "XPluginDisable", e.disable, error) ||
-        !bind(handle, "XPluginReceiveMessage", e.receiveMessage, error))
+    if (!bindEntry(find, "XPluginStart", e.start, error) || !bindEntry(find, "XPluginStop", e.stop, error) ||
+        !bindEntry(find, "XPluginEnable", e.enable, error) ||
+        !bindEntry(find, "XPluginDisable", e.disable, error) ||
+        !bindEntry(find, "XPluginReceiveMessage", e.receiveMessage, error))
         return nullptr;
     return lib;
 }

@@ -18,6 +18,8 @@ struct PluginEntryPoints {
     void (*receiveMessage)(XPLMPluginID, int, void*) = nullptr;
 };
 
+class MachOImage;
+
 class PluginLibrary {
 public:
     // Null with the loader's reason in `error` when the library cannot be
@@ -33,6 +35,11 @@ public:
 private:
     PluginLibrary() = default;
     void* handle_ = nullptr;
+#if !defined(_WIN32)
+    // A Mac plug-in, which this host loads itself (MachOLoader), not the
+    // system's loader.
+    std::unique_ptr<MachOImage> machO_;
+#endif
     std::string path_;
     PluginEntryPoints entry_;
 };

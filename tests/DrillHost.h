@@ -23,6 +23,9 @@
 
 #include "SetupFolder.h"
 #include "sim/Host.h"
+#if defined(ZLV_TEST_PLUGIN_MACHO)
+#include "sim/MachOLoader.h"
+#endif
 #include "sim/PluginHeap.h"
 
 namespace drill {
@@ -138,6 +141,9 @@ inline bool pluginStillLoaded()
 #if defined(_WIN32)
     const fs::path plugin = ZLV_PLUGIN_PATH;
     return GetModuleHandleW(plugin.filename().wstring().c_str()) != nullptr;
+#elif defined(ZLV_TEST_PLUGIN_MACHO)
+    // The host maps a Mac plug-in itself, where the system's loader never sees it.
+    return zsim::MachOImage::loaded(fs::absolute(ZLV_PLUGIN_PATH).lexically_normal().string());
 #else
     return dlopen(ZLV_PLUGIN_PATH, RTLD_NOW | RTLD_NOLOAD) != nullptr;
 #endif

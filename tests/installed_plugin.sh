@@ -6,23 +6,30 @@
 #   installed_plugin.sh BUILD_DIR SAMPLE_INI [PLUGIN [RUNNER [DRIVE]]]
 # PLUGIN is the file in Zelvane/64/ (lin.xpl); a Windows build names win.xpl,
 # "wine" as the program that runs zelvane-sim.exe and "Z:" as the drive
-# Wine sees this machine's files on.
+# Wine sees this machine's files on. A PLUGIN with a "/" is its path in
+# Zelvane/ ("./mac.xpl"). ZLV_PLUGIN_BUILD_DIR, when set, is the build whose
+# plug-in is installed (the Mac files' cross builds), the tools still this
+# build's.
 #
 # The root's name is Polish and Japanese, outside a Western Windows' ANSI code
 # page: zelvane-sim takes it from its arguments and the plug-in reads it
 # through native paths.
 set -euo pipefail
 build=$1 sample=$2 plugin_name=${3:-lin.xpl} runner=${4:-} drive=${5:-}
+plugin_build=${ZLV_PLUGIN_BUILD_DIR:-$build}
 base=$(mktemp -d)
 trap 'rm -rf "$base"' EXIT
 root="$base/Pilot Łukasz 日本"
 mkdir "$root"
 
-cmake --install "$build" --component plugin --prefix "$root/Resources/plugins" >/dev/null
+cmake --install "$plugin_build" --component plugin --prefix "$root/Resources/plugins" >/dev/null
 cmake --install "$build" --component tools --prefix "$root/tools" >/dev/null
 # The simulator's plugins folder gets the plug-in's folder and nothing else.
 test "$(ls "$root/Resources/plugins")" = Zelvane || { ls -R "$root/Resources/plugins"; exit 1; }
-plugin="$root/Resources/plugins/Zelvane/64/$plugin_name"
+case $plugin_name in
+    */*) plugin="$root/Resources/plugins/Zelvane/$plugin_name" ;;
+    *) plugin="$root/Resources/plugins/Zelvane/64/$plugin_name" ;;
+esac
 test -f "$plugin" || { echo "not installed: $plugin"; exit 1; }
 folder="$root/Resources/plugins/Zelvane"
 test -f "$folder/Zelvane.ini" || { echo "no Zelvane.ini installed"; exit 1; }
@@ -45,7 +52,7 @@ grep -q 'read tamrock/doors/tailstairs_transit = 99' <<<"$out"
 # The pilot moves the stairs to F6; a reinstall keeps that.
 printf '[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.03\nTAILSTAIRSHOTKEY = F6\n' >"$folder/Zelvane.ini"
 cp "$folder/Zelvane.ini" "$root/edited.ini"
-cmake --install "$build" --component plugin --prefix "$root/Resources/plugins" >/dev/null
+cmake --install "$plugin_build" --component plugin --prefix "$root/Resources/plugins" >/dev/null
 cmp -s "$folder/Zelvane.ini" "$root/edited.ini" || { echo "the reinstall changed the pilot's Zelvane.ini"; exit 1; }
 cmp -s "$folder/Zelvane.ini.sample" "$sample" || { echo "no sample beside the pilot's file"; exit 1; }
 test "$(ls "$root/Resources/plugins")" = Zelvane || { ls -R "$root/Resources/plugins"; exit 1; }
@@ -57,6 +64,6 @@ grep -q 'F6 "00"' <<<"$out"
 grep -q 'read tamrock/doors/tailstairs_transit = 99' <<<"$out"
 # A second reinstall leaves it so, and the sample is the sample again.
 echo changed >"$folder/Zelvane.ini.sample"
-cmake --install "$build" --component plugin --prefix "$root/Resources/plugins" >/dev/null
+cmake --install "$plugin_build" --component plugin --prefix "$root/Resources/plugins" >/dev/null
 cmp -s "$folder/Zelvane.ini" "$root/edited.ini"
 cmp -s "$folder/Zelvane.ini.sample" "$sample"

@@ -24,6 +24,7 @@ expect() {
 
 expect 64 'scripts/fuzz: SECONDS is a whole number of seconds, not "abc"' scripts/fuzz abc
 expect 64 'scripts/fuzz: SECONDS is a whole number of seconds, not "1.5"' scripts/fuzz 1.5
+expect 64 'scripts/fuzz-macho: SECONDS is a whole number of seconds, not "abc"' scripts/fuzz-macho abc
 expect 0 'usage: scripts/fuzz [SECONDS] [LIBFUZZER-OPTION...]' scripts/fuzz --help
 expect 0 'usage: scripts/test' scripts/test --help
 expect 64 'scripts/test: unknown argument "all" (scripts/test --help shows the usage)' scripts/test all

@@ -9,6 +9,9 @@
 #include <string>
 
 #include "sim/Host.h"
+#if defined(ZLV_TEST_PLUGIN_MACHO)
+#include "sim/MachOLoader.h"
+#endif
 #include "PluginNames.h"
 
 namespace {
@@ -232,6 +235,23 @@ TEST_F(Lifecycle, OnlyAPluginFromAFileIsLoadedAgain)
 }
 
 #if !defined(_WIN32)
+const std::set<std::string> kEntryPoints = {"XPluginStart", "XPluginStop", "XPluginEnable", "XPluginDisable",
+                                             "XPluginReceiveMessage"};
+#endif
+
+#if defined(ZLV_TEST_PLUGIN_MACHO)
+// The export trie of the slice this host loads, as the host's loader reads it.
+TEST(PluginLibrary, ExportsOnlyTheFiveEntryPoints)
+{
+    std::string error;
+    std::unique_ptr<zsim::MachOImage> image = zsim::MachOImage::load(ZLV_PLUGIN_PATH, error);
+    ASSERT_TRUE(image) << error;
+    std::set<std::string> names;
+    for (const auto& e : image->exports())
+        names.insert(e.first.substr(e.first.rfind('_', 0) == 0 ? 1 : 0));
+    EXPECT_EQ(names, kEntryPoints);
+}
+#elif !defined(_WIN32)
 // The Windows build reads its DLL's tables with objdump instead.
 TEST(PluginLibrary, ExportsOnlyTheFiveEntryPoints)
 {
@@ -246,8 +266,7 @@ TEST(PluginLibrary, ExportsOnlyTheFiveEntryPoints)
         name.erase(name.find_last_not_of("\n\r") + 1);
         names.insert(name);
     }
-    EXPECT_EQ(names, (std::set<std::string>{"XPluginStart", "XPluginStop", "XPluginEnable",
-                                            "XPluginDisable", "XPluginReceiveMessage"}));
+    EXPECT_EQ(names, kEntryPoints);
 }
 
 #endif
