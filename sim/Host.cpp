@@ -423,67 +423,18 @@ int Host::holdCommand(XPLMCommandRef command, std::int64_t frames)
 
 bool Host::click(const std::string& path, std::string& error)
 {
-    std::vector<std::string> names;
-    for (std::size_t from = 0;;) {
-        const std::size_t slash = path.find('/', from);
-        names.push_back(path.substr(from, slash == std::string::npos ? slash : slash - from));
-        if (slash == std::string::npos)
-            break;
-        from = slash + 1;
-    }
-    const Menu* menu = nullptr;
-    for (XPLMMenuID top : menus_.topLevel()) {
-        const Menu* m = menus_.byId(top);
-        if (m->name == names[0] && !m->dead) {
-            menu = m;
-            break;
-        }
-    }
-    if (menu == nullptr) {
-        error = "no menu \"" + names[0] + "\"";
+    const std::optional<Menus::Found> found = menus_.itemAt(path, error);
+    if (!found)
         return false;
-    }
-    if (names.size() < 2) {
-        error = "\"" + path + "\" is a menu, not an item";
-        return false;
-    }
-    for (std::size_t level = 1; level < names.size(); ++level) {
-        const MenuItem* item = nullptr;
-        for (const MenuItem& i : menu->items)
-            if (i.name == names[level] && !i.dead) {
-                item = &i;
-                break;
-            }
-        if (item == nullptr) {
-            error = "no item \"" + names[level] + "\" in menu \"" + menu->name + "\"";
-            return false;
-        }
-        const Menu* submenu = item->submenu != nullptr ? menus_.byId(item->submenu) : nullptr;
-        if (submenu != nullptr && submenu->dead)
-            submenu = nullptr;
-        if (level + 1 < names.size()) {
-            if (submenu == nullptr) {
-                error = "item \"" + item->name + "\" of menu \"" + menu->name + "\" has no menu";
-                return false;
-            }
-            menu = submenu;
-            continue;
-        }
-        if (submenu != nullptr) {
-            error = "item \"" + item->name + "\" opens a menu";
-            return false;
-        }
-        // The handler may change the menus; take what the call needs first.
-        const XPLMMenuHandler_f handler = menu->handler;
-        void* const menuRef = menu->ref;
-        void* const itemRef = item->ref;
-        const int owner = menu->owner;
-        if (handler != nullptr)
-            as(owner, [&] { handler(menuRef, itemRef); });
-        if (watcher_.click)
-            watcher_.click(path);
-        return true;
-    }
+    // The handler may change the menus; take what the call needs first.
+    const XPLMMenuHandler_f handler = found->menu->handler;
+    void* const menuRef = found->menu->ref;
+    void* const itemRef = found->item->ref;
+    const int owner = found->menu->owner;
+    if (handler != nullptr)
+        as(owner, [&] { handler(menuRef, itemRef); });
+    if (watcher_.click)
+        watcher_.click(path);
     return true;
 }
 
