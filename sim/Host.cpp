@@ -1,5 +1,6 @@
 #include "sim/Host.h"
 
+#include "sim/PathForms.h"
 #include "sim/PluginHeap.h"
 
 #include <clocale>
@@ -38,30 +39,6 @@ int processId()
 #endif
 }
 
-// The simulator hands its paths over with a trailing separator.
-std::string withSeparator(std::string text, char separator)
-{
-    if (text.empty() || text.back() != separator)
-        text += separator;
-    return text;
-}
-
-#if defined(_WIN32)
-// The root as a plug-in without native paths gets it: in the ANSI code page,
-// a character the page lacks becoming "?" rather than a look-alike (a look-
-// alike would name another folder).
-std::string ansiPath(const fs::path& path)
-{
-    const std::wstring wide = path.wstring();
-    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(),
-                                         static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), static_cast<int>(wide.size()),
-                        out.data(), size, nullptr, nullptr);
-    return out;
-}
-#endif
-
 fs::path makeTemporaryRoot()
 {
     fs::path base = fs::temp_directory_path();
@@ -80,35 +57,6 @@ fs::path makeTemporaryRoot()
 std::string temporaryRootPrefix()
 {
     return "zelvane-sim-" + std::to_string(processId()) + "-";
-}
-
-std::string hfsPath(const std::string& posixPath)
-{
-    std::vector<std::string> names;
-    std::string name;
-    for (char c : posixPath) {
-        if (c == '/') {
-            if (!name.empty())
-                names.push_back(name);
-            name.clear();
-        } else {
-            name += c == ':' ? '/' : c;
-        }
-    }
-    if (!name.empty())
-        names.push_back(name);
-    std::string out = "Macintosh HD";
-    std::size_t first = 0;
-    if (names.size() >= 2 && names[0] == "Volumes") {
-        out = names[1];
-        first = 2;
-    }
-    out += ':';
-    for (std::size_t i = first; i < names.size(); ++i)
-        out += names[i] + ':';
-    if (!posixPath.empty() && posixPath.back() != '/' && out.size() > 1)
-        out.pop_back();  // a file, not a folder
-    return out;
 }
 
 bool localeAvailable(const std::string& name)
@@ -488,19 +436,8 @@ Registrations Host::registrationsOf(XPLMPluginID id) const
 
 std::string Host::pathFor(XPLMPluginID plugin, const fs::path& path, bool folder) const
 {
-    // Native: UTF-8 with "/" on every system, a drive letter kept ("C:/X-Plane/").
-    if (features_.enabled(plugin, kNativePathsFeature)) {
-        const std::string native = path.generic_u8string();
-        return folder ? withSeparator(native, '/') : native;
-    }
-    const char separator = static_cast<char>(fs::path::preferred_separator);
-#if defined(_WIN32)
-    const std::string legacy = ansiPath(path);
-#else
-    const std::string legacy = path.u8string();
-#endif
-    const std::string named = folder ? withSeparator(legacy, separator) : legacy;
-    return options_.hfsPaths ? hfsPath(named) : named;
+    return features_.enabled(plugin, kNativePathsFeature) ? nativePath(path, folder)
+                                                          : legacyPath(path, folder, options_.hfsPaths);
 }
 
 std::string Host::systemPathFor(XPLMPluginID plugin) const
