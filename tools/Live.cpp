@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "items/ZLV_Parts.def"
 #include "tools/CommandLine.h"
 #include "tools/Session.h"
 
@@ -20,7 +21,7 @@ const char* const kLiveHelp =
     "Two modes, switched by Tab. Key mode: every key typed reaches the plug-in as the\n"
     "simulator's key, except Tab and q. Command mode: 1 to 9 or the up and down arrows\n"
     "choose a part; o, c and t fire its open, close and toggle commands; r copies FILE into\n"
-    "place and reloads it through tamrock/doors/reload_setup. q quits in either mode.\n"
+    "place and reloads it through " ZLV_RELOAD_COMMAND ". q quits in either mode.\n"
     "Standard input must be a terminal.\n";
 
 // live's words, the same with the terminal library or without: its file

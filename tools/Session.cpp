@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "items/ZLV_Parts.def"
 #include "tools/SetupFiles.h"
 #include "tools/Script.h"
 
@@ -19,15 +20,15 @@ const char* const kDemoScript =
     "press F9 SHIFT\n"
     "run 1.5\n"
     "show\n"
-    "command tamrock/doors/cargo_bay_door_open\n"
+    "command " ZLV_DATAREF_PREFIX "cargo_bay_door_" ZLV_COMMAND_OPEN "\n"
     "run 4\n"
     "show\n"
     "press F5\n"
     "run 1\n"
-    "read tamrock/doors/tailstairs_transit\n"
+    "read " ZLV_DATAREF_PREFIX "tailstairs" ZLV_DATAREF_SUFFIX "\n"
     "press F5\n"
     "run 1\n"
-    "read tamrock/doors/tailstairs_transit\n"
+    "read " ZLV_DATAREF_PREFIX "tailstairs" ZLV_DATAREF_SUFFIX "\n"
     "press F5\n"
     "run 5\n"
     "show\n";
