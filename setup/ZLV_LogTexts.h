@@ -34,8 +34,10 @@
 #define ZLV_LOG_INVALID_SECTION " is an invalid section name"
 #define ZLV_LOG_OUTSIDE_SECTION " is outside a named section"
 
-// The line that ends a failed parse: the prefix, then "Section Name" or
-// "Config data".
+// The line that ends a failed parse: the prefix, then where: the section
+// name, or the data under it.
 #define ZLV_LOG_PARSE_ERROR "Parse Error in "
+#define ZLV_LOG_IN_SECTION_NAME "Section Name"
+#define ZLV_LOG_IN_CONFIG_DATA "Config data"
 
 #endif

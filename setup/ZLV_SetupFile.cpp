@@ -162,10 +162,10 @@ bool ZLV_GetSetupFileValues()
         XPLMDebugString(ZLV_LOG_NO_FILE "\n");
         return false;
     case ZLV_SetupBadSection:
-        ZLV_LogParseError("Section Name");
+        ZLV_LogParseError(ZLV_LOG_IN_SECTION_NAME);
         return false;
     case ZLV_SetupBadKey:
-        ZLV_LogParseError("Config data");
+        ZLV_LogParseError(ZLV_LOG_IN_CONFIG_DATA);
         return false;
     default:
         XPLMDebugString(ZLV_LOG_PARSED "\n");
