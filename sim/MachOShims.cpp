@@ -246,6 +246,15 @@ std::uintptr_t gStackGuard = static_cast<std::uintptr_t>(0x5a656c76616e6500ull);
     std::abort();
 }
 
+#if defined(__i386__)
+// A 64-bit division on i386 is a call into the compiler's runtime, which
+// Darwin's libSystem carries; the plug-in's number reader divides so.
+unsigned long long udivdi3Shim(unsigned long long dividend, unsigned long long divisor)
+{
+    return dividend / divisor;
+}
+#endif
+
 struct Shim {
     const char* name;
     void* address;
@@ -289,6 +298,7 @@ const Shim kShims[] = {
     {"_open$UNIX2003", fn(openShim)},
     {"_read$UNIX2003", fn(readShim)},
     {"_close$UNIX2003", fn(closeShim)},
+    {"___udivdi3", fn(udivdi3Shim)},
 #endif
 };
 
