@@ -13,7 +13,7 @@ namespace bench {
 
 namespace fs = std::filesystem;
 
-const char* const kSuffixes[3] = {"TRANSITTIME", "HOTKEY", "HOTKEYMODIFIERS"};
+const char* const kSuffixes[3] = {ZLV_KEY_TRANSITTIME, ZLV_KEY_HOTKEY, ZLV_KEY_HOTKEYMODIFIERS};
 
 std::string setupText(int entries)
 {

@@ -26,9 +26,9 @@ static ZLV_SetupSource ZLV_SetupFileSource;
 enum ZLV_SetupField { kTransitTime, kHotKey, kHotKeyModifiers, ZLV_SetupFieldCount };
 
 static const char* const ZLV_SetupSuffixes[ZLV_SetupFieldCount] = {
-    "TRANSITTIME",
-    "HOTKEY",
-    "HOTKEYMODIFIERS",
+    ZLV_KEY_TRANSITTIME,
+    ZLV_KEY_HOTKEY,
+    ZLV_KEY_HOTKEYMODIFIERS,
 };
 
 // Finds the part and field a key names; false for any other key.
