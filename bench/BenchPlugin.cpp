@@ -7,24 +7,20 @@
 
 #include <unistd.h>
 
+#include "tools/Report.h"
+
 namespace bench {
 
 namespace fs = std::filesystem;
 
-const char* const kStems[9] = {
-    "TAILSTAIRS",     "CARGOBAYDOOR",   "BOARDINGDOOR", "CABINCARGOBOARDINGDOOR",
-    "ENGINENACELLE1", "ENGINENACELLE2", "SPAREDOOR1",   "SPAREDOOR2",
-    "SPAREDOOR3",
-};
-
-const char* const kSuffixes[3] = {"TRANSITTIME", "HOTKEY", "HOTKEYMODIFIERS"};
+const char* const kSuffixes[3] = {ZLV_KEY_TRANSITTIME, ZLV_KEY_HOTKEY, ZLV_KEY_HOTKEYMODIFIERS};
 
 std::string setupText(int entries)
 {
     std::string text = "[CONFIG]\n";
     static const char* const modifiers[] = {"", "SHIFT", "CONTROL", "SHIFT+CONTROL", "ALT"};
     for (int n = 0; n < entries; ++n) {
-        const int item = (n / 3) % 9;
+        const int item = (n / 3) % kParts;
         const int suffix = n % 3;
         char value[32];
         if (suffix == 0)
@@ -52,7 +48,7 @@ ScratchFolder::~ScratchFolder()
 
 fs::path ScratchFolder::setupFile() const
 {
-    return path_ / "Resources" / "plugins" / "Zelvane" / "Zelvane.ini";
+    return path_ / "Resources" / "plugins" / ZLV_SETUP_FOLDER / ZLV_SETUP_FILE_NAME;
 }
 
 void ScratchFolder::writeSetup(const std::string& text) const
@@ -83,37 +79,27 @@ const zsim::PluginEntryPoints& LoadedPlugin::entry()
 FrameCalls frameCalls(zsim::Host& host, XPLMPluginID id)
 {
     FrameCalls c{};
-    std::vector<XPLMFlightLoop_f> loops;
-    for (const zsim::FlightLoop& l : host.loops().all())
-        if (l.owner == id && l.fn != nullptr && !l.dead)
-            loops.push_back(l.fn);
-    const std::vector<const zsim::Dataref*> refs = host.datarefs().liveOf(id);
-    const std::vector<const zsim::Hotkey*> keys = host.hotkeys().liveOf(id);
-    if (loops.size() != 10 || refs.size() != 9 || keys.size() != 9)
-        fail("the plug-in registered " + std::to_string(loops.size()) + " flight loops, " +
-             std::to_string(refs.size()) + " datarefs and " + std::to_string(keys.size()) +
-             " hotkeys, not 10, 9 and 9");
-    for (int i = 0; i < 9; ++i) {
-        c.step[i] = loops[static_cast<std::size_t>(i) + 1];
-        c.read[i] = refs[static_cast<std::size_t>(i)]->readInt;
-        c.readRefcon[i] = refs[static_cast<std::size_t>(i)]->readRefcon;
-    }
-    // Each binding is described by its part's index.
-    for (const zsim::Hotkey* k : keys) {
-        const int item = std::atoi(k->description.c_str());
-        if (item < 0 || item > 8)
-            fail("a hotkey described as \"" + k->description + "\"");
-        c.press[item] = k->callback;
-        c.pressRefcon[item] = k->refcon;
+    const std::vector<zsim::PartView> parts = zsim::partsOf(host, id);
+    if (parts.size() != static_cast<std::size_t>(kParts))
+        fail("the plug-in published " + std::to_string(parts.size()) + " parts, not " +
+             std::to_string(kParts));
+    for (int i = 0; i < kParts; ++i) {
+        const zsim::PartView& p = parts[static_cast<std::size_t>(i)];
+        if (p.step == nullptr || p.read == nullptr || !p.binding)
+            fail(p.name + " has no stepping timer, read accessor or hotkey of its own");
+        c.step[i] = p.step;
+        c.read[i] = p.read;
+        c.readRefcon[i] = p.readRefcon;
+        c.press[i] = p.binding->callback;
+        c.pressRefcon[i] = p.binding->refcon;
     }
     return c;
 }
 
 XPLMFlightLoop_f announcementCall(zsim::Host& host, XPLMPluginID id)
 {
-    for (const zsim::FlightLoop& l : host.loops().all())
-        if (l.owner == id && l.fn != nullptr && !l.dead)
-            return l.fn;
+    if (const XPLMFlightLoop_f announce = zsim::announcementOf(host, id))
+        return announce;
     fail("the plug-in registered no flight loop");
 }
 

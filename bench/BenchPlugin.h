@@ -7,17 +7,24 @@
 #include <string>
 #include <vector>
 
+#include "items/ZLV_Parts.def"
 #include "sim/Host.h"
 
 namespace bench {
 
 // The setup-key stems, in item order, as the plug-in's table has them.
-extern const char* const kStems[9];
+constexpr const char* kStems[] = {
+#define ZLV_PART(Name, stem, name, words) stem,
+#include "items/ZLV_Parts.def"
+#undef ZLV_PART
+};
+// How many parts the plug-in has.
+constexpr int kParts = static_cast<int>(sizeof kStems / sizeof kStems[0]);
 // The three settings each stem takes.
 extern const char* const kSuffixes[3];
 
 // A setup file of `entries` settings under one [CONFIG] line, cycling over
-// all 27 keys with values that each key accepts.
+// all three keys of every part with values that each key accepts.
 std::string setupText(int entries);
 
 // A folder that lives as long as the object and is removed with it.
@@ -53,19 +60,19 @@ private:
     XPLMPluginID id_ = XPLM_NO_PLUGIN_ID;
 };
 
-// The callbacks one frame of the host makes: a started plug-in's nine
-// stepping callbacks, its nine dataref accessors and its nine hotkeys,
-// taken from what it registered.
+// The callbacks one frame of the host makes: a started plug-in's stepping
+// callback, dataref accessor and hotkey of every part, taken from what it
+// registered as zelvane-sim tells them apart.
 struct FrameCalls {
-    XPLMFlightLoop_f step[9];
-    XPLMGetDatai_f read[9];
-    void* readRefcon[9];
-    XPLMHotKey_f press[9];
-    void* pressRefcon[9];
+    XPLMFlightLoop_f step[kParts];
+    XPLMGetDatai_f read[kParts];
+    void* readRefcon[kParts];
+    XPLMHotKey_f press[kParts];
+    void* pressRefcon[kParts];
 };
 
 FrameCalls frameCalls(zsim::Host& host, XPLMPluginID id);
-// The announcement timer, registered before the nine stepping timers.
+// The announcement timer, registered before the parts' stepping timers.
 XPLMFlightLoop_f announcementCall(zsim::Host& host, XPLMPluginID id);
 
 // Stops the program with a message: a measurement that would compare

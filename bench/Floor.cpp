@@ -8,8 +8,8 @@ namespace bench {
 
 namespace {
 
-int gSource[27];
-int gSink[27];
+int gSource[3 * kParts];
+int gSink[3 * kParts];
 
 template <int K>
 float FloorStep(float, float, int, void*)
@@ -21,15 +21,15 @@ float FloorStep(float, float, int, void*)
 template <int K>
 int FloorRead(void*)
 {
-    const int v = gSource[9 + K];
-    gSink[9 + K] = v;
+    const int v = gSource[kParts + K];
+    gSink[kParts + K] = v;
     return v;
 }
 
 template <int K>
 void FloorPress(void*)
 {
-    gSink[18 + K] = gSource[18 + K];
+    gSink[2 * kParts + K] = gSource[2 * kParts + K];
 }
 
 template <int... K>
@@ -46,7 +46,7 @@ FrameCalls make(std::integer_sequence<int, K...>)
 
 FrameCalls floorCalls()
 {
-    return make(std::make_integer_sequence<int, 9>());
+    return make(std::make_integer_sequence<int, kParts>());
 }
 
 }  // namespace bench

@@ -16,6 +16,8 @@ LuaDoors::LuaDoors() : lua_(luaL_newstate())
     if (lua_ == nullptr)
         fail("cannot create a Lua state");
     luaL_openlibs(lua_);
+    lua_pushinteger(lua_, kParts);
+    lua_setglobal(lua_, "part_count");
     if (luaL_dofile(lua_, ZLV_BENCH_LUA) != LUA_OK)
         fail(std::string("cannot run " ZLV_BENCH_LUA ": ") + lua_tostring(lua_, -1));
     lua_getglobal(lua_, "frame");
@@ -41,7 +43,7 @@ int LuaDoors::frame(int pressed, int* positions)
         fail(std::string("frame() failed: ") + lua_tostring(lua_, -1));
     lua_rawgeti(lua_, LUA_REGISTRYINDEX, positionsRef_);
     int sum = 0;
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < kParts; ++i) {
         lua_rawgeti(lua_, -1, i + 1);
         const int v = static_cast<int>(lua_tointeger(lua_, -1));
         lua_pop(lua_, 1);

@@ -25,8 +25,8 @@ public:
     LuaDoors(const LuaDoors&) = delete;
     LuaDoors& operator=(const LuaDoors&) = delete;
 
-    // One frame with a press of part `pressed` (0 to 8); the sum of the
-    // nine positions read afterwards, which are left in `positions` when
+    // One frame with a press of part `pressed` (0 to kParts - 1); the sum of the
+    // parts' positions read afterwards, which are left in `positions` when
     // it is given.
     int frame(int pressed, int* positions = nullptr);
 

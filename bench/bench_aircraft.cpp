@@ -29,7 +29,7 @@ public:
         std::string block;
         for (int v = 0; v < kVerticesAnAnimation; ++v)
             block += "VT 0.123456 0.654321 -1.250000 0.000000 1.000000 0.000000 0.5 0.5\n";
-        block += "ANIM_rotate 1 0 0 0 90 0 99 tamrock/doors/tailstairs_transit\n";
+        block += "ANIM_rotate 1 0 0 0 90 0 99 " ZLV_DATAREF_PREFIX "tailstairs" ZLV_DATAREF_SUFFIX "\n";
         std::size_t written = 0;
         out << "A\n800\nOBJ\n\n";
         while (written < kObjectBytes) {
@@ -61,7 +61,7 @@ void BM_AircraftScan(benchmark::State& state)
     ObjectRig& r = rig();
     std::uintmax_t bytes = 0;
     for (auto _ : state) {
-        const zsim::AircraftScan scan = zsim::scanAircraft(r.folder(), "tamrock/doors/", nullptr);
+        const zsim::AircraftScan scan = zsim::scanAircraft(r.folder(), ZLV_DATAREF_PREFIX, nullptr);
         benchmark::DoNotOptimize(scan.references.size());
         bytes += scan.bytes;
     }
@@ -91,7 +91,7 @@ BENCHMARK(BM_AircraftRead)->Name("aircraft/read")->Unit(benchmark::kMillisecond)
 void checkAircraft()
 {
     ObjectRig& r = rig();
-    const zsim::AircraftScan scan = zsim::scanAircraft(r.folder(), "tamrock/doors/", nullptr);
+    const zsim::AircraftScan scan = zsim::scanAircraft(r.folder(), ZLV_DATAREF_PREFIX, nullptr);
     if (scan.objects.size() != 1 || scan.references.size() != r.animations() ||
         scan.bytes != std::filesystem::file_size(r.object()))
         fail("the aircraft scan did not read the whole object, or missed an animation");

@@ -23,9 +23,9 @@ const float kFrameSeconds = 1.0f / 60;
 int runFrame(const FrameCalls& c, int& next)
 {
     int sum = 0;
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < kParts; ++i)
         benchmark::DoNotOptimize(c.step[i](kFrameSeconds, kFrameSeconds, 0, nullptr));
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < kParts; ++i)
         sum += c.read[i](c.readRefcon[i]);
     c.press[next](c.pressRefcon[next]);
     next = next == 8 ? 0 : next + 1;
@@ -114,22 +114,22 @@ void checkFrames()
 {
     StartedPlugin started;
     LuaDoors lua;
-    int last[9] = {};
+    int last[kParts] = {};
     for (int frame = 0; frame < 2000; ++frame) {
         const int pressed = started.next;
         runFrame(started.calls, started.next);
-        int plugin[9], script[9];
-        for (int i = 0; i < 9; ++i)
+        int plugin[kParts], script[kParts];
+        for (int i = 0; i < kParts; ++i)
             plugin[i] = started.calls.read[i](started.calls.readRefcon[i]);
         lua.frame(pressed, script);
-        for (int i = 0; i < 9; ++i) {
+        for (int i = 0; i < kParts; ++i) {
             if (plugin[i] != script[i])
                 fail("frame " + std::to_string(frame) + ": part " + std::to_string(i) +
                      " is at " + std::to_string(plugin[i]) + " in the plug-in and at " +
                      std::to_string(script[i]) + " in the script");
             // Once every part has had its first press, every part moves
             // every frame.
-            if (frame > 9 && plugin[i] == last[i])
+            if (frame > kParts && plugin[i] == last[i])
                 fail("frame " + std::to_string(frame) + ": part " + std::to_string(i) +
                      " stands still");
             last[i] = plugin[i];

@@ -17,6 +17,7 @@
 
 #include "BenchPlugin.h"
 #include "Checks.h"
+#include "setup/ZLV_LogTexts.h"
 #include "setup/ZLV_SetupFile.h"
 
 namespace bench {
@@ -63,9 +64,9 @@ private:
 
 // What inih hands over, kept as the plug-in keeps its settings.
 struct InihSettings {
-    float interval[9];
-    char key[9][32];
-    char modifiers[9][32];
+    float interval[kParts];
+    char key[kParts][32];
+    char modifiers[kParts][32];
     int entries;
 };
 
@@ -74,7 +75,7 @@ int onInihEntry(void* user, const char* section, const char* name, const char* v
     InihSettings& s = *static_cast<InihSettings*>(user);
     if (strcasecmp(section, "CONFIG") != 0)
         return 0;
-    for (int item = 0; item < 9; ++item) {
+    for (int item = 0; item < kParts; ++item) {
         const std::size_t stem = std::strlen(kStems[item]);
         if (strncasecmp(name, kStems[item], stem) != 0)
             continue;
@@ -277,7 +278,7 @@ void checkStartup()
         if (host.start(rig.plugin().id()) != 1)
             fail("the plug-in did not start");
         const std::vector<std::string> log = host.log().lines();
-        if (log.empty() || log.back() != "Zelvane - parsing successful")
+        if (log.empty() || log.back() != ZLV_LOG_PARSED)
             fail("the plug-in did not read the " + std::to_string(entries) + "-entry file cleanly: " +
                  (log.empty() ? std::string("no log") : log.back()));
         host.stop(rig.plugin().id());

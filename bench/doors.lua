@@ -1,14 +1,15 @@
--- Zelvane's nine parts written as an aircraft author would write them for a
+-- Zelvane's parts written as an aircraft author would write them for a
 -- scripting plug-in: the script is driven once a frame, steps every part,
--- and leaves each part's position where its dataref reads it.
+-- and leaves each part's position where its dataref reads it. The host sets
+-- part_count, the plug-in's number of parts, before it runs the script.
 
 local parts = {}
-for i = 1, 9 do
+-- What the datarefs read.
+positions = {}
+for i = 1, part_count do
     parts[i] = { position = 0, moving = false, down = false, toggle = false }
+    positions[i] = 0
 end
-
--- What the nine datarefs read.
-positions = { 0, 0, 0, 0, 0, 0, 0, 0, 0 }
 
 -- A press starts the part towards the other end, or turns it round.
 function press(i)
@@ -21,7 +22,7 @@ end
 
 -- One frame: every part one step, then the press of part `pressed`.
 function frame(pressed)
-    for i = 1, 9 do
+    for i = 1, part_count do
         local part = parts[i]
         if part.moving then
             if part.down then

@@ -19,6 +19,7 @@
 
 #include <unistd.h>
 
+#include "BenchPlugin.h"
 #include "Checks.h"
 #include "LuaDoors.h"
 
@@ -63,7 +64,8 @@ void printRatios(const RatioReporter& r)
 {
     const double plugin = r.time("frame/plugin"), floor = r.time("frame/floor"),
                  lua = r.time(ZLV_BENCH_SCRIPT_RUN);
-    std::printf("\nA frame, every part moving (9 stepping callbacks, 9 dataref reads, 1 press):\n");
+    std::printf("\nA frame, every part moving (%d stepping callbacks, %d dataref reads, 1 press):\n",
+                bench::kParts, bench::kParts);
     std::printf("  plug-in %.1f ns, floor %.1f ns, %s %.1f ns\n", plugin, floor, ZLV_BENCH_SCRIPT,
                 lua);
     std::printf("  plug-in / floor = %.2f, %s / plug-in = %.1f\n", plugin / floor,

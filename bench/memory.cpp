@@ -112,16 +112,16 @@ std::vector<std::pair<std::string, std::string>> memoryReport()
     zsim::Host& host = plugin.host();
     const FrameCalls calls = frameCalls(host, plugin.id());
     out.emplace_back("heap: hotkey callback", heapText(heapOf([&] {
-                         for (int i = 0; i < 9; ++i)
+                         for (int i = 0; i < kParts; ++i)
                              calls.press[i](calls.pressRefcon[i]);
                      })));
     out.emplace_back("heap: stepping callbacks", heapText(heapOf([&] {
                          for (int n = 0; n < 200; ++n)
-                             for (int i = 0; i < 9; ++i)
+                             for (int i = 0; i < kParts; ++i)
                                  calls.step[i](0.01f, 0.01f, n, nullptr);
                      })));
     out.emplace_back("heap: dataref reads", heapText(heapOf([&] {
-                         for (int i = 0; i < 9; ++i)
+                         for (int i = 0; i < kParts; ++i)
                              calls.read[i](calls.readRefcon[i]);
                      })));
     const XPLMFlightLoop_f announce = announcementCall(host, plugin.id());

@@ -14,13 +14,13 @@ struct ZLV_ActionInfo {
 };
 
 static const ZLV_ActionInfo ZLV_Actions[ZLV_ActionCount] = {
-    {"toggle", "Toggle", ZLV_ToggleItem},
-    {"open", "Open", ZLV_OpenItem},
-    {"close", "Close", ZLV_CloseItem},
+    {ZLV_COMMAND_TOGGLE, ZLV_VERB_TOGGLE, ZLV_ToggleItem},
+    {ZLV_COMMAND_OPEN, ZLV_VERB_OPEN, ZLV_OpenItem},
+    {ZLV_COMMAND_CLOSE, ZLV_VERB_CLOSE, ZLV_CloseItem},
 };
 
-// The commands are named after the dataref: its name without "_transit".
-static const char ZLV_DatarefSuffix[] = "_transit";
+// The commands are named after the dataref: its name without its suffix.
+static const char ZLV_DatarefSuffix[] = ZLV_DATAREF_SUFFIX;
 
 static int ZLV_CommandStemLength(const char* dataref)
 {

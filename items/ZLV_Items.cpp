@@ -2,15 +2,9 @@
 
 // The host handles of the nine published datarefs, kept by start-up and
 // released by stop; the item table points at them.
-XPLMDataRef gTailstairsTransitDataRef;
-XPLMDataRef gCargoBayDoorTransitDataRef;
-XPLMDataRef gBoardingDoorTransitDataRef;
-XPLMDataRef gCabinCargoBoardingDoorTransitDataRef;
-XPLMDataRef gEngineNacelle1TransitDataRef;
-XPLMDataRef gEngineNacelle2TransitDataRef;
-XPLMDataRef gSpareDoor1TransitDataRef;
-XPLMDataRef gSpareDoor2TransitDataRef;
-XPLMDataRef gSpareDoor3TransitDataRef;
+#define ZLV_PART(Name, stem, name, words) XPLMDataRef g##Name##TransitDataRef;
+#include "items/ZLV_Parts.def"
+#undef ZLV_PART
 
 TransitItem ZLV_TransitItems[ZLV_ItemCount];
 
@@ -46,48 +40,21 @@ int ZLV_ReadItem(int item)
 }
 
 // Every accessor and timer is registered with no reference, so a callback
-// is told nothing that names its item: each item has its own pair.
-static int GetTailstairsTransitDataCallback(void*) { return ZLV_ReadItem(kTailstairs); }
-static int GetCargoBayDoorTransitDataCallback(void*) { return ZLV_ReadItem(kCargoBayDoor); }
-static int GetBoardingDoorTransitDataCallback(void*) { return ZLV_ReadItem(kBoardingDoor); }
-static int GetCabinCargoBoardingDoorTransitDataCallback(void*) { return ZLV_ReadItem(kCabinCargoBoardingDoor); }
-static int GetEngineNacelle1TransitDataCallback(void*) { return ZLV_ReadItem(kEngineNacelle1); }
-static int GetEngineNacelle2TransitDataCallback(void*) { return ZLV_ReadItem(kEngineNacelle2); }
-static int GetSpareDoor1TransitDataCallback(void*) { return ZLV_ReadItem(kSpareDoor1); }
-static int GetSpareDoor2TransitDataCallback(void*) { return ZLV_ReadItem(kSpareDoor2); }
-static int GetSpareDoor3TransitDataCallback(void*) { return ZLV_ReadItem(kSpareDoor3); }
-
-static float TailstairsTransitLoopCB(float, float, int, void*) { return ZLV_StepItem(kTailstairs); }
-static float CargoBayDoorTransitLoopCB(float, float, int, void*) { return ZLV_StepItem(kCargoBayDoor); }
-static float BoardingDoorTransitLoopCB(float, float, int, void*) { return ZLV_StepItem(kBoardingDoor); }
-static float CabinCargoBoardingDoorTransitLoopCB(float, float, int, void*) { return ZLV_StepItem(kCabinCargoBoardingDoor); }
-static float EngineNacelle1TransitLoopCB(float, float, int, void*) { return ZLV_StepItem(kEngineNacelle1); }
-static float EngineNacelle2TransitLoopCB(float, float, int, void*) { return ZLV_StepItem(kEngineNacelle2); }
-static float SpareDoor1TransitLoopCB(float, float, int, void*) { return ZLV_StepItem(kSpareDoor1); }
-static float SpareDoor2TransitLoopCB(float, float, int, void*) { return ZLV_StepItem(kSpareDoor2); }
-static float SpareDoor3TransitLoopCB(float, float, int, void*) { return ZLV_StepItem(kSpareDoor3); }
+// is told nothing that names its item: each item has its own pair,
+// GetTailstairsTransitDataCallback and TailstairsTransitLoopCB for the tail
+// stairs, and so on down the list.
+#define ZLV_PART(Name, stem, name, words)                                                   \
+    static int Get##Name##TransitDataCallback(void*) { return ZLV_ReadItem(k##Name); }      \
+    static float Name##TransitLoopCB(float, float, int, void*) { return ZLV_StepItem(k##Name); }
+#include "items/ZLV_Parts.def"
+#undef ZLV_PART
 
 const ZLV_ItemInfo ZLV_Items[ZLV_ItemCount] = {
-    {"TAILSTAIRS", "tamrock/doors/tailstairs_transit", "the tail stairs",
-     GetTailstairsTransitDataCallback, TailstairsTransitLoopCB, &gTailstairsTransitDataRef},
-    {"CARGOBAYDOOR", "tamrock/doors/cargo_bay_door_transit", "the cargo bay door",
-     GetCargoBayDoorTransitDataCallback, CargoBayDoorTransitLoopCB, &gCargoBayDoorTransitDataRef},
-    {"BOARDINGDOOR", "tamrock/doors/boarding_door_transit", "the boarding door",
-     GetBoardingDoorTransitDataCallback, BoardingDoorTransitLoopCB, &gBoardingDoorTransitDataRef},
-    {"CABINCARGOBOARDINGDOOR", "tamrock/doors/cabin_cargo_boarding_door_transit",
-     "the cabin cargo/boarding door",
-     GetCabinCargoBoardingDoorTransitDataCallback, CabinCargoBoardingDoorTransitLoopCB,
-     &gCabinCargoBoardingDoorTransitDataRef},
-    {"ENGINENACELLE1", "tamrock/doors/engine_nacelle1_transit", "engine nacelle 1",
-     GetEngineNacelle1TransitDataCallback, EngineNacelle1TransitLoopCB, &gEngineNacelle1TransitDataRef},
-    {"ENGINENACELLE2", "tamrock/doors/engine_nacelle2_transit", "engine nacelle 2",
-     GetEngineNacelle2TransitDataCallback, EngineNacelle2TransitLoopCB, &gEngineNacelle2TransitDataRef},
-    {"SPAREDOOR1", "tamrock/doors/sparedoor1_transit", "spare door 1",
-     GetSpareDoor1TransitDataCallback, SpareDoor1TransitLoopCB, &gSpareDoor1TransitDataRef},
-    {"SPAREDOOR2", "tamrock/doors/sparedoor2_transit", "spare door 2",
-     GetSpareDoor2TransitDataCallback, SpareDoor2TransitLoopCB, &gSpareDoor2TransitDataRef},
-    {"SPAREDOOR3", "tamrock/doors/sparedoor3_transit", "spare door 3",
-     GetSpareDoor3TransitDataCallback, SpareDoor3TransitLoopCB, &gSpareDoor3TransitDataRef},
+#define ZLV_PART(Name, stem, name, words)                                                   \
+    {stem, ZLV_DATAREF_PREFIX name ZLV_DATAREF_SUFFIX, words, Get##Name##TransitDataCallback, \
+     Name##TransitLoopCB, &g##Name##TransitDataRef},
+#include "items/ZLV_Parts.def"
+#undef ZLV_PART
 };
 
 void ZLV_RegisterItemAccessors()

@@ -4,19 +4,15 @@
 
 #include "XPLMDataAccess.h"
 #include "XPLMProcessing.h"
+#include "items/ZLV_Parts.def"
 
 // Item index, used by every per-item table, registration loop, setup key
-// and hotkey reference.
+// and hotkey reference: kTailstairs, kCargoBayDoor and on, in the order of
+// ZLV_Parts.def.
 enum ZLV_ItemIndex {
-    kTailstairs,
-    kCargoBayDoor,
-    kBoardingDoor,
-    kCabinCargoBoardingDoor,
-    kEngineNacelle1,
-    kEngineNacelle2,
-    kSpareDoor1,
-    kSpareDoor2,
-    kSpareDoor3,
+#define ZLV_PART(Name, stem, name, words) k##Name,
+#include "items/ZLV_Parts.def"
+#undef ZLV_PART
     ZLV_ItemCount
 };
 
@@ -41,7 +37,7 @@ extern TransitItem ZLV_TransitItems[ZLV_ItemCount];
 // One row per animated part, in item order.
 struct ZLV_ItemInfo {
     const char* stem;        // setup-key stem, e.g. "TAILSTAIRS"
-    const char* dataref;     // published name, "tamrock/doors/<name>_transit"
+    const char* dataref;     // published name, ZLV_DATAREF_PREFIX "<name>" ZLV_DATAREF_SUFFIX
     const char* words;       // the part as a pilot names it: "the tail stairs"
     XPLMGetDatai_f read;     // the item's read accessor
     XPLMFlightLoop_f step;   // the item's stepping callback
@@ -50,16 +46,11 @@ struct ZLV_ItemInfo {
 
 extern const ZLV_ItemInfo ZLV_Items[ZLV_ItemCount];
 
-// The host handles of the nine published datarefs, one per item.
-extern XPLMDataRef gTailstairsTransitDataRef;
-extern XPLMDataRef gCargoBayDoorTransitDataRef;
-extern XPLMDataRef gBoardingDoorTransitDataRef;
-extern XPLMDataRef gCabinCargoBoardingDoorTransitDataRef;
-extern XPLMDataRef gEngineNacelle1TransitDataRef;
-extern XPLMDataRef gEngineNacelle2TransitDataRef;
-extern XPLMDataRef gSpareDoor1TransitDataRef;
-extern XPLMDataRef gSpareDoor2TransitDataRef;
-extern XPLMDataRef gSpareDoor3TransitDataRef;
+// The host handles of the nine published datarefs, one per item:
+// gTailstairsTransitDataRef and on.
+#define ZLV_PART(Name, stem, name, words) extern XPLMDataRef g##Name##TransitDataRef;
+#include "items/ZLV_Parts.def"
+#undef ZLV_PART
 
 // One step of an item's travel; returns the delay to its next step.
 float ZLV_StepItem(int item);

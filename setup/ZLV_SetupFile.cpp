@@ -26,9 +26,9 @@ static ZLV_SetupSource ZLV_SetupFileSource;
 enum ZLV_SetupField { kTransitTime, kHotKey, kHotKeyModifiers, ZLV_SetupFieldCount };
 
 static const char* const ZLV_SetupSuffixes[ZLV_SetupFieldCount] = {
-    "TRANSITTIME",
-    "HOTKEY",
-    "HOTKEYMODIFIERS",
+    ZLV_KEY_TRANSITTIME,
+    ZLV_KEY_HOTKEY,
+    ZLV_KEY_HOTKEYMODIFIERS,
 };
 
 // Finds the part and field a key names; false for any other key.
@@ -155,20 +155,20 @@ static void ZLV_LogParseError(const char* where)
 
 bool ZLV_GetSetupFileValues()
 {
-    XPLMDebugString("Zelvane - parsing setup file\n");
+    XPLMDebugString(ZLV_LOG_PARSING "\n");
     ZLV_ClearHotkeys();
     switch (ZLV_ParseSetupFile(ZLV_PluginINIFile, ZLV_PluginINIFileEncoding())) {
     case ZLV_SetupNoFile:
         XPLMDebugString(ZLV_LOG_NO_FILE "\n");
         return false;
     case ZLV_SetupBadSection:
-        ZLV_LogParseError("Section Name");
+        ZLV_LogParseError(ZLV_LOG_IN_SECTION_NAME);
         return false;
     case ZLV_SetupBadKey:
-        ZLV_LogParseError("Config data");
+        ZLV_LogParseError(ZLV_LOG_IN_CONFIG_DATA);
         return false;
     default:
-        XPLMDebugString("Zelvane - parsing successful\n");
+        XPLMDebugString(ZLV_LOG_PARSED "\n");
         return true;
     }
 }

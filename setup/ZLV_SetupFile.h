@@ -3,9 +3,10 @@
 #ifndef ZLV_SETUP_ZLV_SETUPFILE_H
 #define ZLV_SETUP_ZLV_SETUPFILE_H
 
+#include "items/ZLV_Parts.def"
 #include "setup/ZLV_SetupEntries.h"
 
-const int ZLV_SetupEntryCount = 1024;
+const int ZLV_SetupEntryCount = ZLV_ENTRY_LIMIT;
 
 // The entries of the last parse, in file order; the rest of the rows are zero.
 extern SetupEntry ZLV_IniSectionData[ZLV_SetupEntryCount];

@@ -5,6 +5,7 @@
 
 #include "XPLMPlugin.h"
 #include "XPLMUtilities.h"
+#include "items/ZLV_Parts.def"
 #include "setup/ZLV_LogTexts.h"
 #include "setup/ZLV_SetupSource.h"
 
@@ -17,16 +18,16 @@ bool ZLV_PluginINIFileIsUTF8;
 bool ZLV_SetupFileBesidePlugin;
 
 // The folder in the form the host's path comes in.
-static const char kZLV_NativePluginFolder[] = "Resources/plugins/Zelvane/";
+static const char kZLV_NativePluginFolder[] = "Resources/plugins/" ZLV_SETUP_FOLDER "/";
 #if ZLV_PATH_FORM == ZLV_PATH_FORM_WINDOWS
-static const char kZLV_LegacyPluginFolder[] = "Resources\\plugins\\Zelvane\\";
+static const char kZLV_LegacyPluginFolder[] = "Resources\\plugins\\" ZLV_SETUP_FOLDER "\\";
 #elif ZLV_PATH_FORM == ZLV_PATH_FORM_MAC
-static const char kZLV_LegacyPluginFolder[] = "Resources:plugins:Zelvane:";
+static const char kZLV_LegacyPluginFolder[] = "Resources:plugins:" ZLV_SETUP_FOLDER ":";
 #else
-static const char kZLV_LegacyPluginFolder[] = "Resources/plugins/Zelvane/";
+static const char kZLV_LegacyPluginFolder[] = "Resources/plugins/" ZLV_SETUP_FOLDER "/";
 #endif
 
-static const char kZLV_SetupFileName[] = "Zelvane.ini";
+static const char kZLV_SetupFileName[] = ZLV_SETUP_FILE_NAME;
 
 #if ZLV_PATH_FORM == ZLV_PATH_FORM_MAC
 int ZLV_ConvertPath(const char* source, char* destination, int destinationSize)
@@ -77,7 +78,7 @@ void ZLV_BuildSetupFilePath()
     // no Core Foundation to convert.
     if (!nativePaths) {
         ZLV_PluginINIFile[0] = '\0';
-        XPLMDebugString("Zelvane - the simulator gives no native paths; setup file not read\n");
+        XPLMDebugString(ZLV_LOG_NO_NATIVE_PATHS "\n");
         return;
     }
 #endif
@@ -99,7 +100,7 @@ void ZLV_BuildSetupFilePath()
     }
     if (length < 0 || length >= static_cast<int>(sizeof ZLV_PluginINIFile)) {
         ZLV_PluginINIFile[0] = '\0';
-        XPLMDebugString("Zelvane - setup file path too long\n");
+        XPLMDebugString(ZLV_LOG_PATH_TOO_LONG "\n");
         return;
     }
 
@@ -110,7 +111,7 @@ void ZLV_BuildSetupFilePath()
     if (ZLV_ConvertPath(ZLV_PluginINIFile, converted, static_cast<int>(sizeof converted)) == 0) {
         snprintf(ZLV_PluginINIFile, sizeof ZLV_PluginINIFile, "%s", converted);
     } else {
-        XPLMDebugString("Zelvane - Unable to convert ZLV_PluginINIFile path\n");
+        XPLMDebugString(ZLV_LOG_PATH_NOT_CONVERTED "\n");
     }
 #endif
 }

@@ -4,6 +4,7 @@
 #include "XPLMUtilities.h"
 #include "items/ZLV_Hotkeys.h"
 #include "items/ZLV_Items.h"
+#include "items/ZLV_Parts.def"
 #include "setup/ZLV_SetupFile.h"
 #include "setup/ZLV_SetupPath.h"
 
@@ -44,7 +45,7 @@ static int ZLV_ReloadCommandHandler(XPLMCommandRef, XPLMCommandPhase phase, void
 
 void ZLV_RegisterReloadCommand()
 {
-    gReloadCommand = XPLMCreateCommand("tamrock/doors/reload_setup", "Reload Zelvane.ini");
+    gReloadCommand = XPLMCreateCommand(ZLV_RELOAD_COMMAND, ZLV_RELOAD_TEXT);
     XPLMRegisterCommandHandler(gReloadCommand, ZLV_ReloadCommandHandler, ZLV_ReloadHandlerBefore,
                                nullptr);
 }
@@ -76,13 +77,13 @@ void ZLV_CreateMenu()
     gPluginsMenu = XPLMFindPluginsMenu();
     if (gPluginsMenu == nullptr)
         return;
-    gPluginsMenuItem = XPLMAppendMenuItem(gPluginsMenu, "Zelvane", nullptr, 1);
+    gPluginsMenuItem = XPLMAppendMenuItem(gPluginsMenu, ZLV_MENU_NAME, nullptr, 1);
     if (gPluginsMenuItem < 0)
         return;
-    gZelvaneMenu = XPLMCreateMenu("Zelvane", gPluginsMenu, gPluginsMenuItem, ZLV_MenuHandler,
+    gZelvaneMenu = XPLMCreateMenu(ZLV_MENU_NAME, gPluginsMenu, gPluginsMenuItem, ZLV_MenuHandler,
                                   nullptr);
     if (gZelvaneMenu != nullptr)
-        XPLMAppendMenuItem(gZelvaneMenu, "Reload Zelvane.ini", &ZLV_ReloadItem, 1);
+        XPLMAppendMenuItem(gZelvaneMenu, ZLV_RELOAD_TEXT, &ZLV_ReloadItem, 1);
 }
 
 // The Plugins menu's item outlives our menu unless it is removed too, and

@@ -1,5 +1,6 @@
 #include "sim/Host.h"
 
+#include "sim/PathForms.h"
 #include "sim/PluginHeap.h"
 
 #include <clocale>
@@ -38,30 +39,6 @@ int processId()
 #endif
 }
 
-// The simulator hands its paths over with a trailing separator.
-std::string withSeparator(std::string text, char separator)
-{
-    if (text.empty() || text.back() != separator)
-        text += separator;
-    return text;
-}
-
-#if defined(_WIN32)
-// The root as a plug-in without native paths gets it: in the ANSI code page,
-// a character the page lacks becoming "?" rather than a look-alike (a look-
-// alike would name another folder).
-std::string ansiPath(const fs::path& path)
-{
-    const std::wstring wide = path.wstring();
-    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(),
-                                         static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), static_cast<int>(wide.size()),
-                        out.data(), size, nullptr, nullptr);
-    return out;
-}
-#endif
-
 fs::path makeTemporaryRoot()
 {
     fs::path base = fs::temp_directory_path();
@@ -80,35 +57,6 @@ fs::path makeTemporaryRoot()
 std::string temporaryRootPrefix()
 {
     return "zelvane-sim-" + std::to_string(processId()) + "-";
-}
-
-std::string hfsPath(const std::string& posixPath)
-{
-    std::vector<std::string> names;
-    std::string name;
-    for (char c : posixPath) {
-        if (c == '/') {
-            if (!name.empty())
-                names.push_back(name);
-            name.clear();
-        } else {
-            name += c == ':' ? '/' : c;
-        }
-    }
-    if (!name.empty())
-        names.push_back(name);
-    std::string out = "Macintosh HD";
-    std::size_t first = 0;
-    if (names.size() >= 2 && names[0] == "Volumes") {
-        out = names[1];
-        first = 2;
-    }
-    out += ':';
-    for (std::size_t i = first; i < names.size(); ++i)
-        out += names[i] + ':';
-    if (!posixPath.empty() && posixPath.back() != '/' && out.size() > 1)
-        out.pop_back();  // a file, not a folder
-    return out;
 }
 
 bool localeAvailable(const std::string& name)
@@ -423,67 +371,18 @@ int Host::holdCommand(XPLMCommandRef command, std::int64_t frames)
 
 bool Host::click(const std::string& path, std::string& error)
 {
-    std::vector<std::string> names;
-    for (std::size_t from = 0;;) {
-        const std::size_t slash = path.find('/', from);
-        names.push_back(path.substr(from, slash == std::string::npos ? slash : slash - from));
-        if (slash == std::string::npos)
-            break;
-        from = slash + 1;
-    }
-    const Menu* menu = nullptr;
-    for (XPLMMenuID top : menus_.topLevel()) {
-        const Menu* m = menus_.byId(top);
-        if (m->name == names[0] && !m->dead) {
-            menu = m;
-            break;
-        }
-    }
-    if (menu == nullptr) {
-        error = "no menu \"" + names[0] + "\"";
+    const std::optional<Menus::Found> found = menus_.itemAt(path, error);
+    if (!found)
         return false;
-    }
-    if (names.size() < 2) {
-        error = "\"" + path + "\" is a menu, not an item";
-        return false;
-    }
-    for (std::size_t level = 1; level < names.size(); ++level) {
-        const MenuItem* item = nullptr;
-        for (const MenuItem& i : menu->items)
-            if (i.name == names[level] && !i.dead) {
-                item = &i;
-                break;
-            }
-        if (item == nullptr) {
-            error = "no item \"" + names[level] + "\" in menu \"" + menu->name + "\"";
-            return false;
-        }
-        const Menu* submenu = item->submenu != nullptr ? menus_.byId(item->submenu) : nullptr;
-        if (submenu != nullptr && submenu->dead)
-            submenu = nullptr;
-        if (level + 1 < names.size()) {
-            if (submenu == nullptr) {
-                error = "item \"" + item->name + "\" of menu \"" + menu->name + "\" has no menu";
-                return false;
-            }
-            menu = submenu;
-            continue;
-        }
-        if (submenu != nullptr) {
-            error = "item \"" + item->name + "\" opens a menu";
-            return false;
-        }
-        // The handler may change the menus; take what the call needs first.
-        const XPLMMenuHandler_f handler = menu->handler;
-        void* const menuRef = menu->ref;
-        void* const itemRef = item->ref;
-        const int owner = menu->owner;
-        if (handler != nullptr)
-            as(owner, [&] { handler(menuRef, itemRef); });
-        if (watcher_.click)
-            watcher_.click(path);
-        return true;
-    }
+    // The handler may change the menus; take what the call needs first.
+    const XPLMMenuHandler_f handler = found->menu->handler;
+    void* const menuRef = found->menu->ref;
+    void* const itemRef = found->item->ref;
+    const int owner = found->menu->owner;
+    if (handler != nullptr)
+        as(owner, [&] { handler(menuRef, itemRef); });
+    if (watcher_.click)
+        watcher_.click(path);
     return true;
 }
 
@@ -537,19 +436,8 @@ Registrations Host::registrationsOf(XPLMPluginID id) const
 
 std::string Host::pathFor(XPLMPluginID plugin, const fs::path& path, bool folder) const
 {
-    // Native: UTF-8 with "/" on every system, a drive letter kept ("C:/X-Plane/").
-    if (features_.enabled(plugin, kNativePathsFeature)) {
-        const std::string native = path.generic_u8string();
-        return folder ? withSeparator(native, '/') : native;
-    }
-    const char separator = static_cast<char>(fs::path::preferred_separator);
-#if defined(_WIN32)
-    const std::string legacy = ansiPath(path);
-#else
-    const std::string legacy = path.u8string();
-#endif
-    const std::string named = folder ? withSeparator(legacy, separator) : legacy;
-    return options_.hfsPaths ? hfsPath(named) : named;
+    return features_.enabled(plugin, kNativePathsFeature) ? nativePath(path, folder)
+                                                          : legacyPath(path, folder, options_.hfsPaths);
 }
 
 std::string Host::systemPathFor(XPLMPluginID plugin) const

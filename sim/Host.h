@@ -68,10 +68,6 @@ std::string temporaryRootPrefix();
 // takes it).
 bool localeAvailable(const std::string& name);
 
-// "/tmp/x/" as the Mac names it: "Macintosh HD:tmp:x:"; "/Volumes/Disk/x/"
-// becomes "Disk:x:". A ":" inside a name is a "/" there.
-std::string hfsPath(const std::string& posixPath);
-
 struct Registrations {
     std::size_t flightLoops = 0, datarefs = 0, hotkeys = 0, commandHandlers = 0;
     // Menus it created, and its items in menus it did not create.

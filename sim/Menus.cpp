@@ -159,4 +159,61 @@ void Menus::markDead(int owner)
     }
 }
 
+std::optional<Menus::Found> Menus::itemAt(const std::string& path, std::string& error) const
+{
+    std::vector<std::string> names;
+    for (std::size_t from = 0;;) {
+        const std::size_t slash = path.find('/', from);
+        names.push_back(path.substr(from, slash == std::string::npos ? slash : slash - from));
+        if (slash == std::string::npos)
+            break;
+        from = slash + 1;
+    }
+    const Menu* menu = nullptr;
+    for (XPLMMenuID top : topLevel()) {
+        const Menu* m = byId(top);
+        if (m->name == names[0] && !m->dead) {
+            menu = m;
+            break;
+        }
+    }
+    if (menu == nullptr) {
+        error = "no menu \"" + names[0] + "\"";
+        return std::nullopt;
+    }
+    if (names.size() < 2) {
+        error = "\"" + path + "\" is a menu, not an item";
+        return std::nullopt;
+    }
+    for (std::size_t level = 1; level < names.size(); ++level) {
+        const MenuItem* item = nullptr;
+        for (const MenuItem& i : menu->items)
+            if (i.name == names[level] && !i.dead) {
+                item = &i;
+                break;
+            }
+        if (item == nullptr) {
+            error = "no item \"" + names[level] + "\" in menu \"" + menu->name + "\"";
+            return std::nullopt;
+        }
+        const Menu* submenu = item->submenu != nullptr ? byId(item->submenu) : nullptr;
+        if (submenu != nullptr && submenu->dead)
+            submenu = nullptr;
+        if (level + 1 < names.size()) {
+            if (submenu == nullptr) {
+                error = "item \"" + item->name + "\" of menu \"" + menu->name + "\" has no menu";
+                return std::nullopt;
+            }
+            menu = submenu;
+            continue;
+        }
+        if (submenu != nullptr) {
+            error = "item \"" + item->name + "\" opens a menu";
+            return std::nullopt;
+        }
+        return Found{menu, item};
+    }
+    return std::nullopt;
+}
+
 }  // namespace zsim

@@ -7,6 +7,7 @@
 // handler of the menu holding it with the menu's and the item's references.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,17 @@ public:
     const Menu* byId(XPLMMenuID id) const;
     // Menus in the menu bar, in the order they were made.
     std::vector<XPLMMenuID> topLevel() const;
+
+    // The item a path of names leads to ("Plugins/Zelvane/Reload
+    // Zelvane.ini": a menu in the menu bar, then an item at each level) and
+    // the menu holding it; none, with why in `error`, when the path leads to
+    // no item that can be clicked (a menu, an item that opens one, a name
+    // not there).
+    struct Found {
+        const Menu* menu;
+        const MenuItem* item;
+    };
+    std::optional<Found> itemAt(const std::string& path, std::string& error) const;
 
     // What an owner still has: its menus, and its items in other menus.
     struct Left {

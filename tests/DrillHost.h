@@ -21,6 +21,7 @@
 #include <dlfcn.h>
 #endif
 
+#include "SetupFolder.h"
 #include "sim/Host.h"
 #if defined(ZLV_TEST_PLUGIN_MACHO)
 #include "sim/MachOLoader.h"
@@ -33,12 +34,12 @@ namespace fs = std::filesystem;
 
 inline fs::path setupFolder(const zsim::Host& host)
 {
-    return fs::path(host.root()) / "Resources" / "plugins" / "Zelvane";
+    return setupFolderUnder(fs::path(host.root()));
 }
 
 inline fs::path setupFile(const zsim::Host& host)
 {
-    return setupFolder(host) / "Zelvane.ini";
+    return setupFileUnder(fs::path(host.root()));
 }
 
 inline void writeSetup(const zsim::Host& host, const std::string& bytes)

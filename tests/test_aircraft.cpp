@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "SetupFolder.h"
 #include "sim/Host.h"
 #include "RunProgram.h"
 
@@ -46,7 +47,7 @@ protected:
     }
 
     fs::path root() const { return fs::path(host->root()); }
-    fs::path globalFolder() const { return root() / "Resources" / "plugins" / "Zelvane"; }
+    fs::path globalFolder() const { return setupFolderUnder(root()); }
     fs::path aircraftFolder() const
     {
         return root() / "Aircraft" / "Tamrock Ostrava" / "plugins" / "Zelvane";

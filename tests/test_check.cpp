@@ -76,7 +76,7 @@ zsim::CheckReport check(const std::string& path)
 {
     zsim::CheckReport r;
     std::string error;
-    EXPECT_EQ(zsim::checkSetupFile(kPlugin, path, r, error), zsim::CheckRun::Done) << error;
+    EXPECT_EQ(zsim::checkSetupFile(kPlugin, path, r, error), zsim::kExitOk) << error;
     return r;
 }
 
@@ -251,10 +251,10 @@ TEST(CheckReport, AFileThatIsNotThereIsNoFile)
     zsim::CheckReport r;
     std::string error;
     EXPECT_EQ(zsim::checkSetupFile(kPlugin, "/nonexistent/Zelvane.ini", r, error),
-              zsim::CheckRun::NoFile);
+              zsim::kExitNoFile);
     EXPECT_NE(error.find("/nonexistent/Zelvane.ini"), std::string::npos) << error;
     EXPECT_EQ(zsim::checkSetupFile(kPlugin, fs::temp_directory_path().string(), r, error),
-              zsim::CheckRun::NoFile);
+              zsim::kExitNoFile);
 }
 
 // Only a regular file is a setup file, for the check as for the plug-in:
@@ -269,7 +269,7 @@ TEST(CheckReport, AFifoOrADeviceIsNoFile)
     for (const std::string& path : {fifo.string(), std::string("/dev/zero"), std::string("/dev/urandom")}) {
         zsim::CheckReport r;
         std::string error;
-        EXPECT_EQ(zsim::checkSetupFile(kPlugin, path, r, error), zsim::CheckRun::NoFile) << path;
+        EXPECT_EQ(zsim::checkSetupFile(kPlugin, path, r, error), zsim::kExitNoFile) << path;
         EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
     }
     // The program too: check says so and exits 2; a session will not start.

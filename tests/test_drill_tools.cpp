@@ -22,6 +22,7 @@
 extern char** environ;
 #endif
 
+#include "SetupFolder.h"
 #include "FileTree.h"
 #include "RunProgram.h"
 
@@ -59,7 +60,7 @@ public:
         fs::remove_all(path_, ec);
     }
     const fs::path& path() const { return path_; }
-    fs::path setupFolder() const { return path_ / "root" / "Resources" / "plugins" / "Zelvane"; }
+    fs::path setupFolder() const { return setupFolderUnder(path_ / "root"); }
     static void write(const fs::path& file, const std::string& text)
     {
         std::ofstream(file, std::ios::binary) << text;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/Host.h"
+#include "sim/PathForms.h"
 #include "RunProgram.h"
 #include "XPLMDataAccess.h"
 #include "XPLMDisplay.h"

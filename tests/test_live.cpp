@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "SetupFolder.h"
 #include "FileTree.h"
 #include "RunProgram.h"
 
@@ -400,7 +401,7 @@ TEST(Live, ARootGivenWithoutAFileKeepsItsOwnSetupFile)
         GTEST_SKIP() << "tmux is not installed";
     Terminal t;
     const fs::path root = t.dir() / "root";
-    const fs::path file = root / "Resources" / "plugins" / "Zelvane" / "Zelvane.ini";
+    const fs::path file = setupFileUnder(root);
     fs::create_directories(file.parent_path());
     const std::string own = "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.001\nTAILSTAIRSHOTKEY = K\n";
     std::ofstream(file, std::ios::binary) << own;
@@ -419,7 +420,7 @@ TEST(Live, ARootGivenIsOnlyReadThroughSavesAndReloads)
         GTEST_SKIP() << "tmux is not installed";
     Terminal t;
     const fs::path root = t.dir() / "root";
-    const fs::path own = root / "Resources" / "plugins" / "Zelvane" / "Zelvane.ini";
+    const fs::path own = setupFileUnder(root);
     fs::create_directories(own.parent_path());
     std::ofstream(own) << "; the pilot's file\n";
     const fs::path file = t.dir() / "author.ini";
@@ -446,7 +447,7 @@ TEST(Live, WithARootAloneRCopiesTheRootsFileAgain)
         GTEST_SKIP() << "tmux is not installed";
     Terminal t;
     const fs::path root = t.dir() / "root";
-    const fs::path own = root / "Resources" / "plugins" / "Zelvane" / "Zelvane.ini";
+    const fs::path own = setupFileUnder(root);
     fs::create_directories(own.parent_path());
     std::ofstream(own) << "; the pilot's file\n";
     std::string screen = startLive(t, ZLV_RELOADING_PLUGIN_PATH, "", "reloads", " --root " + quoted(root.string()));

@@ -20,6 +20,7 @@
 #include <windows.h>
 #endif
 
+#include "SetupFolder.h"
 #include "sim/Host.h"
 #include "RunProgram.h"
 
@@ -98,7 +99,7 @@ protected:
         std::ofstream(folder / "Zelvane.ini", std::ios::binary) << text;
     }
 
-    static fs::path globalFolder(const fs::path& root) { return root / "Resources" / "plugins" / "Zelvane"; }
+    static fs::path globalFolder(const fs::path& root) { return setupFolderUnder(root); }
 
     // A host rooted at `root`, with or without the feature as the case says.
     static zsim::HostOptions options(const fs::path& root)

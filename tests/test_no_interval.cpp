@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "SetupFolder.h"
 #include "sim/Host.h"
 
 namespace fs = std::filesystem;
@@ -36,7 +37,7 @@ TEST_P(NoInterval, APressBeforeTheFirstTimerCallLeavesThePartAt0)
 {
     const NoIntervalCase& c = GetParam();
     zsim::Host host;
-    const fs::path folder = fs::path(host.root()) / "Resources" / "plugins" / "Zelvane";
+    const fs::path folder = setupFolderUnder(fs::path(host.root()));
     fs::create_directories(folder);
     std::ofstream(folder / "Zelvane.ini", std::ios::binary)
         << "[CONFIG]\nTAILSTAIRSHOTKEY = F5\n" << (c.interval ? c.interval : "") << "\n";

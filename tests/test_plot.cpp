@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "SetupFolder.h"
 #include "RunProgram.h"
 
 namespace fs = std::filesystem;
@@ -211,13 +212,13 @@ protected:
     {
         base = fs::temp_directory_path() / ("zlv-plot-" + std::to_string(::getpid()));
         fs::remove_all(base);
-        fs::create_directories(base / "root" / "Resources" / "plugins" / "Zelvane");
+        fs::create_directories(setupFolderUnder(base / "root"));
     }
     void TearDown() override { fs::remove_all(base); }
 
     ProgramResult plot(const std::string& setup, const std::string& script, const std::string& extra = "")
     {
-        std::ofstream(base / "root" / "Resources" / "plugins" / "Zelvane" / "Zelvane.ini") << setup;
+        std::ofstream(setupFileUnder(base / "root")) << setup;
         std::ofstream(base / "session.zsim") << script;
         return runProgram(kSim + " plot " + quoted((base / "session.zsim").string()) + " --svg " +
                           quoted(svgPath()) + " --root " + quoted((base / "root").string()) +
@@ -354,7 +355,7 @@ TEST_F(PlotRun, PressesWithNoSetupFileAreSaidToBindNothing)
                      "presses of the script moved nothing\n");
     // With a setup file that binds them, or none of the presses, nothing is said.
     EXPECT_EQ(plot(kSetup, "press F5\nrun 0.5\n").err, "");
-    fs::remove(base / "root" / "Resources" / "plugins" / "Zelvane" / "Zelvane.ini");
+    fs::remove(setupFileUnder(base / "root"));
     std::ofstream(base / "session.zsim") << "run 0.5\n";
     EXPECT_EQ(runProgram(run).err, "");
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "SetupFolder.h"
 #include "CallOrder.h"
 #include "sim/Host.h"
 #include "tools/KeyNames.h"
@@ -50,7 +51,7 @@ protected:
 
     fs::path setupFile()
     {
-        return fs::path(host.root()) / "Resources" / "plugins" / "Zelvane" / "Zelvane.ini";
+        return setupFileUnder(fs::path(host.root()));
     }
 
     void writeSetup(const std::string& text)

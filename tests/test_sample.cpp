@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "SetupFolder.h"
 #include "sim/Host.h"
 #include "tools/KeyNames.h"
 #include "tools/Report.h"
@@ -43,7 +44,7 @@ protected:
         zsim::HostOptions o;
         o.fps = 1000;  // fine enough that frames do not round the intervals
         host = std::make_unique<zsim::Host>(o);
-        const fs::path folder = fs::path(host->root()) / "Resources" / "plugins" / "Zelvane";
+        const fs::path folder = setupFolderUnder(fs::path(host->root()));
         fs::create_directories(folder);
         fs::copy_file(ZLV_SAMPLE_SETUP, folder / "Zelvane.ini");
         std::string error;
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Parts, SampleFile, ::testing::ValuesIn(kParts));
 TEST(SampleFileLog, LoadsCleanly)
 {
     zsim::Host host;
-    const fs::path folder = fs::path(host.root()) / "Resources" / "plugins" / "Zelvane";
+    const fs::path folder = setupFolderUnder(fs::path(host.root()));
     fs::create_directories(folder);
     fs::copy_file(ZLV_SAMPLE_SETUP, folder / "Zelvane.ini");
     std::string error;
@@ -128,7 +129,7 @@ TEST(SampleFileInADecimalCommaLocale, ReadsAsInTheCLocale)
         zsim::HostOptions o;
         o.locale = locale;
         zsim::Host host(o);
-        const fs::path folder = fs::path(host.root()) / "Resources" / "plugins" / "Zelvane";
+        const fs::path folder = setupFolderUnder(fs::path(host.root()));
         fs::create_directories(folder);
         fs::copy_file(ZLV_SAMPLE_SETUP, folder / "Zelvane.ini");
         std::string error;

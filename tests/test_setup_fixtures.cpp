@@ -13,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "SetupFolder.h"
 #include "sim/Host.h"
 #include "tools/Report.h"
 #include "RunProgram.h"
@@ -37,7 +38,7 @@ std::string runFixture(const std::string& name)
     zsim::Host host;
     const fs::path ini = kData / (name + ".ini");
     if (fs::exists(ini)) {
-        const fs::path folder = fs::path(host.root()) / "Resources" / "plugins" / "Zelvane";
+        const fs::path folder = setupFolderUnder(fs::path(host.root()));
         fs::create_directories(folder);
         fs::copy_file(ini, folder / "Zelvane.ini");
     }

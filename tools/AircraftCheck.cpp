@@ -10,7 +10,7 @@
 #endif
 
 #include "tools/Check.h"
-#include "tools/Program.h"
+#include "tools/SetupFiles.h"
 
 namespace zsim {
 
@@ -29,17 +29,17 @@ bool stderrIsTerminal()
 
 }  // namespace
 
-CheckRun checkAircraft(const std::string& plugin, const std::string& folder, const std::optional<std::string>& root,
+ExitStatus checkAircraft(const std::string& plugin, const std::string& folder, const std::optional<std::string>& root,
                        const std::string& file, CheckReport& report, std::string& error)
 {
     std::error_code ec;
     if (!fs::is_directory(fs::u8path(folder), ec)) {
         error = (fs::exists(fs::u8path(folder), ec) ? folder + " is not a folder" : "no aircraft folder " + folder);
-        return CheckRun::NoFile;
+        return kExitNoFile;
     }
     PluginNames names;
     if (const ExitStatus asked = pluginNames(plugin, names, error); asked != kExitOk)
-        return asked == kExitCannotLoad ? CheckRun::CannotLoad : CheckRun::CannotWrite;
+        return asked;
     AircraftScan scan = scanAircraft(folder, names.prefix, stderrIsTerminal() ? &std::cerr : nullptr);
 
     // The plug-in reads the simulator's own file where there is one, and
@@ -61,11 +61,10 @@ CheckRun checkAircraft(const std::string& plugin, const std::string& folder, con
         choice = SetupChoice::Aircraft;
         setup = *scan.setupFile;
     }
-    const CheckRun ran = checkSetupFile(plugin, setup, report, error);
-    if (ran != CheckRun::Done)
+    if (const ExitStatus ran = checkSetupFile(plugin, setup, report, error); ran != kExitOk)
         return ran;
     report.aircraft = judgeAircraft(std::move(scan), names, report.parts, choice, setup, ignored);
-    return CheckRun::Done;
+    return kExitOk;
 }
 
 }  // namespace zsim

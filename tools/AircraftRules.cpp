@@ -10,7 +10,7 @@
 #include <map>
 
 #include "tools/Check.h"
-#include "tools/Program.h"
+#include "tools/Session.h"
 #include "tools/Suggest.h"
 
 namespace zsim {

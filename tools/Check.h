@@ -50,6 +50,8 @@ struct CheckReport {
     bool parseError = false;
     std::vector<std::string> faults;     // what the plug-in left registered
     std::optional<AircraftReport> aircraft;  // with --aircraft
+    // Why the file is no text, when it is none: then nothing was run.
+    std::optional<std::string> notText;
 
     // The status check exits with: kExitFault when the plug-in left
     // something registered; else the worse of the file's (kExitOk clean,
@@ -58,22 +60,21 @@ struct CheckReport {
     ExitStatus status() const;
 };
 
-enum class CheckRun { Done, NoFile, NotText, CannotLoad, CannotWrite };
-
 // Runs the plug-in with the file at `path` as its setup file (with none
-// when `path` is empty) and fills the report. A file that is not text (an
-// executable, a NUL-heavy or binary file with no encoding mark) is NotText,
-// with why in `error`, and not run. When the file cannot be read, the
-// plug-in cannot be loaded or its root cannot be made, says which, with the
-// reason in `error`.
-CheckRun checkSetupFile(const std::string& plugin, const std::string& path, CheckReport& report,
+// when `path` is empty) and fills the report: kExitOk when it ran. A file
+// that is not text (an executable, a NUL-heavy or binary file with no
+// encoding mark) is kExitNoFile with why in the report's notText, and not
+// run. A file that cannot be read is kExitNoFile, a plug-in that cannot be
+// loaded kExitCannotLoad and a root that cannot be made kExitCannotWrite,
+// each with the reason in `error`.
+ExitStatus checkSetupFile(const std::string& plugin, const std::string& path, CheckReport& report,
                         std::string& error);
 
 // With an aircraft: reads the aircraft in `folder`, then checks the setup
 // file the plug-in reads there (`file` when given; else the simulator's own
 // under `root`, which takes precedence, or the aircraft's own), and fills
 // the report's aircraft section (AircraftCheck.cpp).
-CheckRun checkAircraft(const std::string& plugin, const std::string& folder, const std::optional<std::string>& root,
+ExitStatus checkAircraft(const std::string& plugin, const std::string& folder, const std::optional<std::string>& root,
                        const std::string& file, CheckReport& report, std::string& error);
 
 // Why a setup file's bytes are no text, or none when they are: an

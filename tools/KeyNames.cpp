@@ -119,4 +119,10 @@ std::optional<XPLMKeyFlags> modifierNamed(const std::string& name)
     return std::nullopt;
 }
 
+std::string keyText(unsigned char code, XPLMKeyFlags flags)
+{
+    const std::string mods = modifierText(flags);
+    return keyName(code) + (mods.empty() ? "" : " " + mods);
+}
+
 }  // namespace zsim

@@ -18,6 +18,9 @@ std::optional<XPLMKeyFlags> parseModifiers(const std::string& text);
 std::string keyName(unsigned char code);
 // "SHIFT+CONTROL"; "" for no flags; bits the list has no name for as "+N".
 std::string modifierText(XPLMKeyFlags flags);
+// A key with its modifiers, as every tool shows a binding or a press:
+// "F5 SHIFT+CONTROL", or "F5" alone.
+std::string keyText(unsigned char code, XPLMKeyFlags flags);
 
 // The key names in the list's order.
 std::vector<std::string> keyNameList();

@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "tools/Program.h"
+#include "items/ZLV_Parts.def"
+#include "tools/CommandLine.h"
+#include "tools/Session.h"
 
 namespace zsim {
 
@@ -19,7 +21,7 @@ const char* const kLiveHelp =
     "Two modes, switched by Tab. Key mode: every key typed reaches the plug-in as the\n"
     "simulator's key, except Tab and q. Command mode: 1 to 9 or the up and down arrows\n"
     "choose a part; o, c and t fire its open, close and toggle commands; r copies FILE into\n"
-    "place and reloads it through tamrock/doors/reload_setup. q quits in either mode.\n"
+    "place and reloads it through " ZLV_RELOAD_COMMAND ". q quits in either mode.\n"
     "Standard input must be a terminal.\n";
 
 // live's words, the same with the terminal library or without: its file
@@ -27,10 +29,11 @@ const char* const kLiveHelp =
 std::optional<int> readLiveArguments(int argc, char** argv, SessionOptions& options)
 {
     const char* const tool = "zelvane-sim live";
-    std::string file;
-    if (const std::optional<int> ended = endedByArguments(readArguments(
-            argc, argv, tool, kLiveHelp, "setup file", file, &options, nullptr, std::cout, std::cerr)))
-        return ended;
+    ReadWords words = readArguments(argc, argv, {tool, kLiveHelp, "setup file", true, nullptr}, std::cout, std::cerr);
+    if (words.ended)
+        return words.ended;
+    options = words.options;
+    const std::string& file = words.operand;
     // FILE and --setup FILE name the same thing; given both, neither wins.
     if (!file.empty() && !options.setupPath.empty()) {
         usageError(std::cerr, tool, "one setup file at a time, not \"" + file + "\" and --setup \"" +
@@ -72,7 +75,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kReloadCommand = "tamrock/doors/reload_setup";
+const char* const kReloadCommand = ZLV_RELOAD_COMMAND;
 
 volatile std::sig_atomic_t gQuit = 0;
 
@@ -129,12 +132,6 @@ private:
     explicit Screen(SCREEN* terminal) : terminal_(terminal) {}
     SCREEN* terminal_;
 };
-
-std::string keyText(unsigned char key, XPLMKeyFlags flags)
-{
-    const std::string mods = modifierText(flags);
-    return keyName(key) + (mods.empty() ? "" : " " + mods);
-}
 
 void put(int row, int column, const std::string& text)
 {
@@ -360,8 +357,10 @@ int liveMain(int argc, char** argv)
                     if (!parts.empty())
                         view.chosen = (view.chosen + (code == KEY_UP ? parts.size() - 1 : 1)) % parts.size();
                 } else if ((code == 'o' || code == 'c' || code == 't') && view.chosen < parts.size()) {
-                    const char* suffix = code == 'o' ? "_open" : code == 'c' ? "_close" : "_toggle";
-                    view.last = fire(host, "tamrock/doors/" + parts[view.chosen].name + suffix);
+                    const char* action = code == 'o'   ? ZLV_COMMAND_OPEN
+                                         : code == 'c' ? ZLV_COMMAND_CLOSE
+                                                       : ZLV_COMMAND_TOGGLE;
+                    view.last = fire(host, partCommand(parts[view.chosen].name, action));
                 } else if (code == 'r') {
                     view.last = reload(host, options);
                 } else {

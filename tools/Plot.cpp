@@ -8,7 +8,9 @@
 #include <iostream>
 
 #include "tools/KeyNames.h"
-#include "tools/Program.h"
+#include "tools/CommandLine.h"
+#include "tools/Session.h"
+#include "tools/SetupFiles.h"
 
 namespace zsim {
 
@@ -67,8 +69,7 @@ double tickStep(double span)
 
 std::string pressLabel(const PressMark& p)
 {
-    const std::string mods = modifierText(p.flags);
-    return keyName(p.key) + (mods.empty() ? "" : " " + mods) + (p.bindings == 0 ? " (unbound)" : "");
+    return keyText(p.key, p.flags) + (p.bindings == 0 ? " (unbound)" : "");
 }
 
 // A command by the last part of its name ("cargo_bay_door_open"), with how
@@ -106,13 +107,21 @@ bool atRest(const PartTrace& p)
     return !p.stretches.empty() && !p.stretches.front().empty();
 }
 
-}  // namespace
+// Where everything goes: the plot's box below the marks' label rows, and
+// time and position to x and y within it.
+struct Layout {
+    double span;        // the session's simulated seconds
+    double plotWidth, plotHeight;
+    double top;         // the plot's top, below the marks' labels
+    double sx, sy;      // pixels a second, pixels a step of position
+    std::vector<int> rows;  // each mark's label row, counted up from the plot
+    double px(double t) const { return kLeft + t * sx; }
+    double py(double v) const { return top + (kHighest - v) * sy; }
+};
 
-std::string plotSvg(const Recorder& recording, const std::string& title, double framePeriod)
+// The presses, commands and clicks, in time order.
+std::vector<Mark> marksOf(const Recorder& recording, double framePeriod)
 {
-    const double span = recording.endTime() > 0 ? recording.endTime() : 1.0;
-    const double plotWidth = kWidth - kLeft - kRight;
-
     std::vector<Mark> marks;
     for (const PressMark& p : recording.presses())
         marks.push_back({p.time, pressLabel(p), p.bindings > 0,
@@ -129,13 +138,19 @@ std::string plotSvg(const Recorder& recording, const std::string& title, double 
                          "<g class=\"click\" data-time=\"" + num(c.time) + "\" data-menu-item=\"" +
                              xml(c.path) + "\">"});
     std::stable_sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) { return a.time < b.time; });
+    return marks;
+}
 
+Layout layoutOf(const Recorder& recording, const std::vector<Mark>& marks)
+{
+    Layout L;
+    L.span = recording.endTime() > 0 ? recording.endTime() : 1.0;
+    L.plotWidth = kWidth - kLeft - kRight;
     // Labels stand above the plot in rows, each in the first row where it
     // clears the label before it.
-    std::vector<int> rows;
     std::vector<double> rowEnds;
     for (const Mark& m : marks) {
-        const double x = kLeft + m.time / span * plotWidth;
+        const double x = kLeft + m.time / L.span * L.plotWidth;
         const double width = 7.5 * double(m.label.size()) + 8.0;
         std::size_t row = 0;
         while (row < rowEnds.size() && rowEnds[row] > x)
@@ -143,70 +158,73 @@ std::string plotSvg(const Recorder& recording, const std::string& title, double 
         if (row == rowEnds.size())
             rowEnds.push_back(0);
         rowEnds[row] = x + width;
-        rows.push_back(static_cast<int>(row));
+        L.rows.push_back(static_cast<int>(row));
     }
-    const double top = kTitleHeight + kRowHeight * double(std::max<std::size_t>(rowEnds.size(), 1)) + 6;
-    const double plotHeight = kHeight - top - kBottom;
-    const double sx = plotWidth / span, sy = plotHeight / (kHighest - kLowest);
-    auto px = [&](double t) { return kLeft + t * sx; };
-    auto py = [&](double v) { return top + (kHighest - v) * sy; };
+    L.top = kTitleHeight + kRowHeight * double(std::max<std::size_t>(rowEnds.size(), 1)) + 6;
+    L.plotHeight = kHeight - L.top - kBottom;
+    L.sx = L.plotWidth / L.span;
+    L.sy = L.plotHeight / (kHighest - kLowest);
+    return L;
+}
 
+// The axes and grid, in the layout's box.
+std::string axesSvg(const Layout& L)
+{
     std::string s;
-    s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(kWidth) + "\" height=\"" +
-         num(kHeight) + "\" viewBox=\"0 0 " + num(kWidth) + " " + num(kHeight) +
-         "\" font-family=\"sans-serif\" font-size=\"12\" data-end-time=\"" + num(recording.endTime()) +
-         "\" data-time-to-x=\"" + num(kLeft) + " " + num(sx) + "\" data-position-to-y=\"" +
-         num(top + kHighest * sy) + " " + num(-sy) + "\">\n";
-    s += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-    s += "<text x=\"" + num(kLeft) + "\" y=\"20\" font-size=\"15\">" + xml(title) + "</text>\n";
-
-    // Axes and grid.
     s += "<g class=\"axes\" stroke=\"#ddd\" fill=\"#444\">\n";
     for (int v : {0, 25, 50, 75, 99}) {
-        s += "  <line x1=\"" + num(kLeft) + "\" x2=\"" + num(kLeft + plotWidth, 6) + "\" y1=\"" +
-             num(py(v), 6) + "\" y2=\"" + num(py(v), 6) + "\"/>\n";
-        s += "  <text stroke=\"none\" x=\"" + num(kLeft - 6) + "\" y=\"" + num(py(v) + 4, 6) +
+        s += "  <line x1=\"" + num(kLeft) + "\" x2=\"" + num(kLeft + L.plotWidth, 6) + "\" y1=\"" +
+             num(L.py(v), 6) + "\" y2=\"" + num(L.py(v), 6) + "\"/>\n";
+        s += "  <text stroke=\"none\" x=\"" + num(kLeft - 6) + "\" y=\"" + num(L.py(v) + 4, 6) +
              "\" text-anchor=\"end\">" + std::to_string(v) + "</text>\n";
     }
-    const double step = tickStep(span);
-    for (double t = 0; t <= span + step * 1e-6; t += step) {
-        s += "  <line x1=\"" + num(px(t), 6) + "\" x2=\"" + num(px(t), 6) + "\" y1=\"" +
-             num(top + plotHeight, 6) + "\" y2=\"" + num(top + plotHeight + 5, 6) + "\" stroke=\"#444\"/>\n";
-        s += "  <text stroke=\"none\" x=\"" + num(px(t), 6) + "\" y=\"" + num(top + plotHeight + 18, 6) +
+    const double step = tickStep(L.span);
+    for (double t = 0; t <= L.span + step * 1e-6; t += step) {
+        s += "  <line x1=\"" + num(L.px(t), 6) + "\" x2=\"" + num(L.px(t), 6) + "\" y1=\"" +
+             num(L.top + L.plotHeight, 6) + "\" y2=\"" + num(L.top + L.plotHeight + 5, 6) + "\" stroke=\"#444\"/>\n";
+        s += "  <text stroke=\"none\" x=\"" + num(L.px(t), 6) + "\" y=\"" + num(L.top + L.plotHeight + 18, 6) +
              "\" text-anchor=\"middle\">" + num(t, 6) + "</text>\n";
     }
-    s += "  <rect x=\"" + num(kLeft) + "\" y=\"" + num(top, 6) + "\" width=\"" + num(plotWidth, 6) +
-         "\" height=\"" + num(plotHeight, 6) + "\" fill=\"none\" stroke=\"#444\"/>\n";
-    s += "  <text stroke=\"none\" x=\"" + num(kLeft + plotWidth / 2, 6) + "\" y=\"" + num(kHeight - 8) +
+    s += "  <rect x=\"" + num(kLeft) + "\" y=\"" + num(L.top, 6) + "\" width=\"" + num(L.plotWidth, 6) +
+         "\" height=\"" + num(L.plotHeight, 6) + "\" fill=\"none\" stroke=\"#444\"/>\n";
+    s += "  <text stroke=\"none\" x=\"" + num(kLeft + L.plotWidth / 2, 6) + "\" y=\"" + num(kHeight - 8) +
          "\" text-anchor=\"middle\">simulated time (s)</text>\n";
-    s += "  <text stroke=\"none\" transform=\"translate(16 " + num(top + plotHeight / 2, 6) +
+    s += "  <text stroke=\"none\" transform=\"translate(16 " + num(L.top + L.plotHeight / 2, 6) +
          ") rotate(-90)\" text-anchor=\"middle\">position</text>\n";
     s += "</g>\n";
+    return s;
+}
 
-    // Presses, commands and clicks under the lines, so a line is never
-    // hidden by a mark.
+// Each mark a dashed line at its time, its label in its row above the plot.
+std::string marksSvg(const Layout& L, const std::vector<Mark>& marks)
+{
+    std::string s;
     s += "<g class=\"marks\">\n";
     for (std::size_t i = 0; i < marks.size(); ++i) {
         const Mark& m = marks[i];
         const std::string colour = m.reached ? "#555" : "#bbb";
-        const double x = px(m.time);
+        const double x = L.px(m.time);
         s += "  " + m.open + "\n";
-        s += "    <line x1=\"" + num(x, 6) + "\" x2=\"" + num(x, 6) + "\" y1=\"" + num(top, 6) +
-             "\" y2=\"" + num(top + plotHeight, 6) +
+        s += "    <line x1=\"" + num(x, 6) + "\" x2=\"" + num(x, 6) + "\" y1=\"" + num(L.top, 6) +
+             "\" y2=\"" + num(L.top + L.plotHeight, 6) +
              "\" stroke=\"" + colour + "\" stroke-dasharray=\"4 3\"/>\n";
-        s += "    <text x=\"" + num(x + 3, 6) + "\" y=\"" + num(top - kRowHeight * rows[i] - 6, 6) +
+        s += "    <text x=\"" + num(x + 3, 6) + "\" y=\"" + num(L.top - kRowHeight * L.rows[i] - 6, 6) +
              "\" fill=\"" + colour + "\" font-size=\"11\">" + xml(m.label) + "</text>\n";
         s += "  </g>\n";
     }
     s += "</g>\n";
+    return s;
+}
 
-    // The lines, one group a part.
+// The lines, one group a part.
+std::string partsSvg(const Layout& L, const std::vector<PartTrace>& parts)
+{
+    std::string s;
     s += "<g class=\"parts\" fill=\"none\" stroke-width=\"2\" stroke-linejoin=\"round\">\n";
-    const auto& parts = recording.parts();
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const PartTrace& p = parts[i];
         // A part that never moved keeps its data, undrawn: nine lines on
-        // top of each other at 0 would hide which of them is which.
+        // L.top of each other at 0 would hide which of them is which.
         s += "  <g class=\"part\" data-part=\"" + xml(p.name) + "\" data-dataref=\"" + xml(p.dataref) +
              "\" stroke=\"" + kColours[i % std::size(kColours)] + "\"" +
              (atRest(p) ? " data-at-rest=\"" + std::to_string(p.stretches.front().front().value) +
@@ -217,17 +235,22 @@ std::string plotSvg(const Recorder& recording, const std::string& title, double 
         for (const auto& stretch : p.stretches) {
             s += "    <polyline points=\"";
             for (std::size_t k = 0; k < stretch.size(); ++k)
-                s += (k ? " " : "") + num(px(stretch[k].time), 8) + "," + num(py(stretch[k].value), 8);
+                s += (k ? " " : "") + num(L.px(stretch[k].time), 8) + "," + num(L.py(stretch[k].value), 8);
             s += "\"/>\n";
         }
         s += "  </g>\n";
     }
     s += "</g>\n";
+    return s;
+}
 
-    // One label a line beside the plot, then the parts at rest by name.
+// One label a line beside the plot, then the parts at rest by name.
+std::string legendSvg(const Layout& L, const std::vector<PartTrace>& parts)
+{
+    std::string s;
     s += "<g class=\"legend\">\n";
-    const double x = kLeft + plotWidth + 16;
-    double y = top + 8;
+    const double x = kLeft + L.plotWidth + 16;
+    double y = L.top + 8;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (atRest(parts[i]))
             continue;
@@ -254,13 +277,35 @@ std::string plotSvg(const Recorder& recording, const std::string& title, double 
         y += 16;
     }
     s += "</g>\n";
+    return s;
+}
+
+}  // namespace
+
+std::string plotSvg(const Recorder& recording, const std::string& title, double framePeriod)
+{
+    const std::vector<Mark> marks = marksOf(recording, framePeriod);
+    const Layout L = layoutOf(recording, marks);
+    std::string s;
+    s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(kWidth) + "\" height=\"" +
+         num(kHeight) + "\" viewBox=\"0 0 " + num(kWidth) + " " + num(kHeight) +
+         "\" font-family=\"sans-serif\" font-size=\"12\" data-end-time=\"" + num(recording.endTime()) +
+         "\" data-time-to-x=\"" + num(kLeft) + " " + num(L.sx) + "\" data-position-to-y=\"" +
+         num(L.top + kHighest * L.sy) + " " + num(-L.sy) + "\">\n";
+    s += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+    s += "<text x=\"" + num(kLeft) + "\" y=\"20\" font-size=\"15\">" + xml(title) + "</text>\n";
+    s += axesSvg(L);
+    // Presses, commands and clicks under the lines, so a line is never
+    // hidden by a mark.
+    s += marksSvg(L, marks);
+    s += partsSvg(L, recording.parts());
+    s += legendSvg(L, recording.parts());
     s += "</svg>\n";
     return s;
 }
 
 int plotMain(int argc, char** argv)
 {
-    SessionOptions options;
     std::string svg;
     auto svgOption = [&](int count, char** words, int& i, std::string& error) {
         if (std::string(words[i]) != "--svg")
@@ -271,10 +316,12 @@ int plotMain(int argc, char** argv)
             svg = words[++i];
         return true;
     };
-    if (const std::optional<int> ended = endedByArguments(readArguments(
-            argc, argv, "zelvane-sim plot", kPlotHelp, "script", options.scriptPath, &options, svgOption,
-            std::cout, std::cerr)))
-        return *ended;
+    ReadWords words = readArguments(argc, argv, {"zelvane-sim plot", kPlotHelp, "script", true, svgOption},
+                                    std::cout, std::cerr);
+    if (words.ended)
+        return *words.ended;
+    SessionOptions& options = words.options;
+    options.scriptPath = words.operand;
     if (svg.empty()) {
         usageError(std::cerr, "zelvane-sim plot", "no --svg file given");
         return kExitUsage;
@@ -297,7 +344,7 @@ int plotMain(int argc, char** argv)
         return kExitCannotWrite;
     }
     // The picture never takes the place of what the session reads.
-    const std::string plugin = options.plugin.empty() ? defaultPluginPath() : options.plugin;
+    const std::string& plugin = options.plugin;
     for (const std::string& input : {options.scriptPath, options.setupPath, plugin}) {
         if (!input.empty() && fs::equivalent(svgPath, fs::u8path(input), ec)) {
             usageError(std::cerr, "zelvane-sim plot", "--svg " + svg + " is an input of the session");

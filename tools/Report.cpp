@@ -65,10 +65,15 @@ std::string visibleText(const std::string& text)
 std::string partName(const std::string& dataref)
 {
     std::string name = dataref.substr(dataref.rfind('/') + 1);
-    const std::string suffix = "_transit";
+    const std::string suffix = ZLV_DATAREF_SUFFIX;
     if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
         name.erase(name.size() - suffix.size());
     return name;
+}
+
+std::string partCommand(const std::string& name, const char* action)
+{
+    return ZLV_DATAREF_PREFIX + name + "_" + action;
 }
 
 std::vector<PartView> partsOf(Host& host, XPLMPluginID plugin)
@@ -79,17 +84,32 @@ std::vector<PartView> partsOf(Host& host, XPLMPluginID plugin)
         PartView p;
         p.dataref = d->name;
         p.name = partName(d->name);
+        p.read = d->readInt;
+        p.readRefcon = d->readRefcon;
+        p.toggle = partCommand(p.name, ZLV_COMMAND_TOGGLE);
+        p.open = partCommand(p.name, ZLV_COMMAND_OPEN);
+        p.close = partCommand(p.name, ZLV_COMMAND_CLOSE);
         const std::size_t loop = parts.size() + 1;
-        if (loop < loops.size() && loops[loop]->calls > 0)
-            p.interval = loops[loop]->lastResult;
+        if (loop < loops.size()) {
+            p.step = loops[loop]->fn;
+            p.stepRefcon = loops[loop]->refcon;
+            if (loops[loop]->calls > 0)
+                p.interval = loops[loop]->lastResult;
+        }
         parts.push_back(p);
     }
     for (const Hotkey* k : host.hotkeys().liveOf(plugin)) {
         auto part = describedPart(k->description);
         if (part && *part < parts.size() && !parts[*part].binding)
-            parts[*part].binding = Binding{k->key, k->flags, k->description};
+            parts[*part].binding = Binding{k->key, k->flags, k->description, k->callback, k->refcon};
     }
     return parts;
+}
+
+XPLMFlightLoop_f announcementOf(Host& host, XPLMPluginID plugin)
+{
+    const std::vector<const FlightLoop*> loops = host.loops().liveOf(plugin);
+    return loops.empty() ? nullptr : loops.front()->fn;
 }
 
 std::string settingsReport(Host& host, XPLMPluginID plugin)
@@ -106,9 +126,7 @@ std::string settingsReport(Host& host, XPLMPluginID plugin)
     }
     out += "bindings:\n";
     for (const Hotkey* k : host.hotkeys().liveOf(plugin)) {
-        const std::string mods = modifierText(k->flags);
-        out += "  " + keyName(k->key) + (mods.empty() ? "" : " " + mods) + " \"" + k->description +
-               "\"\n";
+        out += "  " + keyText(k->key, k->flags) + " \"" + k->description + "\"\n";
     }
     return out;
 }

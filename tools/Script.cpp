@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "items/ZLV_Parts.def"
 #include "tools/KeyNames.h"
 #include "tools/Report.h"
 
@@ -47,6 +48,8 @@ std::string restOfLine(const std::string& line, const std::string& first)
     return from == std::string::npos || to < from ? "" : line.substr(from, to - from + 1);
 }
 
+using Words = std::vector<std::string>;
+
 void listMenu(std::ostream& out, const Menus& menus, const Menu& menu, int depth)
 {
     out << "           " << std::string(2 * depth, ' ') << menu.name << "\n";
@@ -61,7 +64,73 @@ void listMenu(std::ostream& out, const Menus& menus, const Menu& menu, int depth
     }
 }
 
+// The script's commands: what runLine reads a line by and what the usage
+// lists, in the usage's order.
+struct ScriptCommand {
+    const char* name;
+    const char* arguments;    // as the usage names them, "" for none
+    std::size_t least, most;  // how many words may follow the name
+    bool wholeLine;           // takes the rest of the line as one argument instead
+    bool (Script::*run)(const Words& w, const std::string& rest, std::string& error);
+    const char* note;         // what the usage says of it beyond its form, or nullptr
+};
+
 }  // namespace
+
+struct Script::Table {
+    static const ScriptCommand kCommands[];
+};
+
+const ScriptCommand Script::Table::kCommands[] = {
+    {"run", "SECONDS", 1, 1, false, &Script::runFor, nullptr},
+    {"show", "", 0, 0, false, &Script::show, nullptr},
+    {"read", "NAME", 1, 1, false, &Script::read, nullptr},
+    {"press", "KEY [MODIFIERS]", 1, 2, false, &Script::press, nullptr},
+    {"bindings", "", 0, 0, false, &Script::bindings, nullptr},
+    {"command", "NAME", 1, 1, false, &Script::fire, nullptr},
+    {"hold", "NAME SECONDS", 2, 2, false, &Script::fire, nullptr},
+    {"commands", "", 0, 0, false, &Script::commands, nullptr},
+    {"click", "MENU/ITEM...", 0, 0, true, &Script::click, nullptr},
+    {"menus", "", 0, 0, false, &Script::menus, nullptr},
+    {"log", "", 0, 0, false, &Script::log, nullptr},
+    {"message", "NUMBER [SENDER]", 1, 2, false, &Script::message, nullptr},
+    {"load", "STAND-IN", 1, 1, false, &Script::load, nullptr},
+    {"received", "STAND-IN", 1, 1, false, &Script::received, nullptr},
+    {"stop", "", 0, 0, false, &Script::stop, nullptr},
+    {"start", "", 0, 0, false, &Script::start,
+     "(which loads the plug-in afresh, as the simulator loads it for each start)"},
+};
+
+std::string scriptCommandsText(const std::string& before, std::size_t width)
+{
+    // Each command's form stays on one line; the words around them wrap.
+    std::vector<std::string> units = words(before);
+    const std::size_t count = std::size(Script::Table::kCommands);
+    for (std::size_t i = 0; i < count; ++i) {
+        const ScriptCommand& c = Script::Table::kCommands[i];
+        std::string form = c.name;
+        if (*c.arguments != '\0')
+            form += std::string(" ") + c.arguments;
+        const bool last = i + 1 == count;
+        if (c.note == nullptr) {
+            units.push_back(form + (last ? "." : ","));
+            continue;
+        }
+        units.push_back(form);
+        std::vector<std::string> note = words(c.note);
+        note.back() += last ? "." : ",";
+        units.insert(units.end(), note.begin(), note.end());
+    }
+    std::string text, line;
+    for (const std::string& u : units) {
+        if (!line.empty() && line.size() + 1 + u.size() > width) {
+            text += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + u;
+    }
+    return text + line + "\n";
+}
 
 Script::Script(Host& host, XPLMPluginID plugin, std::ostream& out)
     : host_(host), plugin_(plugin), out_(out)
@@ -107,204 +176,228 @@ bool Script::runLine(const std::string& rawLine, std::string& error)
         line.erase(hash);
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
-    const std::vector<std::string> w = words(line);
+    const Words w = words(line);
     if (w.empty())
         return true;
     const std::string& cmd = w[0];
-    auto arity = [&](std::size_t least, std::size_t most) {
-        if (w.size() - 1 < least || w.size() - 1 > most) {
+    for (const ScriptCommand& c : Table::kCommands) {
+        if (cmd != c.name)
+            continue;
+        const std::size_t given = w.size() - 1;
+        if (!c.wholeLine && (given < c.least || given > c.most)) {
             error = "\"" + cmd + "\" takes " +
-                    (least == most ? std::to_string(least)
-                                   : std::to_string(least) + " to " + std::to_string(most)) +
-                    " argument" + (most == 1 ? "" : "s");
+                    (c.least == c.most ? std::to_string(c.least)
+                                       : std::to_string(c.least) + " to " + std::to_string(c.most)) +
+                    " argument" + (c.most == 1 ? "" : "s");
             return false;
         }
-        return true;
-    };
+        return (this->*c.run)(w, c.wholeLine ? restOfLine(line, cmd) : std::string(), error);
+    }
+    error = "unknown command \"" + cmd + "\"";
+    return false;
+}
 
-    if (cmd == "run") {
-        double seconds = 0;
-        if (!arity(1, 1))
-            return false;
-        if (!parseSeconds(w[1], seconds)) {
-            error = "bad number of seconds \"" + w[1] + "\"";
-            return false;
-        }
-        host_.runSeconds(seconds);
-        stamp() << "run " << w[1] << "\n";
-    } else if (cmd == "show") {
-        if (!arity(0, 0))
-            return false;
-        stamp() << "show\n";
-        for (const Dataref* d : host_.datarefs().liveOf(plugin_)) {
-            auto v = host_.readInt(d->name);
-            out_ << "           " << d->name << " = " << (v ? std::to_string(*v) : "?") << "\n";
-        }
-    } else if (cmd == "read") {
-        if (!arity(1, 1))
-            return false;
-        auto v = host_.readInt(w[1]);
-        if (!v) {
-            error = "no integer dataref \"" + w[1] + "\"";
-            return false;
-        }
-        stamp() << "read " << w[1] << " = " << *v << "\n";
-    } else if (cmd == "press") {
-        if (!arity(1, 2))
-            return false;
-        auto key = parseKey(w[1]);
-        if (!key) {
-            error = "unknown key name \"" + w[1] + "\"";
-            return false;
-        }
-        XPLMKeyFlags flags = 0;
-        if (w.size() == 3) {
-            auto f = parseModifiers(w[2]);
-            if (!f) {
-                error = "unknown modifiers \"" + w[2] + "\"";
-                return false;
-            }
-            flags = *f;
-        }
-        int n = host_.press(*key, flags);
-        std::string mods = modifierText(flags);
-        stamp() << "press " << keyName(*key) << (mods.empty() ? "" : " " + mods) << " -> " << n
-                << (n == 1 ? " binding" : " bindings") << "\n";
-    } else if (cmd == "command" || cmd == "hold") {
-        if (cmd == "command" ? !arity(1, 1) : !arity(2, 2))
-            return false;
-        XPLMCommandRef ref = host_.commands().find(w[1]);
-        if (ref == nullptr) {
-            error = "no command \"" + w[1] + "\"";
-            return false;
-        }
-        // A click lasts one frame; a hold at least one.
-        std::int64_t frames = 1;
-        if (cmd == "hold") {
-            double seconds = 0;
-            if (!parseSeconds(w[2], seconds)) {
-                error = "bad number of seconds \"" + w[2] + "\"";
-                return false;
-            }
-            frames = std::max<std::int64_t>(std::llround(seconds * host_.loops().fps()), 1);
-        }
-        int n = host_.holdCommand(ref, frames);
-        stamp() << cmd << " " << w[1] << (cmd == "hold" ? " " + w[2] : "") << " -> " << n
-                << (n == 1 ? " handler" : " handlers") << "\n";
-    } else if (cmd == "commands") {
-        if (!arity(0, 0))
-            return false;
-        stamp() << "commands\n";
-        for (const Command& c : host_.commands().all())
-            out_ << "           " << c.name << " \"" << c.description << "\"\n";
-    } else if (cmd == "click") {
-        const std::string path = restOfLine(line, cmd);
-        if (path.empty()) {
-            error = "\"click\" takes a menu item's path, such as Plugins/Zelvane/Reload Zelvane.ini";
-            return false;
-        }
-        std::string why;
-        if (!host_.click(path, why)) {
-            error = why;
-            return false;
-        }
-        stamp() << "click " << path << "\n";
-    } else if (cmd == "menus") {
-        if (!arity(0, 0))
-            return false;
-        stamp() << "menus\n";
-        for (XPLMMenuID top : host_.menus().topLevel())
-            if (const Menu* m = host_.menus().byId(top); m != nullptr && !m->dead)
-                listMenu(out_, host_.menus(), *m, 0);
-    } else if (cmd == "bindings") {
-        if (!arity(0, 0))
-            return false;
-        stamp() << "bindings\n";
-        for (const Hotkey* k : host_.hotkeys().live()) {
-            std::string mods = modifierText(k->flags);
-            out_ << "           " << keyName(k->key) << (mods.empty() ? "" : " " + mods) << " \""
-                 << visibleText(k->description) << "\"\n";
-        }
-    } else if (cmd == "log") {
-        if (!arity(0, 0))
-            return false;
-        stamp() << "log\n";
-        for (const std::string& l : host_.log().linesSince(logShown_))
-            out_ << "           | " << visibleText(l) << "\n";
-        logShown_ = host_.log().text().size();
-    } else if (cmd == "message") {
-        if (!arity(1, 2))
-            return false;
-        long number = 0, from = XPLM_PLUGIN_XPLANE;
-        if (!parseInt(w[1], number) || (w.size() == 3 && !parseInt(w[2], from))) {
-            error = "message takes a message number and an optional sender id";
-            return false;
-        }
-        host_.sendMessage(static_cast<XPLMPluginID>(from), plugin_, static_cast<int>(number),
-                          nullptr);
-        stamp() << "message " << number << " from " << from << "\n";
-    } else if (cmd == "load") {
-        if (!arity(1, 1))
-            return false;
-        const char* signature = w[1] == "DataRefEditor" ? kDataRefEditorSignature
-                                : w[1] == "DataRefTool" ? kDataRefToolSignature
-                                                        : nullptr;
-        if (signature == nullptr) {
-            error = "no stand-in \"" + w[1] + "\" (DataRefEditor or DataRefTool)";
-            return false;
-        }
-        if (host_.plugins().findBySignature(signature) != XPLM_NO_PLUGIN_ID) {
-            error = w[1] + " is already loaded";
-            return false;
-        }
-        host_.loadStandIn(w[1], signature);
-        stamp() << "load " << w[1] << "\n";
-    } else if (cmd == "received") {
-        if (!arity(1, 1))
-            return false;
-        XPLMPluginID standIn = host_.plugins().findStandIn(w[1]);
-        if (standIn == XPLM_NO_PLUGIN_ID) {
-            error = w[1] + " is not loaded";
-            return false;
-        }
-        const auto& got = host_.plugins().find(standIn)->received;
-        stamp() << "received " << w[1] << ": " << got.size()
-                << (got.size() == 1 ? " message" : " messages") << "\n";
-        for (const ReceivedMessage& m : got) {
-            char number[16];
-            std::snprintf(number, sizeof number, "0x%08x", static_cast<unsigned>(m.message));
-            out_ << "           " << number << " " << m.text << "\n";
-        }
-    } else if (cmd == "stop") {
-        if (!arity(0, 0))
-            return false;
-        if (!host_.plugins().find(plugin_)->started) {
-            error = "the plug-in is not started";
-            return false;
-        }
-        host_.stop(plugin_);
-        stopped();
-    } else if (cmd == "start") {
-        if (!arity(0, 0))
-            return false;
-        if (host_.plugins().find(plugin_)->started) {
-            error = "the plug-in is already started";
-            return false;
-        }
-        // Loaded afresh, as the simulator loads a plug-in for each start:
-        // nothing of the last run (an interval the file no longer sets)
-        // lives on in its storage.
-        std::string why;
-        if (!host_.reload(plugin_, why)) {
-            error = "cannot load the plug-in again: " + why;
-            lost_ = true;
-            return false;
-        }
-        started(host_.start(plugin_));
-    } else {
-        error = "unknown command \"" + cmd + "\"";
+bool Script::runFor(const Words& w, const std::string&, std::string& error)
+{
+    double seconds = 0;
+    if (!parseSeconds(w[1], seconds)) {
+        error = "bad number of seconds \"" + w[1] + "\"";
         return false;
     }
+    host_.runSeconds(seconds);
+    stamp() << "run " << w[1] << "\n";
+    return true;
+}
+
+bool Script::show(const Words&, const std::string&, std::string&)
+{
+    stamp() << "show\n";
+    for (const Dataref* d : host_.datarefs().liveOf(plugin_)) {
+        auto v = host_.readInt(d->name);
+        out_ << "           " << d->name << " = " << (v ? std::to_string(*v) : "?") << "\n";
+    }
+    return true;
+}
+
+bool Script::read(const Words& w, const std::string&, std::string& error)
+{
+    auto v = host_.readInt(w[1]);
+    if (!v) {
+        error = "no integer dataref \"" + w[1] + "\"";
+        return false;
+    }
+    stamp() << "read " << w[1] << " = " << *v << "\n";
+    return true;
+}
+
+bool Script::press(const Words& w, const std::string&, std::string& error)
+{
+    auto key = parseKey(w[1]);
+    if (!key) {
+        error = "unknown key name \"" + w[1] + "\"";
+        return false;
+    }
+    XPLMKeyFlags flags = 0;
+    if (w.size() == 3) {
+        auto f = parseModifiers(w[2]);
+        if (!f) {
+            error = "unknown modifiers \"" + w[2] + "\"";
+            return false;
+        }
+        flags = *f;
+    }
+    int n = host_.press(*key, flags);
+    stamp() << "press " << keyText(*key, flags) << " -> " << n << (n == 1 ? " binding" : " bindings") << "\n";
+    return true;
+}
+
+// command and hold: a click lasts one frame; a hold at least one.
+bool Script::fire(const Words& w, const std::string&, std::string& error)
+{
+    const std::string& cmd = w[0];
+    XPLMCommandRef ref = host_.commands().find(w[1]);
+    if (ref == nullptr) {
+        error = "no command \"" + w[1] + "\"";
+        return false;
+    }
+    std::int64_t frames = 1;
+    if (cmd == "hold") {
+        double seconds = 0;
+        if (!parseSeconds(w[2], seconds)) {
+            error = "bad number of seconds \"" + w[2] + "\"";
+            return false;
+        }
+        frames = std::max<std::int64_t>(std::llround(seconds * host_.loops().fps()), 1);
+    }
+    int n = host_.holdCommand(ref, frames);
+    stamp() << cmd << " " << w[1] << (cmd == "hold" ? " " + w[2] : "") << " -> " << n
+            << (n == 1 ? " handler" : " handlers") << "\n";
+    return true;
+}
+
+bool Script::commands(const Words&, const std::string&, std::string&)
+{
+    stamp() << "commands\n";
+    for (const Command& c : host_.commands().all())
+        out_ << "           " << c.name << " \"" << c.description << "\"\n";
+    return true;
+}
+
+bool Script::click(const Words&, const std::string& path, std::string& error)
+{
+    if (path.empty()) {
+        error = "\"click\" takes a menu item's path, such as Plugins/" ZLV_MENU_NAME "/" ZLV_RELOAD_TEXT;
+        return false;
+    }
+    std::string why;
+    if (!host_.click(path, why)) {
+        error = why;
+        return false;
+    }
+    stamp() << "click " << path << "\n";
+    return true;
+}
+
+bool Script::menus(const Words&, const std::string&, std::string&)
+{
+    stamp() << "menus\n";
+    for (XPLMMenuID top : host_.menus().topLevel())
+        if (const Menu* m = host_.menus().byId(top); m != nullptr && !m->dead)
+            listMenu(out_, host_.menus(), *m, 0);
+    return true;
+}
+
+bool Script::bindings(const Words&, const std::string&, std::string&)
+{
+    stamp() << "bindings\n";
+    for (const Hotkey* k : host_.hotkeys().live())
+        out_ << "           " << keyText(k->key, k->flags) << " \"" << visibleText(k->description) << "\"\n";
+    return true;
+}
+
+bool Script::log(const Words&, const std::string&, std::string&)
+{
+    stamp() << "log\n";
+    for (const std::string& l : host_.log().linesSince(logShown_))
+        out_ << "           | " << visibleText(l) << "\n";
+    logShown_ = host_.log().text().size();
+    return true;
+}
+
+bool Script::message(const Words& w, const std::string&, std::string& error)
+{
+    long number = 0, from = XPLM_PLUGIN_XPLANE;
+    if (!parseInt(w[1], number) || (w.size() == 3 && !parseInt(w[2], from))) {
+        error = "message takes a message number and an optional sender id";
+        return false;
+    }
+    host_.sendMessage(static_cast<XPLMPluginID>(from), plugin_, static_cast<int>(number), nullptr);
+    stamp() << "message " << number << " from " << from << "\n";
+    return true;
+}
+
+bool Script::load(const Words& w, const std::string&, std::string& error)
+{
+    const char* signature = w[1] == "DataRefEditor" ? kDataRefEditorSignature
+                            : w[1] == "DataRefTool" ? kDataRefToolSignature
+                                                    : nullptr;
+    if (signature == nullptr) {
+        error = "no stand-in \"" + w[1] + "\" (DataRefEditor or DataRefTool)";
+        return false;
+    }
+    if (host_.plugins().findBySignature(signature) != XPLM_NO_PLUGIN_ID) {
+        error = w[1] + " is already loaded";
+        return false;
+    }
+    host_.loadStandIn(w[1], signature);
+    stamp() << "load " << w[1] << "\n";
+    return true;
+}
+
+bool Script::received(const Words& w, const std::string&, std::string& error)
+{
+    XPLMPluginID standIn = host_.plugins().findStandIn(w[1]);
+    if (standIn == XPLM_NO_PLUGIN_ID) {
+        error = w[1] + " is not loaded";
+        return false;
+    }
+    const auto& got = host_.plugins().find(standIn)->received;
+    stamp() << "received " << w[1] << ": " << got.size() << (got.size() == 1 ? " message" : " messages") << "\n";
+    for (const ReceivedMessage& m : got) {
+        char number[16];
+        std::snprintf(number, sizeof number, "0x%08x", static_cast<unsigned>(m.message));
+        out_ << "           " << number << " " << m.text << "\n";
+    }
+    return true;
+}
+
+bool Script::stop(const Words&, const std::string&, std::string& error)
+{
+    if (!host_.plugins().find(plugin_)->started) {
+        error = "the plug-in is not started";
+        return false;
+    }
+    host_.stop(plugin_);
+    stopped();
+    return true;
+}
+
+bool Script::start(const Words&, const std::string&, std::string& error)
+{
+    if (host_.plugins().find(plugin_)->started) {
+        error = "the plug-in is already started";
+        return false;
+    }
+    // Loaded afresh, as the simulator loads a plug-in for each start:
+    // nothing of the last run (an interval the file no longer sets) lives
+    // on in its storage.
+    std::string why;
+    if (!host_.reload(plugin_, why)) {
+        error = "cannot load the plug-in again: " + why;
+        lost_ = true;
+        return false;
+    }
+    started(host_.start(plugin_));
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "sim/Host.h"
 
@@ -29,8 +30,30 @@ public:
     // again for a start.
     bool pluginLost() const { return lost_; }
 
+    // The table of the script's commands, which runLine reads lines by.
+    struct Table;
+
 private:
+    using Words = std::vector<std::string>;
     std::ostream& stamp();
+
+    // One handler a command: `w` is the line's words, the command's name
+    // first; `rest` the rest of the line, for a command that takes it whole.
+    bool runFor(const Words& w, const std::string& rest, std::string& error);
+    bool show(const Words& w, const std::string& rest, std::string& error);
+    bool read(const Words& w, const std::string& rest, std::string& error);
+    bool press(const Words& w, const std::string& rest, std::string& error);
+    bool fire(const Words& w, const std::string& rest, std::string& error);
+    bool commands(const Words& w, const std::string& rest, std::string& error);
+    bool click(const Words& w, const std::string& rest, std::string& error);
+    bool menus(const Words& w, const std::string& rest, std::string& error);
+    bool bindings(const Words& w, const std::string& rest, std::string& error);
+    bool log(const Words& w, const std::string& rest, std::string& error);
+    bool message(const Words& w, const std::string& rest, std::string& error);
+    bool load(const Words& w, const std::string& rest, std::string& error);
+    bool received(const Words& w, const std::string& rest, std::string& error);
+    bool stop(const Words& w, const std::string& rest, std::string& error);
+    bool start(const Words& w, const std::string& rest, std::string& error);
 
     Host& host_;
     XPLMPluginID plugin_;
@@ -38,5 +61,10 @@ private:
     std::size_t logShown_ = 0;
     bool lost_ = false;
 };
+
+// The usage's paragraph on the script: `before`, then every command's form
+// from the table (the last with its note), wrapped at `width` columns with
+// no form split across lines.
+std::string scriptCommandsText(const std::string& before, std::size_t width);
 
 }  // namespace zsim

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "tools/KeyNames.h"
-#include "tools/Program.h"
+#include "tools/Session.h"
 #include "tools/Report.h"
 #include "setup/ZLV_LogTexts.h"
 #include "setup/ZLV_SetupEntries.h"
@@ -22,9 +22,9 @@ struct Suffix {
 // The longest first: "HOTKEYMODIFIERS" also ends in no other suffix, but
 // "HOTKEY" would match the front of it.
 const Suffix kSuffixes[] = {
-    {"HOTKEYMODIFIERS", SetupField::HotKeyModifiers},
-    {"TRANSITTIME", SetupField::TransitTime},
-    {"HOTKEY", SetupField::HotKey},
+    {ZLV_KEY_HOTKEYMODIFIERS, SetupField::HotKeyModifiers},
+    {ZLV_KEY_TRANSITTIME, SetupField::TransitTime},
+    {ZLV_KEY_HOTKEY, SetupField::HotKey},
 };
 
 // A stem longer than this names no part; its probe line could pass the

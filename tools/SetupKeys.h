@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "items/ZLV_Parts.def"
 #include "setup/ZLV_SetupSource.h"
 #include "tools/ExitStatus.h"
 
@@ -32,7 +33,7 @@ private:
 };
 
 // Rows of the plug-in's entry table; entries past it are read and ignored.
-constexpr std::size_t kEntryTableSize = 1024;
+constexpr std::size_t kEntryTableSize = ZLV_ENTRY_LIMIT;
 
 struct FileEntry {
     int line = 0;         // the line it stands on, from 1

@@ -22,7 +22,10 @@
 #include "tools/ExitStatus.h"
 #include "tools/Live.h"
 #include "tools/Plot.h"
-#include "tools/Program.h"
+#include "tools/Script.h"
+#include "tools/CommandLine.h"
+#include "tools/Session.h"
+#include "tools/SetupFiles.h"
 #include "tools/Suggest.h"
 
 namespace {
@@ -52,12 +55,9 @@ const char* const kScriptForm =
     "                   [--locale NAME] [--plugin PATH] [--setup FILE] [SCRIPT]\n"
     "       zelvane-sim SUBCOMMAND [ARGUMENTS]\n"
     "       zelvane-sim --version\n"
-    "Loads the plug-in (default: the lin.xpl built or installed with this program),\n"
-    "starts it and runs SCRIPT, one command a line: run SECONDS, show, read NAME,\n"
-    "press KEY [MODIFIERS], bindings, command NAME, hold NAME SECONDS, commands,\n"
-    "click MENU/ITEM..., menus, log, message NUMBER [SENDER], load STAND-IN,\n"
-    "received STAND-IN, stop, start (which loads the plug-in afresh, as the simulator\n"
-    "loads it for each start).\n"
+    "Loads the plug-in (default: the lin.xpl built or installed with this program),\n";
+// Then the script's commands, from their table, and then this.
+const char* const kScriptFormOptions =
     "--root DIR runs against that simulator's folder, which is only read: the session's\n"
     "own files live in a temporary root. --setup FILE installs a copy of FILE as the\n"
     "plug-in's Zelvane.ini first. --locale NAME runs the plug-in in that C locale\n"
@@ -67,6 +67,8 @@ const char* const kScriptForm =
 std::string usage()
 {
     std::string text = kScriptForm;
+    text += zsim::scriptCommandsText("starts it and runs SCRIPT, one command a line:", 80);
+    text += kScriptFormOptions;
     text += "\nsubcommands (SUBCOMMAND --help, or zelvane-sim help SUBCOMMAND, tells more):\n";
     for (const Subcommand& s : kSubcommands)
         text += "  " + std::string(s.name) + std::string(8 - std::string(s.name).size(), ' ') + s.summary + "\n";
@@ -135,7 +137,6 @@ int helpMain(int argc, char** argv)
 
 int runForm(int argc, char** argv)
 {
-    zsim::SessionOptions options;
     bool version = false;
     auto versionOption = [&](int, char** words, int& i, std::string&) {
         if (std::string(words[i]) != "--version")
@@ -144,10 +145,12 @@ int runForm(int argc, char** argv)
         return true;
     };
     const std::string help = usage();
-    if (const std::optional<int> ended = zsim::endedByArguments(zsim::readArguments(
-            argc, argv, "zelvane-sim", help.c_str(), "script", options.scriptPath, &options, versionOption,
-            std::cout, std::cerr)))
-        return *ended;
+    zsim::ReadWords words =
+        zsim::readArguments(argc, argv, {"zelvane-sim", help.c_str(), "script", true, versionOption}, std::cout, std::cerr);
+    if (words.ended)
+        return *words.ended;
+    zsim::SessionOptions& options = words.options;
+    options.scriptPath = words.operand;
     if (version && argc != 2) {
         zsim::usageError(std::cerr, "zelvane-sim", "--version takes nothing else");
         return zsim::kExitUsage;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "SetupFolder.h"
 #include "RunProgram.h"
 
 namespace fs = std::filesystem;
@@ -69,8 +70,8 @@ TEST(Sim, ScriptsMatchTheirTranscripts)
         if (fs::exists(ini)) {
             root = fs::temp_directory_path() / ("zlv-script-root-" + std::to_string(processId()));
             fs::remove_all(root);
-            fs::create_directories(root / "Resources" / "plugins" / "Zelvane");
-            fs::copy_file(ini, root / "Resources" / "plugins" / "Zelvane" / "Zelvane.ini");
+            fs::create_directories(setupFolderUnder(root));
+            fs::copy_file(ini, setupFileUnder(root));
             options += " --root " + quoted(root.string());
         }
         ProgramResult r = runProgram(kSim + " --plugin " + kPlugin + " " + options + " " +

@@ -1,0 +1,65 @@
+// The suggestion helper behind every "did you mean": how many edits lie
+// between two words, and which candidate is nearest a mistyped one.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/Suggest.h"
+
+namespace {
+
+struct DistanceCase {
+    const char* name;
+    const char* a;
+    const char* b;
+    std::size_t edits;
+};
+
+class EditDistance : public ::testing::TestWithParam<DistanceCase> {};
+
+TEST_P(EditDistance, CountsTheEditsBetweenTwoWordsEitherWay)
+{
+    const DistanceCase& c = GetParam();
+    EXPECT_EQ(zsim::editDistance(c.a, c.b), c.edits);
+    EXPECT_EQ(zsim::editDistance(c.b, c.a), c.edits);
+}
+
+const DistanceCase kDistances[] = {
+    {"same_word", "check", "check", 0},
+    {"case_ignored", "CHECK", "check", 0},
+    {"one_put_in", "chek", "check", 1},
+    {"one_changed", "chack", "check", 1},
+    {"neighbours_swapped", "chekc", "check", 1},
+    {"swap_and_change", "hcekk", "check", 2},
+    {"from_nothing", "", "plot", 4},
+    {"nothing_alike", "live", "xyz", 4},
+    {"a_long_name", "tamrock/doors/tailstairs_open", "tamrock/doors/tailstair_opn", 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Words, EditDistance, ::testing::ValuesIn(kDistances),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const std::vector<std::string> kNames = {"check", "live", "plot", "help"};
+
+TEST(NearestName, IsTheCandidateFewestEditsAway)
+{
+    EXPECT_EQ(zsim::nearestName("chek", kNames, 2), "check");
+    EXPECT_EQ(zsim::nearestName("plto", kNames, 1), "plot");
+}
+
+TEST(NearestName, IsTheFirstOfThoseTied)
+{
+    // "hive" is one edit from "live" and one from "hive2".
+    EXPECT_EQ(zsim::nearestName("hive", {"hive2", "live"}, 1), "hive2");
+    EXPECT_EQ(zsim::nearestName("hive", {"live", "hive2"}, 1), "live");
+}
+
+TEST(NearestName, IsNoneBeyondTheLimitOrWithNoCandidates)
+{
+    EXPECT_FALSE(zsim::nearestName("xyzzy", kNames, 2));
+    EXPECT_FALSE(zsim::nearestName("chk", kNames, 1));
+    EXPECT_FALSE(zsim::nearestName("check", {}, 5));
+}
+
+}  // namespace
