@@ -124,14 +124,13 @@ void checkFrames()
         lua.frame(pressed, script);
         for (int i = 0; i < kParts; ++i) {
             if (plugin[i] != script[i])
-                fail("frame " + std::to_string(frame) + ": part " + std::to_string(i) +
-                     " is at " + std::to_string(plugin[i]) + " in the plug-in and at " +
-                     std::to_string(script[i]) + " in the script");
+                fail("frame " + std::to_string(frame) + ": part " + std::to_string(i) + " is at " +
+                     std::to_string(plugin[i]) + " in the plug-in and at " + std::to_string(script[i]) +
+                     " in the script");
             // Once every part has had its first press, every part moves
             // every frame.
             if (frame > kParts && plugin[i] == last[i])
-                fail("frame " + std::to_string(frame) + ": part " + std::to_string(i) +
-                     " stands still");
+                fail("frame " + std::to_string(frame) + ": part " + std::to_string(i) + " stands still");
             last[i] = plugin[i];
         }
     }

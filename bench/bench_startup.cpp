@@ -148,8 +148,8 @@ void BM_StartupInih(benchmark::State& state)
 struct WorstFile {
     const char* name;
     std::string (*text)();
-    long lines;    // as the plain read counts them
-    int entries;   // as the parse reads them
+    long lines;   // as the plain read counts them
+    int entries;  // as the parse reads them
 };
 
 std::string crLines()
@@ -236,11 +236,9 @@ void BM_WorstRead(benchmark::State& state, const WorstFile* file)
 
 const bool kWorstRegistered = [] {
     for (const WorstFile& file : kWorstFiles) {
-        benchmark::RegisterBenchmark((std::string("worst/parse/") + file.name).c_str(),
-                                     BM_WorstParse, &file)
+        benchmark::RegisterBenchmark((std::string("worst/parse/") + file.name).c_str(), BM_WorstParse, &file)
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((std::string("worst/read/") + file.name).c_str(),
-                                     BM_WorstRead, &file)
+        benchmark::RegisterBenchmark((std::string("worst/read/") + file.name).c_str(), BM_WorstRead, &file)
             ->Unit(benchmark::kMicrosecond);
     }
     return true;
@@ -279,8 +277,8 @@ void checkStartup()
             fail("the plug-in did not start");
         const std::vector<std::string> log = host.log().lines();
         if (log.empty() || log.back() != ZLV_LOG_PARSED)
-            fail("the plug-in did not read the " + std::to_string(entries) + "-entry file cleanly: " +
-                 (log.empty() ? std::string("no log") : log.back()));
+            fail("the plug-in did not read the " + std::to_string(entries) +
+                 "-entry file cleanly: " + (log.empty() ? std::string("no log") : log.back()));
         host.stop(rig.plugin().id());
 
         const std::string path = rig.root().setupFile().string();
@@ -293,23 +291,22 @@ void checkStartup()
         InihSettings settings;
         const int result = parseWithInih(path, settings);
         if (result != 0 || settings.entries != entries)
-            fail("inih read " + std::to_string(settings.entries) + " of the " +
-                 std::to_string(entries) + " entries (result " + std::to_string(result) + ")");
+            fail("inih read " + std::to_string(settings.entries) + " of the " + std::to_string(entries) +
+                 " entries (result " + std::to_string(result) + ")");
     }
     for (const WorstFile& file : kWorstFiles) {
         WorstRig rig(file);
         const long lines = countLines(rig.path());
         if (lines != file.lines)
-            fail(std::string("the plain read counted ") + std::to_string(lines) + " lines in " +
-                 file.name + ", not " + std::to_string(file.lines));
+            fail(std::string("the plain read counted ") + std::to_string(lines) + " lines in " + file.name +
+                 ", not " + std::to_string(file.lines));
         const int parsed = ZLV_ParseSetupFile(rig.path().c_str());
         int entries = 0;
         while (entries < ZLV_SetupEntryCount && ZLV_IniSectionData[entries].Section[0] != '\0')
             ++entries;
         if (parsed != ZLV_SetupApplied || entries != file.entries)
             fail(std::string("the plug-in's parse read ") + std::to_string(entries) + " entries of " +
-                 file.name + " (result " + std::to_string(parsed) + "), not " +
-                 std::to_string(file.entries));
+                 file.name + " (result " + std::to_string(parsed) + "), not " + std::to_string(file.entries));
     }
 }
 

@@ -66,10 +66,9 @@ void printRatios(const RatioReporter& r)
                  lua = r.time(ZLV_BENCH_SCRIPT_RUN);
     std::printf("\nA frame, every part moving (%d stepping callbacks, %d dataref reads, 1 press):\n",
                 bench::kParts, bench::kParts);
-    std::printf("  plug-in %.1f ns, floor %.1f ns, %s %.1f ns\n", plugin, floor, ZLV_BENCH_SCRIPT,
-                lua);
-    std::printf("  plug-in / floor = %.2f, %s / plug-in = %.1f\n", plugin / floor,
-                ZLV_BENCH_SCRIPT, lua / plugin);
+    std::printf("  plug-in %.1f ns, floor %.1f ns, %s %.1f ns\n", plugin, floor, ZLV_BENCH_SCRIPT, lua);
+    std::printf("  plug-in / floor = %.2f, %s / plug-in = %.1f\n", plugin / floor, ZLV_BENCH_SCRIPT,
+                lua / plugin);
 #if !defined(ZLV_BENCH_LUAJIT)
 
     const double p10 = r.time("startup/plugin/10"), p100 = r.time("startup/plugin/100"),
@@ -78,17 +77,19 @@ void printRatios(const RatioReporter& r)
                  s1024 = r.time("startup/parse/1024");
     const double i10 = r.time("startup/inih/10"), i100 = r.time("startup/inih/100"),
                  i1024 = r.time("startup/inih/1024");
-    std::printf("\nParsing the setup file (the plug-in's ZLV_ParseSetupFile) against inih parsing\n"
-                "the same file, and the whole XPluginStart + XPluginStop beside them:\n");
+    std::printf(
+        "\nParsing the setup file (the plug-in's ZLV_ParseSetupFile) against inih parsing\n"
+        "the same file, and the whole XPluginStart + XPluginStop beside them:\n");
     std::printf("  entries   parse us   inih us   parse / inih   start+stop us\n");
     std::printf("  %7d %10.1f %9.1f %12.2f %15.1f\n", 10, s10, i10, s10 / i10, p10);
     std::printf("  %7d %10.1f %9.1f %12.2f %15.1f\n", 100, s100, i100, s100 / i100, p100);
     std::printf("  %7d %10.1f %9.1f %12.2f %15.1f\n", 1024, s1024, i1024, s1024 / i1024, p1024);
-    std::printf("  each entry beyond 10: parse %.0f ns, inih %.0f ns\n",
-                (s1024 - s10) * 1000 / 1014, (i1024 - i10) * 1000 / 1014);
+    std::printf("  each entry beyond 10: parse %.0f ns, inih %.0f ns\n", (s1024 - s10) * 1000 / 1014,
+                (i1024 - i10) * 1000 / 1014);
 
-    std::printf("\nThe worst files within the 1 MiB cap: the parse against a plain read of the\n"
-                "same file that counts its lines:\n");
+    std::printf(
+        "\nThe worst files within the 1 MiB cap: the parse against a plain read of the\n"
+        "same file that counts its lines:\n");
     std::printf("  file           parse us    read us   parse / read\n");
     for (const char* file : {"cr-lines", "long-values"}) {
         const double parse = r.time(std::string("worst/parse/") + file),
@@ -141,8 +142,9 @@ int main(int argc, char** argv)
 #if defined(ZLV_BENCH_LUAJIT)
         std::printf("checks passed: the plug-in's and the LuaJIT script's frames agree\n");
 #else
-        std::printf("checks passed: the plug-in's and the script's frames agree, every setup "
-                    "file parses cleanly, and the aircraft scan reads its whole object\n");
+        std::printf(
+            "checks passed: the plug-in's and the script's frames agree, every setup "
+            "file parses cleanly, and the aircraft scan reads its whole object\n");
 #endif
         for (const auto& [what, figure] : memory)
             std::printf("%s: %s\n", what.c_str(), figure.c_str());

@@ -23,8 +23,8 @@ std::string heapText(const PluginHeap::Counts& c)
         return "none";
     char text[160];
     std::snprintf(text, sizeof text, "%llu allocations of %llu bytes in all, %lld kept",
-                  static_cast<unsigned long long>(c.allocations),
-                  static_cast<unsigned long long>(c.bytes), static_cast<long long>(c.outstanding()));
+                  static_cast<unsigned long long>(c.allocations), static_cast<unsigned long long>(c.bytes),
+                  static_cast<long long>(c.outstanding()));
     return text;
 }
 
@@ -102,8 +102,7 @@ std::vector<std::pair<std::string, std::string>> memoryReport()
     const zsim::PluginEntryPoints entry = plugin.entry();
     char name[256] = {}, signature[256] = {}, description[256] = {};
     int started = 0;
-    const PluginHeap::Counts start =
-        heapOf([&] { started = entry.start(name, signature, description); });
+    const PluginHeap::Counts start = heapOf([&] { started = entry.start(name, signature, description); });
     if (started != 1)
         fail("the plug-in did not start");
     out.emplace_back("heap: XPluginStart", heapText(start));
@@ -141,9 +140,9 @@ std::vector<std::pair<std::string, std::string>> memoryReport()
     const std::size_t table = sizeof(SetupEntry) * ZLV_SetupEntryCount;
     out.emplace_back("static: code", kib(s.code));
     out.emplace_back("static: read-only data", kib(s.readOnly));
-    out.emplace_back("static: writable data",
-                     kib(s.writable) + ", of which " + kib(s.zeroFilled) +
-                         " zero-filled; the setup-entry table alone is " + kib(table));
+    out.emplace_back("static: writable data", kib(s.writable) + ", of which " + kib(s.zeroFilled) +
+                                                  " zero-filled; the setup-entry table alone is " +
+                                                  kib(table));
     return out;
 }
 

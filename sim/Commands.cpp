@@ -13,8 +13,7 @@ XPLMCommandRef refOf(std::size_t index)
 
 }  // namespace
 
-XPLMCommandRef Commands::create(const std::string& name, const std::string& description,
-                                int creator)
+XPLMCommandRef Commands::create(const std::string& name, const std::string& description, int creator)
 {
     if (auto it = byName_.find(name); it != byName_.end())
         return refOf(it->second);
@@ -53,15 +52,13 @@ bool Commands::addHandler(XPLMCommandRef ref, CommandHandler handler)
     return true;
 }
 
-bool Commands::removeHandler(XPLMCommandRef ref, XPLMCommandCallback_f callback, bool before,
-                             void* refcon)
+bool Commands::removeHandler(XPLMCommandRef ref, XPLMCommandCallback_f callback, bool before, void* refcon)
 {
     Command* c = byRef(ref);
     if (c == nullptr)
         return false;
     for (CommandHandler& h : c->handlers) {
-        if (h.live && !h.dead && h.callback == callback && h.before == before &&
-            h.refcon == refcon) {
+        if (h.live && !h.dead && h.callback == callback && h.before == before && h.refcon == refcon) {
             h.live = false;
             return true;
         }

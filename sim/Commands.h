@@ -43,8 +43,7 @@ public:
 
     bool addHandler(XPLMCommandRef ref, CommandHandler handler);
     // Takes away the first live handler registered with these values.
-    bool removeHandler(XPLMCommandRef ref, XPLMCommandCallback_f callback, bool before,
-                       void* refcon);
+    bool removeHandler(XPLMCommandRef ref, XPLMCommandCallback_f callback, bool before, void* refcon);
     // The handlers to call for one phase, as indexes into the command's
     // handlers: those before the host's own handling, then those after, each
     // in registration order.

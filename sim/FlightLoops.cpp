@@ -88,9 +88,9 @@ std::vector<const FlightLoop*> FlightLoops::liveOf(int owner) const
 
 const std::vector<std::size_t>& FlightLoops::advance()
 {
-    loops_.erase(std::remove_if(loops_.begin(), loops_.end(),
-                                [](const FlightLoop& l) { return l.fn == nullptr; }),
-                 loops_.end());
+    loops_.erase(
+        std::remove_if(loops_.begin(), loops_.end(), [](const FlightLoop& l) { return l.fn == nullptr; }),
+        loops_.end());
     ++frame_;
     ++counter_;
     due_.clear();
@@ -102,8 +102,7 @@ const std::vector<std::size_t>& FlightLoops::advance()
     return due_;
 }
 
-bool FlightLoops::setInterval(XPLMFlightLoop_f fn, void* refcon, float interval,
-                              bool relativeToNow)
+bool FlightLoops::setInterval(XPLMFlightLoop_f fn, void* refcon, float interval, bool relativeToNow)
 {
     FlightLoop* loop = liveLoop(fn, refcon);
     if (loop == nullptr)

@@ -21,7 +21,7 @@ struct FlightLoop {
     double lastCallTime = 0.0;    // registration time until the first call
     bool dead = false;            // owner unloaded: never called again
     std::uint64_t calls = 0;
-    float lastResult = 0.0f;      // the delay it asked for at its last call
+    float lastResult = 0.0f;  // the delay it asked for at its last call
 };
 
 class FlightLoops {

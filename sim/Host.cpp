@@ -68,8 +68,7 @@ bool localeAvailable(const std::string& name)
 }
 
 Host::Host(HostOptions options)
-    : options_(std::move(options)),
-      loops_(options_.fps),
+    : options_(std::move(options)), loops_(options_.fps),
       features_(options_.nativePaths ? std::set<std::string>{kNativePathsFeature} : std::set<std::string>{})
 {
     if (!options_.locale.empty() && !localeAvailable(options_.locale))
@@ -252,14 +251,13 @@ void Host::unload(XPLMPluginID id)
     for (const Hotkey* k : hotkeys_.liveOf(id))
         fault("hotkey \"" + k->description + "\" still registered after " + who + " was unloaded");
     for (const Commands::Owned& h : commands_.liveOf(id))
-        fault("handler of command " + h.command->name + " still registered after " + who +
-              " was unloaded");
+        fault("handler of command " + h.command->name + " still registered after " + who + " was unloaded");
     const Menus::Left left = menus_.liveOf(id);
     for (const Menu* m : left.menus)
         fault("menu \"" + m->name + "\" still there after " + who + " was unloaded");
     for (const auto& [menu, item] : left.items)
-        fault("item \"" + item->name + "\" of menu \"" + menu->name + "\" still there after " +
-              who + " was unloaded");
+        fault("item \"" + item->name + "\" of menu \"" + menu->name + "\" still there after " + who +
+              " was unloaded");
     loops_.markDead(id);
     datarefs_.markDead(id);
     hotkeys_.markDead(id);
@@ -306,9 +304,8 @@ void Host::runFrames(std::int64_t frames)
             const float sinceLastCall = static_cast<float>(loops_.now() - loop.lastCallTime);
             XPLMFlightLoop_f fn = loop.fn;
             void* refcon = loop.refcon;
-            float result = as(loop.owner, [&] {
-                return fn(sinceLastCall, sinceLastLoop, loops_.counter(), refcon);
-            });
+            float result =
+                as(loop.owner, [&] { return fn(sinceLastCall, sinceLastLoop, loops_.counter(), refcon); });
             loops_.reschedule(index, result);
         }
         if (watcher_.frame)
@@ -408,8 +405,7 @@ void Host::sendMessage(XPLMPluginID from, XPLMPluginID to, int message, void* pa
         m.param = param;
         // The stand-ins take dataref names; a name is far shorter than this.
         if (param != nullptr)
-            m.text.assign(static_cast<const char*>(param),
-                          strnlen(static_cast<const char*>(param), 4096));
+            m.text.assign(static_cast<const char*>(param), strnlen(static_cast<const char*>(param), 4096));
         p->received.push_back(std::move(m));
         return;
     }
@@ -459,8 +455,8 @@ void Host::getSystemPath(char* out) const
 void Host::enableFeature(const char* name, bool on)
 {
     if (name == nullptr || !features_.enable(callingPlugin(), name, on))
-        log_.note(ownerName(callingPlugin()) + " enabled a feature the host does not have: " +
-                  (name != nullptr ? name : "(none)"));
+        log_.note(ownerName(callingPlugin()) +
+                  " enabled a feature the host does not have: " + (name != nullptr ? name : "(none)"));
 }
 
 void Host::getPluginInfo(XPLMPluginID id, char* outName, char* outFilePath, char* outSignature,
@@ -514,17 +510,14 @@ void Host::unregisterFlightLoop(XPLMFlightLoop_f fn, void* refcon)
 {
     record("XPLMUnregisterFlightLoopCallback");
     if (!loops_.remove(fn, refcon))
-        log_.note(ownerName(callingPlugin()) +
-                  " unregistered a flight loop that is not registered");
+        log_.note(ownerName(callingPlugin()) + " unregistered a flight loop that is not registered");
 }
 
-void Host::setFlightLoopInterval(XPLMFlightLoop_f fn, float interval, int relativeToNow,
-                                 void* refcon)
+void Host::setFlightLoopInterval(XPLMFlightLoop_f fn, float interval, int relativeToNow, void* refcon)
 {
     record("XPLMSetFlightLoopCallbackInterval");
     if (!loops_.setInterval(fn, refcon, interval, relativeToNow != 0))
-        log_.note(ownerName(callingPlugin()) +
-                  " set the interval of a flight loop that is not registered");
+        log_.note(ownerName(callingPlugin()) + " set the interval of a flight loop that is not registered");
 }
 
 XPLMHotKeyID Host::registerHotKey(unsigned char key, XPLMKeyFlags flags, const char* description,
@@ -549,8 +542,8 @@ void Host::unregisterHotKey(XPLMHotKeyID id)
         log_.note(ownerName(callingPlugin()) + " unregistered a hotkey that is not registered");
 }
 
-void Host::getHotKeyInfo(XPLMHotKeyID id, char* outKey, XPLMKeyFlags* outFlags,
-                         char* outDescription, XPLMPluginID* outPlugin)
+void Host::getHotKeyInfo(XPLMHotKeyID id, char* outKey, XPLMKeyFlags* outFlags, char* outDescription,
+                         XPLMPluginID* outPlugin)
 {
     const Hotkey* k = hotkeys_.byId(id);
     if (k == nullptr) {
@@ -578,8 +571,8 @@ XPLMCommandRef Host::createCommand(const char* name, const char* description)
     return commands_.create(name, description != nullptr ? description : "", callingPlugin());
 }
 
-void Host::registerCommandHandler(XPLMCommandRef command, XPLMCommandCallback_f handler,
-                                  int before, void* refcon)
+void Host::registerCommandHandler(XPLMCommandRef command, XPLMCommandCallback_f handler, int before,
+                                  void* refcon)
 {
     const Command* c = commands_.byRef(command);
     record("XPLMRegisterCommandHandler" + (c != nullptr ? " " + c->name : std::string()));
@@ -593,22 +586,20 @@ void Host::registerCommandHandler(XPLMCommandRef command, XPLMCommandCallback_f 
     h.refcon = refcon;
     h.owner = callingPlugin();
     if (!commands_.addHandler(command, h))
-        log_.note(ownerName(callingPlugin()) +
-                  " registered a handler for a command that does not exist");
+        log_.note(ownerName(callingPlugin()) + " registered a handler for a command that does not exist");
 }
 
-void Host::unregisterCommandHandler(XPLMCommandRef command, XPLMCommandCallback_f handler,
-                                    int before, void* refcon)
+void Host::unregisterCommandHandler(XPLMCommandRef command, XPLMCommandCallback_f handler, int before,
+                                    void* refcon)
 {
     const Command* c = commands_.byRef(command);
     record("XPLMUnregisterCommandHandler" + (c != nullptr ? " " + c->name : std::string()));
     if (!commands_.removeHandler(command, handler, before != 0, refcon))
-        log_.note(ownerName(callingPlugin()) +
-                  " unregistered a command handler that is not registered");
+        log_.note(ownerName(callingPlugin()) + " unregistered a command handler that is not registered");
 }
 
-XPLMMenuID Host::createMenu(const char* name, XPLMMenuID parent, int parentItem,
-                            XPLMMenuHandler_f handler, void* menuRef)
+XPLMMenuID Host::createMenu(const char* name, XPLMMenuID parent, int parentItem, XPLMMenuHandler_f handler,
+                            void* menuRef)
 {
     const std::string text = name != nullptr ? name : "";
     record("XPLMCreateMenu " + text);
@@ -647,8 +638,8 @@ void Host::removeMenuItem(XPLMMenuID menu, int index)
 {
     record("XPLMRemoveMenuItem " + menuName(menu) + " " + std::to_string(index));
     if (!menus_.remove(menu, index, callingPlugin()))
-        log_.note(ownerName(callingPlugin()) + " removed item " + std::to_string(index) +
-                  " of menu " + menuName(menu) + ", which it has not appended");
+        log_.note(ownerName(callingPlugin()) + " removed item " + std::to_string(index) + " of menu " +
+                  menuName(menu) + ", which it has not appended");
 }
 
 }  // namespace zsim

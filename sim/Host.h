@@ -185,8 +185,7 @@ public:
     void unregisterDataAccessor(XPLMDataRef handle);
     void registerFlightLoop(XPLMFlightLoop_f fn, float interval, void* refcon);
     void unregisterFlightLoop(XPLMFlightLoop_f fn, void* refcon);
-    void setFlightLoopInterval(XPLMFlightLoop_f fn, float interval, int relativeToNow,
-                               void* refcon);
+    void setFlightLoopInterval(XPLMFlightLoop_f fn, float interval, int relativeToNow, void* refcon);
     XPLMHotKeyID registerHotKey(unsigned char key, XPLMKeyFlags flags, const char* description,
                                 XPLMHotKey_f callback, void* refcon);
     void unregisterHotKey(XPLMHotKeyID id);
@@ -195,12 +194,12 @@ public:
     XPLMCommandRef createCommand(const char* name, const char* description);
     void registerCommandHandler(XPLMCommandRef command, XPLMCommandCallback_f handler, int before,
                                 void* refcon);
-    void unregisterCommandHandler(XPLMCommandRef command, XPLMCommandCallback_f handler,
-                                  int before, void* refcon);
+    void unregisterCommandHandler(XPLMCommandRef command, XPLMCommandCallback_f handler, int before,
+                                  void* refcon);
     void enableFeature(const char* name, bool on);
     XPLMMenuID findPluginsMenu() const { return menus_.plugins(); }
-    XPLMMenuID createMenu(const char* name, XPLMMenuID parent, int parentItem,
-                          XPLMMenuHandler_f handler, void* menuRef);
+    XPLMMenuID createMenu(const char* name, XPLMMenuID parent, int parentItem, XPLMMenuHandler_f handler,
+                          void* menuRef);
     void destroyMenu(XPLMMenuID id);
     int appendMenuItem(XPLMMenuID menu, const char* name, void* itemRef);
     void removeMenuItem(XPLMMenuID menu, int index);

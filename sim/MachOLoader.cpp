@@ -273,11 +273,8 @@ bool readRebases(MachOPlan& plan, Stream in)
             return true;
         };
         switch (op) {
-        case M::REBASE_OPCODE_DONE:
-            return true;
-        case M::REBASE_OPCODE_SET_TYPE_IMM:
-            type = imm;
-            break;
+        case M::REBASE_OPCODE_DONE: return true;
+        case M::REBASE_OPCODE_SET_TYPE_IMM: type = imm; break;
         case M::REBASE_OPCODE_SET_SEGMENT_AND_OFFSET_ULEB:
             if (!in.uleb(a) || !segmentAddress(plan, in, imm, a, address))
                 return false;
@@ -287,9 +284,7 @@ bool readRebases(MachOPlan& plan, Stream in)
                 return false;
             address += a;
             break;
-        case M::REBASE_OPCODE_ADD_ADDR_IMM_SCALED:
-            address += imm * pointer;
-            break;
+        case M::REBASE_OPCODE_ADD_ADDR_IMM_SCALED: address += imm * pointer; break;
         case M::REBASE_OPCODE_DO_REBASE_IMM_TIMES:
             if (!rebase(imm, pointer))
                 return false;
@@ -306,8 +301,7 @@ bool readRebases(MachOPlan& plan, Stream in)
             if (!in.uleb(a) || !in.uleb(b) || !rebase(a, b + pointer))
                 return false;
             break;
-        default:
-            return in.fail("unknown opcode " + hex(op));
+        default: return in.fail("unknown opcode " + hex(op));
         }
     }
     return true;
@@ -342,9 +336,7 @@ bool readBinds(MachOPlan& plan, Stream in, bool lazy, bool weak)
             if (!lazy)
                 return true;
             break;
-        case M::BIND_OPCODE_SET_DYLIB_ORDINAL_IMM:
-            f.library = imm;
-            break;
+        case M::BIND_OPCODE_SET_DYLIB_ORDINAL_IMM: f.library = imm; break;
         case M::BIND_OPCODE_SET_DYLIB_ORDINAL_ULEB:
             if (!in.uleb(a))
                 return false;
@@ -360,9 +352,7 @@ bool readBinds(MachOPlan& plan, Stream in, bool lazy, bool weak)
                 return false;
             f.weakImport = (imm & M::BIND_SYMBOL_FLAGS_WEAK_IMPORT) != 0;
             break;
-        case M::BIND_OPCODE_SET_TYPE_IMM:
-            f.type = imm;
-            break;
+        case M::BIND_OPCODE_SET_TYPE_IMM: f.type = imm; break;
         case M::BIND_OPCODE_SET_ADDEND_SLEB:
             if (!in.sleb(s))
                 return false;
@@ -393,10 +383,8 @@ bool readBinds(MachOPlan& plan, Stream in, bool lazy, bool weak)
             if (!in.uleb(a) || !in.uleb(b) || !bind(a, b + pointer))
                 return false;
             break;
-        case kBindOpcodeThreaded:
-            return in.fail("threaded binds (arm64e) are not supported");
-        default:
-            return in.fail("unknown opcode " + hex(op));
+        case kBindOpcodeThreaded: return in.fail("threaded binds (arm64e) are not supported");
+        default: return in.fail("unknown opcode " + hex(op));
         }
     }
     return true;
@@ -519,8 +507,9 @@ bool readChainedFixups(MachOPlan& plan, const Bytes& slice, std::uint32_t offset
                 } else {
                     f.chained = true;
                     const std::uint64_t target = v & 0xFFFFFFFFFull;
-                    f.target = (ss.pointer_format == chained::kPtr64Offset ? plan.segments.front().vmaddr : 0) +
-                               target + (((v >> 36) & 0xFF) << 56);
+                    f.target =
+                        (ss.pointer_format == chained::kPtr64Offset ? plan.segments.front().vmaddr : 0) +
+                        target + (((v >> 36) & 0xFF) << 56);
                 }
                 if (!addFixup(plan, dummy, f))
                     return fail(streamError.substr(std::strlen("chained fixups: ")));
@@ -562,7 +551,8 @@ bool readExports(MachOPlan& plan, const unsigned char* trie, std::size_t size, s
             if (!info.uleb(flags))
                 return false;
             if (flags & (M::EXPORT_SYMBOL_FLAGS_REEXPORT | M::EXPORT_SYMBOL_FLAGS_STUB_AND_RESOLVER))
-                return in.fail(node.prefix + " is re-exported or resolved, which a plug-in's entry points never are");
+                return in.fail(node.prefix +
+                               " is re-exported or resolved, which a plug-in's entry points never are");
             if ((flags & M::EXPORT_SYMBOL_FLAGS_KIND_MASK) != M::EXPORT_SYMBOL_FLAGS_KIND_REGULAR)
                 return in.fail(node.prefix + " is not a regular export");
             if (!info.uleb(address))
@@ -734,12 +724,14 @@ bool readSlice(const unsigned char* data, std::size_t size, std::uint32_t cpu, M
         M::load_command lc;
         if (end - at < sizeof lc || !slice.read(at, lc) || lc.cmdsize < sizeof lc || lc.cmdsize > end - at ||
             lc.cmdsize % 4 != 0) {
-            error = "load command " + std::to_string(i) + " at " + hex(at) + " lies outside the load commands";
+            error =
+                "load command " + std::to_string(i) + " at " + hex(at) + " lies outside the load commands";
             return false;
         }
         switch (lc.cmd) {
         case M::LC_SEGMENT_64:
-            if (!plan.is64 || !readSegment<M::segment_command_64, M::section_64>(slice, at, lc.cmdsize, plan, error))
+            if (!plan.is64 ||
+                !readSegment<M::segment_command_64, M::section_64>(slice, at, lc.cmdsize, plan, error))
                 return error.empty() ? (error = "a 64-bit segment in a 32-bit file", false) : false;
             break;
         case M::LC_SEGMENT:
@@ -760,7 +752,8 @@ bool readSlice(const unsigned char* data, std::size_t size, std::uint32_t cpu, M
         case M::LC_LAZY_LOAD_DYLIB:
         case M::LC_LOAD_UPWARD_DYLIB: {
             M::dylib_command d;
-            if (lc.cmdsize < sizeof d || !slice.read(at, d) || d.dylib.name < sizeof d || d.dylib.name >= lc.cmdsize) {
+            if (lc.cmdsize < sizeof d || !slice.read(at, d) || d.dylib.name < sizeof d ||
+                d.dylib.name >= lc.cmdsize) {
                 error = "library command " + std::to_string(i) + " names no library inside it";
                 return false;
             }
@@ -838,7 +831,8 @@ bool readSlice(const unsigned char* data, std::size_t size, std::uint32_t cpu, M
         return false;
     for (const MachOFixup& f : plan.fixups)
         if (f.bind && f.library > static_cast<int>(plan.libraries.size())) {
-            error = "binds " + f.symbol + " to library " + std::to_string(f.library) + ", which the file does not load";
+            error = "binds " + f.symbol + " to library " + std::to_string(f.library) +
+                    ", which the file does not load";
             return false;
         }
     if (info->export_size != 0 && !readExports(plan, slice.data + info->export_off, info->export_size, error))
@@ -897,7 +891,8 @@ bool readFile(const std::string& path, std::vector<unsigned char>& out, std::str
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
-                error = n == 0 ? "file shrank while read" : std::string("cannot read: ") + std::strerror(errno);
+                error =
+                    n == 0 ? "file shrank while read" : std::string("cannot read: ") + std::strerror(errno);
                 ok = false;
             } else
                 got += static_cast<std::size_t>(n);
@@ -922,7 +917,8 @@ enum class Library { Xplm, LibSystem, CoreFoundation, Unknown };
 
 Library libraryKind(const std::string& installName)
 {
-    if (endsWith(installName, "/XPLM.framework/XPLM") || endsWith(installName, "/XPLM.framework/Versions/A/XPLM"))
+    if (endsWith(installName, "/XPLM.framework/XPLM") ||
+        endsWith(installName, "/XPLM.framework/Versions/A/XPLM"))
         return Library::Xplm;
     if (installName == "/usr/lib/libSystem.B.dylib" || installName == "/usr/lib/libSystem.dylib")
         return Library::LibSystem;
@@ -960,15 +956,9 @@ void* resolve(const MachOPlan& plan, const MachOFixup& f, std::string& error)
     }
     const std::string& library = plan.libraries[static_cast<std::size_t>(f.library - 1)];
     switch (libraryKind(library)) {
-    case Library::Xplm:
-        found = fromHost(f.symbol, "XPLM");
-        break;
-    case Library::LibSystem:
-        found = libSystemShim(f.symbol);
-        break;
-    case Library::CoreFoundation:
-        found = coreFoundationShim(f.symbol);
-        break;
+    case Library::Xplm: found = fromHost(f.symbol, "XPLM"); break;
+    case Library::LibSystem: found = libSystemShim(f.symbol); break;
+    case Library::CoreFoundation: found = coreFoundationShim(f.symbol); break;
     case Library::Unknown:
         error = "imports " + f.symbol + " from " + library + ", a library the simulator does not provide";
         return nullptr;
@@ -1085,7 +1075,8 @@ std::unique_ptr<MachOImage> MachOImage::load(const std::string& path, std::strin
                 fn = reinterpret_cast<std::uintptr_t>(b) + offset;
             } else {
                 std::memcpy(&fn, at + i * sizeof fn, sizeof fn);
-                if (fn < reinterpret_cast<std::uintptr_t>(b) || fn >= reinterpret_cast<std::uintptr_t>(b) + span) {
+                if (fn < reinterpret_cast<std::uintptr_t>(b) ||
+                    fn >= reinterpret_cast<std::uintptr_t>(b) + span) {
                     error = "initializer " + std::to_string(i) + " points outside the image";
                     return nullptr;
                 }

@@ -336,8 +336,8 @@ bool darwinOpenFlags(int flags, int& out)
         int darwin, linuxFlag;
     };
     static const Flag kFlags[] = {
-        {darwin::kNonBlock, O_NONBLOCK}, {darwin::kAppend, O_APPEND},     {darwin::kNoFollow, O_NOFOLLOW},
-        {darwin::kCreate, O_CREAT},       {darwin::kTruncate, O_TRUNC},       {darwin::kExclusive, O_EXCL},
+        {darwin::kNonBlock, O_NONBLOCK}, {darwin::kAppend, O_APPEND},       {darwin::kNoFollow, O_NOFOLLOW},
+        {darwin::kCreate, O_CREAT},      {darwin::kTruncate, O_TRUNC},      {darwin::kExclusive, O_EXCL},
         {darwin::kNoCtty, O_NOCTTY},     {darwin::kDirectory, O_DIRECTORY}, {darwin::kCloseOnExec, O_CLOEXEC},
     };
     // The access modes are the same numbers on both.
@@ -358,9 +358,9 @@ int darwinErrno(int e)
         int linuxErrno, darwinErrno;
     };
     static const Errno kErrnos[] = {
-        {EAGAIN, 35},       {EDEADLK, 11}, {ENAMETOOLONG, 63}, {ENOLCK, 77}, {ENOSYS, 78},
-        {ENOTEMPTY, 66},    {ELOOP, 62},   {EOVERFLOW, 84},    {ENOTSUP, 45}, {EDQUOT, 69},
-        {ESTALE, 70},       {ETIMEDOUT, 60}, {EILSEQ, 92},
+        {EAGAIN, 35},    {EDEADLK, 11},   {ENAMETOOLONG, 63}, {ENOLCK, 77},  {ENOSYS, 78},
+        {ENOTEMPTY, 66}, {ELOOP, 62},     {EOVERFLOW, 84},    {ENOTSUP, 45}, {EDQUOT, 69},
+        {ESTALE, 70},    {ETIMEDOUT, 60}, {EILSEQ, 92},
     };
     for (const Errno& m : kErrnos)
         if (m.linuxErrno == e)

@@ -42,8 +42,8 @@ public:
     XPLMMenuID plugins() const { return plugins_; }
 
     // Null, with the reason in `why`, when the parent or its item is not there.
-    XPLMMenuID create(const std::string& name, XPLMMenuID parent, int parentItem,
-                      XPLMMenuHandler_f handler, void* ref, int owner, std::string& why);
+    XPLMMenuID create(const std::string& name, XPLMMenuID parent, int parentItem, XPLMMenuHandler_f handler,
+                      void* ref, int owner, std::string& why);
     bool destroy(XPLMMenuID id);
     // The item's index among the owner's items there; -1 for no such menu.
     int append(XPLMMenuID id, const std::string& name, void* ref, int owner);

@@ -64,7 +64,8 @@ bool looksLikeMachO(const std::string& path)
     if (fd < 0)
         return false;
     unsigned char head[4];
-    const bool machO = ::read(fd, head, sizeof head) == static_cast<ssize_t>(sizeof head) && isMachO(head, sizeof head);
+    const bool machO =
+        ::read(fd, head, sizeof head) == static_cast<ssize_t>(sizeof head) && isMachO(head, sizeof head);
     ::close(fd);
     return machO;
 }

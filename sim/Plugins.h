@@ -23,7 +23,7 @@ struct PluginEntry {
     enum class Kind { Library, Linked, StandIn };
     XPLMPluginID id = XPLM_NO_PLUGIN_ID;
     Kind kind = Kind::StandIn;
-    std::string label;  // file name or stand-in name, for reports
+    std::string label;           // file name or stand-in name, for reports
     std::filesystem::path file;  // a library's full path; else empty
     std::string name, signature, description;
     PluginEntryPoints entry;

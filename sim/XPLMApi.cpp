@@ -35,10 +35,10 @@ XPLM_API void XPLMDebugString(const char* inString)
 XPLM_API XPLMDataRef XPLMRegisterDataAccessor(const char* inDataName, XPLMDataTypeID inDataType,
                                               int inIsWritable, XPLMGetDatai_f inReadInt,
                                               XPLMSetDatai_f inWriteInt, XPLMGetDataf_f inReadFloat,
-                                              XPLMSetDataf_f, XPLMGetDatad_f, XPLMSetDatad_f,
-                                              XPLMGetDatavi_f, XPLMSetDatavi_f, XPLMGetDatavf_f,
-                                              XPLMSetDatavf_f, XPLMGetDatab_f, XPLMSetDatab_f,
-                                              void* inReadRefcon, void* inWriteRefcon)
+                                              XPLMSetDataf_f, XPLMGetDatad_f, XPLMSetDatad_f, XPLMGetDatavi_f,
+                                              XPLMSetDatavi_f, XPLMGetDatavf_f, XPLMSetDatavf_f,
+                                              XPLMGetDatab_f, XPLMSetDatab_f, void* inReadRefcon,
+                                              void* inWriteRefcon)
 {
     zsim::PluginHeap::HostCode serving;
     Host* h = Host::current();
@@ -63,8 +63,7 @@ XPLM_API void XPLMUnregisterDataAccessor(XPLMDataRef inDataRef)
         h->unregisterDataAccessor(inDataRef);
 }
 
-XPLM_API void XPLMRegisterFlightLoopCallback(XPLMFlightLoop_f inFlightLoop, float inInterval,
-                                             void* inRefcon)
+XPLM_API void XPLMRegisterFlightLoopCallback(XPLMFlightLoop_f inFlightLoop, float inInterval, void* inRefcon)
 {
     zsim::PluginHeap::HostCode serving;
     if (Host* h = Host::current())
@@ -86,16 +85,15 @@ XPLM_API void XPLMSetFlightLoopCallbackInterval(XPLMFlightLoop_f inFlightLoop, f
         h->setFlightLoopInterval(inFlightLoop, inInterval, inRelativeToNow, inRefcon);
 }
 
-XPLM_API XPLMHotKeyID XPLMRegisterHotKey(char inVirtualKey, XPLMKeyFlags inFlags,
-                                         const char* inDescription, XPLMHotKey_f inCallback,
-                                         void* inRefcon)
+XPLM_API XPLMHotKeyID XPLMRegisterHotKey(char inVirtualKey, XPLMKeyFlags inFlags, const char* inDescription,
+                                         XPLMHotKey_f inCallback, void* inRefcon)
 {
     zsim::PluginHeap::HostCode serving;
     Host* h = Host::current();
     if (h == nullptr || inCallback == nullptr)
         return nullptr;
-    return h->registerHotKey(static_cast<unsigned char>(inVirtualKey), inFlags, inDescription,
-                             inCallback, inRefcon);
+    return h->registerHotKey(static_cast<unsigned char>(inVirtualKey), inFlags, inDescription, inCallback,
+                             inRefcon);
 }
 
 XPLM_API void XPLMUnregisterHotKey(XPLMHotKeyID inHotKey)
@@ -120,8 +118,8 @@ XPLM_API XPLMPluginID XPLMGetMyID(void)
     return h != nullptr ? h->callingPlugin() : XPLM_NO_PLUGIN_ID;
 }
 
-XPLM_API void XPLMGetPluginInfo(XPLMPluginID inPlugin, char* outName, char* outFilePath,
-                                char* outSignature, char* outDescription)
+XPLM_API void XPLMGetPluginInfo(XPLMPluginID inPlugin, char* outName, char* outFilePath, char* outSignature,
+                                char* outDescription)
 {
     zsim::PluginHeap::HostCode serving;
     if (Host* h = Host::current())
@@ -155,9 +153,8 @@ XPLM_API int XPLMIsFeatureEnabled(const char* inFeature)
 {
     zsim::PluginHeap::HostCode serving;
     Host* h = Host::current();
-    return h != nullptr && inFeature != nullptr && h->features().enabled(h->callingPlugin(), inFeature)
-               ? 1
-               : 0;
+    return h != nullptr && inFeature != nullptr && h->features().enabled(h->callingPlugin(), inFeature) ? 1
+                                                                                                        : 0;
 }
 
 XPLM_API void XPLMEnableFeature(const char* inFeature, int inEnable)
@@ -182,9 +179,8 @@ XPLM_API void XPLMRegisterCommandHandler(XPLMCommandRef inCommand, XPLMCommandCa
         h->registerCommandHandler(inCommand, inHandler, inBefore, inRefcon);
 }
 
-XPLM_API void XPLMUnregisterCommandHandler(XPLMCommandRef inCommand,
-                                           XPLMCommandCallback_f inHandler, int inBefore,
-                                           void* inRefcon)
+XPLM_API void XPLMUnregisterCommandHandler(XPLMCommandRef inCommand, XPLMCommandCallback_f inHandler,
+                                           int inBefore, void* inRefcon)
 {
     zsim::PluginHeap::HostCode serving;
     if (Host* h = Host::current())
@@ -203,8 +199,7 @@ XPLM_API XPLMMenuID XPLMCreateMenu(const char* inName, XPLMMenuID inParentMenu, 
 {
     zsim::PluginHeap::HostCode serving;
     Host* h = Host::current();
-    return h != nullptr ? h->createMenu(inName, inParentMenu, inParentItem, inHandler, inMenuRef)
-                        : nullptr;
+    return h != nullptr ? h->createMenu(inName, inParentMenu, inParentItem, inHandler, inMenuRef) : nullptr;
 }
 
 XPLM_API void XPLMDestroyMenu(XPLMMenuID inMenuID)

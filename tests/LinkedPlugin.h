@@ -25,9 +25,8 @@ protected:
         // Static state outlives a test; a fresh library load would start zeroed.
         for (TransitItem& it : ZLV_TransitItems)
             it = TransitItem{};
-        id = host.loadLinked({XPluginStart, XPluginStop, XPluginEnable, XPluginDisable,
-                              XPluginReceiveMessage},
-                             "Zelvane");
+        id = host.loadLinked(
+            {XPluginStart, XPluginStop, XPluginEnable, XPluginDisable, XPluginReceiveMessage}, "Zelvane");
     }
 
     static zsim::HostOptions options(int fps)

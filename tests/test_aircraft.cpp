@@ -30,11 +30,11 @@ enum class Where { Aircraft, Global };
 struct Layout {
     const char* name;
     friend void PrintTo(const Layout& c, std::ostream* os) { *os << c.name; }
-    Where plugin;        // where the plug-in is installed
-    bool globalFile;     // Resources/plugins/Zelvane/Zelvane.ini
-    bool aircraftFile;   // <aircraft>/plugins/Zelvane/Zelvane.ini
-    const char* binding; // the tail stairs' key, or nullptr for none
-    bool namesTheFile;   // the log names the aircraft's file first
+    Where plugin;         // where the plug-in is installed
+    bool globalFile;      // Resources/plugins/Zelvane/Zelvane.ini
+    bool aircraftFile;    // <aircraft>/plugins/Zelvane/Zelvane.ini
+    const char* binding;  // the tail stairs' key, or nullptr for none
+    bool namesTheFile;    // the log names the aircraft's file first
 };
 
 class Aircraft : public ::testing::Test {
@@ -103,8 +103,7 @@ TEST_P(AircraftLayout, ReadsTheFileTheSimulatorsFolderOrTheAircraftCarries)
         write(globalFolder() / "Zelvane.ini", kGlobalSetup);
     if (c.aircraftFile)
         write(aircraftFolder() / "Zelvane.ini", kAircraftSetup);
-    const XPLMPluginID id =
-        load(install(c.plugin == Where::Aircraft ? aircraftFolder() : globalFolder()));
+    const XPLMPluginID id = load(install(c.plugin == Where::Aircraft ? aircraftFolder() : globalFolder()));
     ASSERT_EQ(host->start(id), 1);
 
     const std::string read = c.binding == nullptr ? kNoFile : kParsed;
@@ -237,8 +236,7 @@ const char* const kEditedAircraftSetup = "[CONFIG]\nTAILSTAIRSHOTKEY = F8\n";
 // Key codes: F6 is 117, F7 118, F8 119.
 const ReloadLayout kReloadLayouts[] = {
     {"AircraftFileEdited", nullptr, kAircraftSetup, nullptr, kEditedAircraftSetup, "119", true},
-    {"GlobalFileAddedInFlight", nullptr, kAircraftSetup, kGlobalSetup, kEditedAircraftSetup, "118",
-     false},
+    {"GlobalFileAddedInFlight", nullptr, kAircraftSetup, kGlobalSetup, kEditedAircraftSetup, "118", false},
     {"AircraftFileGoneGlobalAdded", nullptr, kAircraftSetup, kGlobalSetup, nullptr, "118", false},
     {"GlobalFileGoneAircraftRead", kGlobalSetup, kAircraftSetup, nullptr, kAircraftSetup, "117", true},
     {"BothGone", nullptr, kAircraftSetup, nullptr, nullptr, nullptr, false},
@@ -274,9 +272,8 @@ TEST_F(Aircraft, ZelvaneSimRunsThePluginFromAnAircraftFolder)
     // Without its trailing separator, which Windows would read as escaping
     // the closing quote.
     const std::string rootArgument = root().parent_path().string();
-    ProgramResult r = runProgram(quoted(ZLV_SIM_PATH) + " --root " + quoted(rootArgument) +
-                                 " --plugin " + quoted(plugin.string()) + " " +
-                                 quoted(script.string()));
+    ProgramResult r = runProgram(quoted(ZLV_SIM_PATH) + " --root " + quoted(rootArgument) + " --plugin " +
+                                 quoted(plugin.string()) + " " + quoted(script.string()));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("| " + fileLine().substr(0, fileLine().size() - 1) + "\n"), std::string::npos)
         << r.out;

@@ -127,19 +127,25 @@ std::string utf16(const std::string& text)
 const CheckCase kCases[] = {
     // Read through the plug-in's own reader: the lines are the decoded ones.
     {"a_utf16_file_is_read_as_the_plugin_reads_it",
-     utf16("[CONFIG]\r\nTAILSTAIRSTRANSITTIME = 0\r\nTAILSTAIRSHOTKEY = F25\r\n"), 1,
+     utf16("[CONFIG]\r\nTAILSTAIRSTRANSITTIME = 0\r\nTAILSTAIRSHOTKEY = F25\r\n"),
+     1,
      {{"zero-interval", 2, {"tailstairs"}, {"TAILSTAIRSTRANSITTIME"}},
       {"unknown-key-name", 3, {"tailstairs"}, {"TAILSTAIRSHOTKEY"}}}},
     {"infinity_and_nan_texts_are_no_numbers",
-     "[CONFIG]\nTAILSTAIRSTRANSITTIME = inf\nCARGOBAYDOORTRANSITTIME = NaN\n", 1,
+     "[CONFIG]\nTAILSTAIRSTRANSITTIME = inf\nCARGOBAYDOORTRANSITTIME = NaN\n",
+     1,
      {{"zero-interval", 2, {"tailstairs"}, {"TAILSTAIRSTRANSITTIME"}},
       {"zero-interval", 3, {"cargo_bay_door"}, {"CARGOBAYDOORTRANSITTIME"}}}},
     {"a_full_file_is_clean",
      "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.03\nTAILSTAIRSHOTKEY = F5\nTAILSTAIRSHOTKEYMODIFIERS =\n"
      "SPAREDOOR1TRANSITTIME = 0.03\nSPAREDOOR1HOTKEY = F5\nSPAREDOOR1HOTKEYMODIFIERS = CONTROL\n",
-     0, {}},
+     0,
+     {}},
     // Parts the file leaves alone are not its mistakes.
-    {"parts_left_out_are_no_mistake", "[CONFIG]\nBOARDINGDOORTRANSITTIME = 0.02\nBOARDINGDOORHOTKEY = B\n", 0, {}},
+    {"parts_left_out_are_no_mistake",
+     "[CONFIG]\nBOARDINGDOORTRANSITTIME = 0.02\nBOARDINGDOORHOTKEY = B\n",
+     0,
+     {}},
     {"an_interval_of_zero_no_number_or_a_decimal_comma",
      "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0\nCARGOBAYDOORTRANSITTIME = soon\n"
      "BOARDINGDOORTRANSITTIME = 0,5\n",
@@ -148,14 +154,18 @@ const CheckCase kCases[] = {
       {"zero-interval", 3, {"cargo_bay_door"}, {"CARGOBAYDOORTRANSITTIME"}},
       {"zero-interval", 4, {"boarding_door"}, {"BOARDINGDOORTRANSITTIME"}}}},
     {"a_bound_part_without_an_interval",
-     "[CONFIG]\n\nENGINENACELLE2HOTKEY = N\n", 1,
+     "[CONFIG]\n\nENGINENACELLE2HOTKEY = N\n",
+     1,
      {{"zero-interval", 3, {"engine_nacelle2"}, {"ENGINENACELLE2TRANSITTIME"}}}},
     // Only the entry in force counts.
     {"a_later_entry_mends_an_earlier_one",
      "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0\nTAILSTAIRSHOTKEY = F25\nTAILSTAIRSTRANSITTIME = 0.05\n"
      "TAILSTAIRSHOTKEY = F5\n",
-     0, {}},
-    {"a_negative_interval", "[CONFIG]\nSPAREDOOR2TRANSITTIME = -3\n", 1,
+     0,
+     {}},
+    {"a_negative_interval",
+     "[CONFIG]\nSPAREDOOR2TRANSITTIME = -3\n",
+     1,
      {{"negative-interval", 2, {"sparedoor2"}, {"SPAREDOOR2TRANSITTIME"}}}},
     {"a_key_name_the_table_lacks_or_none",
      "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5\nTAILSTAIRSHOTKEY = F25\n"
@@ -164,7 +174,8 @@ const CheckCase kCases[] = {
      {{"unknown-key-name", 3, {"tailstairs"}, {"TAILSTAIRSHOTKEY"}},
       {"unknown-key-name", 5, {"sparedoor3"}, {"SPAREDOOR3HOTKEY"}}}},
     {"modifiers_without_a_key",
-     "[CONFIG]\nSPAREDOOR2HOTKEYMODIFIERS = CONTROL\nSPAREDOOR1HOTKEYMODIFIERS =\n", 1,
+     "[CONFIG]\nSPAREDOOR2HOTKEYMODIFIERS = CONTROL\nSPAREDOOR1HOTKEYMODIFIERS =\n",
+     1,
      {{"modifiers-without-key", 2, {"sparedoor2"}, {"SPAREDOOR2HOTKEYMODIFIERS"}}}},
     {"modifier_names_the_table_lacks_or_given_twice",
      "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5\nTAILSTAIRSHOTKEY = F5\nTAILSTAIRSHOTKEYMODIFIERS = SHIFT+CTRL\n"
@@ -179,7 +190,9 @@ const CheckCase kCases[] = {
      "SPAREDOOR2TRANSITTIME = 0.5\nSPAREDOOR2HOTKEY = F5\nSPAREDOOR2HOTKEYMODIFIERS = SHIFT\n"
      "SPAREDOOR3TRANSITTIME = 0.5\nSPAREDOOR3HOTKEY = F5\nSPAREDOOR3HOTKEYMODIFIERS = SHIFT\n",
      1,
-     {{"shared-binding", 11, {"sparedoor1", "sparedoor2", "sparedoor3"},
+     {{"shared-binding",
+       11,
+       {"sparedoor1", "sparedoor2", "sparedoor3"},
        {"SPAREDOOR1HOTKEY", "SPAREDOOR2HOTKEY", "SPAREDOOR3HOTKEY"}}}},
     {"a_key_missing_its_blank_stops_the_parse",
      "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5\nTAILSTAIRSHOTKEY= F5\nCARGOBAYDOORTRANSITTIME = 0.5\n"
@@ -188,34 +201,42 @@ const CheckCase kCases[] = {
      {{"parse-error", 3, {}, {"TAILSTAIRSHOTKE"}}, {"unapplied", 4, {}, {}}}},
     // The modifiers were applied; the key that would have used them was not.
     {"a_foreign_section_stops_the_parse",
-     "[CONFIG]\nTAILSTAIRSHOTKEYMODIFIERS = SHIFT\n[Door Timing]\nTAILSTAIRSHOTKEY = F5\n", 2,
+     "[CONFIG]\nTAILSTAIRSHOTKEYMODIFIERS = SHIFT\n[Door Timing]\nTAILSTAIRSHOTKEY = F5\n",
+     2,
      {{"modifiers-without-key", 2, {"tailstairs"}, {"TAILSTAIRSHOTKEYMODIFIERS"}},
       {"parse-error", 4, {"tailstairs"}, {"TAILSTAIRSHOTKEY"}}}},
     {"a_key_before_any_section_stops_the_parse",
-     "TAILSTAIRSHOTKEY = F5\n[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5\n", 2,
+     "TAILSTAIRSHOTKEY = F5\n[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5\n",
+     2,
      {{"parse-error", 1, {"tailstairs"}, {"TAILSTAIRSHOTKEY"}}, {"unapplied", 3, {}, {}}}},
     // What the plug-in takes silently from the raw lines.
     {"a_setting_made_a_comment_by_a_later_semicolon",
-     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5\nTAILSTAIRSHOTKEY = F5 ; stairs\n;CARGOBAYDOORHOTKEY = F6\n", 1,
+     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5\nTAILSTAIRSHOTKEY = F5 ; stairs\n;CARGOBAYDOORHOTKEY = F6\n",
+     1,
      {{"setting-in-comment", 3, {}, {}}}},
     {"a_tab_after_a_key_name_but_not_around_a_number",
-     "[CONFIG]\nTAILSTAIRSTRANSITTIME\t=\t0.5\t\nTAILSTAIRSHOTKEY = F5\t\n", 1,
+     "[CONFIG]\nTAILSTAIRSTRANSITTIME\t=\t0.5\t\nTAILSTAIRSHOTKEY = F5\t\n",
+     1,
      {{"tab", 3, {"tailstairs"}, {"TAILSTAIRSHOTKEY"}}}},
     {"a_nul_byte_inside_a_line",
-     std::string("[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5\nTAILSTAIRSHOTKEY = F5\0 ; F6\n", 63), 1,
+     std::string("[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5\nTAILSTAIRSHOTKEY = F5\0 ; F6\n", 63),
+     1,
      {{"nul-byte", 3, {}, {}}}},
     {"a_line_longer_than_the_reader_takes",
-     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5" + std::string(240, ' ') + "\nTAILSTAIRSHOTKEY = F5\n", 1,
+     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5" + std::string(240, ' ') + "\nTAILSTAIRSHOTKEY = F5\n",
+     1,
      {{"long-line", 2, {}, {}}}},
     // The plug-in goes by the mark, and finds nothing it can apply.
     {"a_utf16_mark_against_its_text",
-     "\xFE\xFF" + utf16("[CONFIG]\r\nTAILSTAIRSTRANSITTIME = 1\r\nTAILSTAIRSHOTKEY = F5\r\n").substr(2), 1,
+     "\xFE\xFF" + utf16("[CONFIG]\r\nTAILSTAIRSTRANSITTIME = 1\r\nTAILSTAIRSHOTKEY = F5\r\n").substr(2),
+     1,
      {{"byte-order", 1, {}, {}}}},
     // The plug-in logs this one itself; the check says from which line.
     {"entries_past_the_table", manyEntries(1030), 1, {{"unapplied", 1026, {}, {}}}},
     // What the number reader leaves, and runs no part is meant to take.
     {"a_number_followed_by_text_it_ignores",
-     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.03s\nCARGOBAYDOORTRANSITTIME = 1,5\n", 1,
+     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.03s\nCARGOBAYDOORTRANSITTIME = 1,5\n",
+     1,
      {{"ignored-text", 2, {"tailstairs"}, {"TAILSTAIRSTRANSITTIME"}},
       {"ignored-text", 3, {"cargo_bay_door"}, {"CARGOBAYDOORTRANSITTIME"}},
       {"implausible-run", 3, {"cargo_bay_door"}, {"CARGOBAYDOORTRANSITTIME"}}}},
@@ -238,10 +259,10 @@ TEST(CheckReport, ShowsWhatTheHostSeesOfEveryPart)
     EXPECT_EQ(r.parts[0].name, "tailstairs");
     ASSERT_TRUE(r.parts[4].interval && r.parts[4].binding);
     EXPECT_FLOAT_EQ(*r.parts[4].interval, 0.05f);
-    EXPECT_EQ(r.parts[4].binding->key, 120);   // F9
-    EXPECT_EQ(r.parts[4].binding->flags, 1);   // SHIFT
-    EXPECT_EQ(r.log, (std::vector<std::string>{"Zelvane - parsing setup file",
-                                               "Zelvane - parsing successful"}));
+    EXPECT_EQ(r.parts[4].binding->key, 120);  // F9
+    EXPECT_EQ(r.parts[4].binding->flags, 1);  // SHIFT
+    EXPECT_EQ(r.log,
+              (std::vector<std::string>{"Zelvane - parsing setup file", "Zelvane - parsing successful"}));
     EXPECT_TRUE(r.warnings.empty());
     EXPECT_TRUE(r.faults.empty());
 }
@@ -250,11 +271,9 @@ TEST(CheckReport, AFileThatIsNotThereIsNoFile)
 {
     zsim::CheckReport r;
     std::string error;
-    EXPECT_EQ(zsim::checkSetupFile(kPlugin, "/nonexistent/Zelvane.ini", r, error),
-              zsim::kExitNoFile);
+    EXPECT_EQ(zsim::checkSetupFile(kPlugin, "/nonexistent/Zelvane.ini", r, error), zsim::kExitNoFile);
     EXPECT_NE(error.find("/nonexistent/Zelvane.ini"), std::string::npos) << error;
-    EXPECT_EQ(zsim::checkSetupFile(kPlugin, fs::temp_directory_path().string(), r, error),
-              zsim::kExitNoFile);
+    EXPECT_EQ(zsim::checkSetupFile(kPlugin, fs::temp_directory_path().string(), r, error), zsim::kExitNoFile);
 }
 
 // Only a regular file is a setup file, for the check as for the plug-in:
@@ -292,9 +311,10 @@ TEST(CheckReport, AFileLargerThanTheLimitIsSaidToBe)
     text += "CARGOBAYDOORHOTKEY = F6\n";
     TempFile file(text);
     const zsim::CheckReport r = check(file.path());
-    EXPECT_EQ(r.log, (std::vector<std::string>{"Zelvane - parsing setup file",
-                                               "Zelvane - setup file is larger than 1 MiB; the rest is ignored",
-                                               "Zelvane - parsing successful"}));
+    EXPECT_EQ(r.log,
+              (std::vector<std::string>{"Zelvane - parsing setup file",
+                                        "Zelvane - setup file is larger than 1 MiB; the rest is ignored",
+                                        "Zelvane - parsing successful"}));
 }
 
 // The plug-in itself says which part a stem names, and skips the ones it
@@ -303,10 +323,9 @@ TEST(CheckStems, ThePluginNamesThePartOfEachStem)
 {
     std::map<std::string, std::size_t> parts;
     std::string error;
-    ASSERT_EQ(zsim::partsOfStems(kPlugin,
-                                 {"SPAREDOOR3", "BOGUS", "TAILSTAIRS", "TAILSTAIR", "ENGINENACELLE1",
-                                  "TAILSTAIRS"},
-                                 parts, error),
+    ASSERT_EQ(zsim::partsOfStems(
+                  kPlugin, {"SPAREDOOR3", "BOGUS", "TAILSTAIRS", "TAILSTAIR", "ENGINENACELLE1", "TAILSTAIRS"},
+                  parts, error),
               zsim::kExitOk)
         << error;
     EXPECT_EQ(parts, (std::map<std::string, std::size_t>{
@@ -329,12 +348,13 @@ TEST_P(CheckProgram, ExitsWithTheOutcome)
 {
     const StatusCase& c = GetParam();
     TempFile file(c.file);
-    const std::string args = c.name == std::string("missing_file") ? "/nonexistent/Zelvane.ini"
+    const std::string args = c.name == std::string("missing_file")       ? "/nonexistent/Zelvane.ini"
                              : c.name == std::string("no_file_argument") ? ""
-                                                                          : quoted(file.path());
+                                                                         : quoted(file.path());
     // A case that names its own plug-in names it alone: an option given
     // twice is a usage error.
-    const std::string plugin = c.extra.find("--plugin") == std::string::npos ? " --plugin " + quoted(kPlugin) : "";
+    const std::string plugin =
+        c.extra.find("--plugin") == std::string::npos ? " --plugin " + quoted(kPlugin) : "";
     ProgramResult r = runProgram(kSim + " check " + args + plugin + c.extra);
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
 }
@@ -355,9 +375,10 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, CheckProgram, ::testing::ValuesIn(kStatuses),
 // The JSON form carries the same report as the text form.
 TEST(CheckJson, CarriesTheSameReport)
 {
-    TempFile file("[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.05\nTAILSTAIRSHOTKEY = F5\n"
-                  "TAILSTAIRSHOTKEYMODIFIERS = SHIFT+CONTROL\nSPAREDOOR1TRANSITTIME = -2\n"
-                  "CARGOBAYDOORHOTKEY = \"quoted\"\\\n");
+    TempFile file(
+        "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.05\nTAILSTAIRSHOTKEY = F5\n"
+        "TAILSTAIRSHOTKEYMODIFIERS = SHIFT+CONTROL\nSPAREDOOR1TRANSITTIME = -2\n"
+        "CARGOBAYDOORHOTKEY = \"quoted\"\\\n");
     const zsim::CheckReport report = check(file.path());
     ProgramResult r =
         runProgram(kSim + " check " + quoted(file.path()) + " --json --plugin " + quoted(kPlugin));
@@ -415,7 +436,9 @@ TEST(CheckJson, KeepsUtf8AsItIsAndEscapesControlCharacters)
 {
     TempFile file("[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5\nTAILSTAIRSHOTKEY = F5\x1b[31m\n");
     zsim::CheckReport report = check(file.path());
-    const std::string name = "\xc5\x81\xc3\xb3" "d\xc5\xba.ini";  // Łódź.ini
+    const std::string name =
+        "\xc5\x81\xc3\xb3"
+        "d\xc5\xba.ini";  // Łódź.ini
     report.file = name;
     const std::string out = zsim::checkJson(report);
     EXPECT_NE(out.find("\"file\": \"" + name + "\""), std::string::npos) << out;
@@ -427,12 +450,15 @@ TEST(CheckJson, KeepsUtf8AsItIsAndEscapesControlCharacters)
     EXPECT_EQ(j["warnings"][0]["message"].get<std::string>(), report.warnings[0].message);
     // A byte that is no UTF-8 still makes JSON text, as the code point of its number.
     report.file = "\xe9t\xe9.ini";
-    EXPECT_EQ(nlohmann::json::parse(zsim::checkJson(report))["file"].get<std::string>(), "\xc3\xa9t\xc3\xa9.ini");
+    EXPECT_EQ(nlohmann::json::parse(zsim::checkJson(report))["file"].get<std::string>(),
+              "\xc3\xa9t\xc3\xa9.ini");
 #if !defined(_WIN32)
     // And so the program prints it, for a file of that name.
-    const fs::path named = fs::temp_directory_path() / fs::u8path("zlv-" + std::to_string(::getpid()) + "-" + name);
+    const fs::path named =
+        fs::temp_directory_path() / fs::u8path("zlv-" + std::to_string(::getpid()) + "-" + name);
     fs::copy_file(file.path(), named, fs::copy_options::overwrite_existing);
-    ProgramResult r = runProgram(kSim + " check " + quoted(named.string()) + " --json --plugin " + quoted(kPlugin));
+    ProgramResult r =
+        runProgram(kSim + " check " + quoted(named.string()) + " --json --plugin " + quoted(kPlugin));
     fs::remove(named);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(nlohmann::json::parse(r.out)["file"].get<std::string>(), named.u8string());
@@ -469,12 +495,23 @@ TEST_P(NotText, RefusesOnlyWhatIsPlainlyNoText)
 const TextCase kTexts[] = {
     {"empty", "", true},
     {"plain", "[CONFIG]\r\nTAILSTAIRSHOTKEY = F5\r\n\x1a", true},
-    {"a_latin1_comment", "; T\xfc" "ren und Klappen\n[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.03\n", true},
-    {"utf8", "; dve\xc5\x99" "e\n[CONFIG]\n", true},
+    {"a_latin1_comment",
+     "; T\xfc"
+     "ren und Klappen\n[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.03\n",
+     true},
+    {"utf8",
+     "; dve\xc5\x99"
+     "e\n[CONFIG]\n",
+     true},
     {"a_nul_inside_a_line", std::string("[CONFIG]\nTAILSTAIRSHOTKEY = F5\0 ; F6\n", 30), true},
     {"utf16_with_its_mark", utf16("[CONFIG]\r\n"), true},
     {"utf16_without_its_mark", utf16("[CONFIG]\r\nTAILSTAIRSHOTKEY = F5\r\n").substr(2), false},
-    {"elf", std::string("\x7f" "ELF\x02\x01\x01\0", 8) + "[CONFIG]\n", false},
+    {"elf",
+     std::string("\x7f"
+                 "ELF\x02\x01\x01\0",
+                 8) +
+         "[CONFIG]\n",
+     false},
     {"windows_executable", "MZ\x90\0[CONFIG]\n", false},
     {"mach_o", "\xcf\xfa\xed\xfe[CONFIG]\n", false},
     {"random_bytes", "\x8f\x03\xc3\x28\x91\x05\xe2\x82\x10\xfe\x7f\x01[CONFIG]\n", false},
@@ -519,8 +556,8 @@ TEST(CheckText, EachFixtureGivesItsExactReport)
         SCOPED_TRACE(entry.path().filename().string());
         fs::path expected = entry.path();
         expected.replace_extension(".expected");
-        ProgramResult r = runProgram(kSim + " check " + quoted(entry.path().string()) + " --plugin " +
-                                     quoted(kPlugin));
+        ProgramResult r =
+            runProgram(kSim + " check " + quoted(entry.path().string()) + " --plugin " + quoted(kPlugin));
         // The file's path is the one thing that differs from machine to
         // machine; it starts the report, or the one line for a file that is
         // no text.
@@ -600,7 +637,8 @@ TEST(CheckText, MatchesTheAuthorsDocumentExample)
     for (std::string line; std::getline(lines, line);)
         block += (line.empty() ? "" : "    " + line) + "\n";
     EXPECT_NE(readFile(ZLV_AUTHORS_DOC).find(block), std::string::npos)
-        << "docs/authors.md's example report is out of date; it now reads:\n" << block;
+        << "docs/authors.md's example report is out of date; it now reads:\n"
+        << block;
 }
 
 // The sample file's comment above each part gives the full runs check
@@ -624,10 +662,9 @@ TEST(CheckText, TheSampleGivesTheRunsCheckMeasures)
             figures[k] = zsim::secondsText(*runs[k].seconds);
         }
         const bool same = figures[0] == figures[1] && figures[1] == figures[2];
-        const std::string expected =
-            "; full run " +
-            (same ? figures[0] + " s at 30, 60 and 120 fps."
-                  : figures[0] + "/" + figures[1] + "/" + figures[2] + " s at 30/60/120 fps.");
+        const std::string expected = "; full run " + (same ? figures[0] + " s at 30, 60 and 120 fps."
+                                                           : figures[0] + "/" + figures[1] + "/" +
+                                                                 figures[2] + " s at 30/60/120 fps.");
         EXPECT_EQ(comments[part], expected) << "sample/Zelvane.ini, part " << part;
     }
 }
@@ -644,7 +681,8 @@ TEST(ExitStatuses, TheDocumentsTableIsTheProgramsTable)
         table += "| " + std::to_string(zsim::kExitStatuses[i].status) + " | " +
                  zsim::kExitStatuses[i].meaning + " |\n";
     EXPECT_NE(readFile(ZLV_AUTHORS_DOC).find(table), std::string::npos)
-        << "docs/authors.md's exit-status table is out of date; it now reads:\n" << table;
+        << "docs/authors.md's exit-status table is out of date; it now reads:\n"
+        << table;
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ class Suggest : public ::testing::TestWithParam<SuggestCase> {};
 TEST_P(Suggest, GivesTheNearestNameWithinReach)
 {
     const SuggestCase& c = GetParam();
-    const std::vector<std::string> names = {"tamrock/doors/tailstairs_transit", "tamrock/doors/sparedoor1_transit",
+    const std::vector<std::string> names = {"tamrock/doors/tailstairs_transit",
+                                            "tamrock/doors/sparedoor1_transit",
                                             "tamrock/doors/sparedoor2_transit", "check", "live"};
     EXPECT_EQ(zsim::nearestName(c.word, names, c.most).value_or(""), c.expected);
 }
@@ -124,25 +125,27 @@ TEST(AircraftScan, FindsEveryNameAtItsLineInABigObject)
 TEST(AircraftScan, ReadsTheFormsThatNameADatarefOrACommand)
 {
     ScratchAircraft a;
-    a.write("cockpit.obj", kHeader +
-                               "ANIM_rotate 1 0 0 0 90\n"                        // fixed: no dataref
-                               "ANIM_trans 0 0 0 1 0 0\n"                        // fixed
-                               "ANIM_trans 0 0 0 1 0 0 0 99 sim/cockpit/x\n"    // not ours
-                               "ANIM_trans\t0 0 0 1 0 0 10 20\ttamrock/doors/a\n"
-                               "ANIM_show 5 9 tamrock/doors/b\n"
-                               "ANIM_rotate_begin 0 0 1 sim/x\n"
-                               "ANIM_rotate_key 0 0\n"                           // a key of a block not ours
-                               "ANIM_rotate_end\n"
-                               "ANIM_trans_begin tamrock/doors/c\n"
-                               "ANIM_trans_key 3 0 0 0\n"
-                               "ANIM_trans_key 7 0 0 1\n"
-                               "ANIM_keyframe_loop 50\n"
-                               "ANIM_trans_end\n"
-                               "ATTR_manip_command_axis hand 0 1 0 tamrock/doors/d tamrock/doors/e A tooltip, tamrock/doors/f\n"
-                               "ATTR_manip_drag_rotate hand 0 0 0 0 0 1 0 90 0 1 tamrock/doors/g tamrock/doors/h tip\n"
-                               "ATTR_manip_wheel 1\n"
-                               "ATTR_manip_noop\n"
-                               "ATTR_manip_other hand tamrock/doors/i\n");
+    a.write(
+        "cockpit.obj",
+        kHeader +
+            "ANIM_rotate 1 0 0 0 90\n"                     // fixed: no dataref
+            "ANIM_trans 0 0 0 1 0 0\n"                     // fixed
+            "ANIM_trans 0 0 0 1 0 0 0 99 sim/cockpit/x\n"  // not ours
+            "ANIM_trans\t0 0 0 1 0 0 10 20\ttamrock/doors/a\n"
+            "ANIM_show 5 9 tamrock/doors/b\n"
+            "ANIM_rotate_begin 0 0 1 sim/x\n"
+            "ANIM_rotate_key 0 0\n"  // a key of a block not ours
+            "ANIM_rotate_end\n"
+            "ANIM_trans_begin tamrock/doors/c\n"
+            "ANIM_trans_key 3 0 0 0\n"
+            "ANIM_trans_key 7 0 0 1\n"
+            "ANIM_keyframe_loop 50\n"
+            "ANIM_trans_end\n"
+            "ATTR_manip_command_axis hand 0 1 0 tamrock/doors/d tamrock/doors/e A tooltip, tamrock/doors/f\n"
+            "ATTR_manip_drag_rotate hand 0 0 0 0 0 1 0 90 0 1 tamrock/doors/g tamrock/doors/h tip\n"
+            "ATTR_manip_wheel 1\n"
+            "ATTR_manip_noop\n"
+            "ATTR_manip_other hand tamrock/doors/i\n");
     const zsim::AircraftScan scan = zsim::scanAircraft(a.folder().u8string(), "tamrock/doors/", nullptr);
     std::vector<std::string> seen;
     for (const zsim::NameReference& r : scan.references) {
@@ -171,7 +174,9 @@ TEST(AircraftScan, ReadsTheFormsThatNameADatarefOrACommand)
 TEST(AircraftScan, AFileThatIsNoObjectIsOneLineAndTheRestAreRead)
 {
     ScratchAircraft a;
-    a.write("a.obj", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10));
+    a.write("a.obj", std::string("\x7f"
+                                 "ELF\x02\x01\x01\0\0\0",
+                                 10));
     a.write("b.OBJ", kHeader + "ANIM_show 0 0 tamrock/doors/x\n");
     a.write("c.obj", "");
     a.write("d.obj", kHeader + "ANIM_show 0 0 tamrock/doors/y\n" + std::string("\0\0\0\0", 4) + "\n");
@@ -207,7 +212,8 @@ ProgramResult checkFixture(const std::string& name, const std::string& extra)
 #else
     const std::string cd = "cd " + quoted(kAircraftData.u8string()) + " && ";
 #endif
-    return runProgram(cd + kSim + " check --aircraft " + name + " " + args + " --plugin " + quoted(kPlugin) + extra);
+    return runProgram(cd + kSim + " check --aircraft " + name + " " + args + " --plugin " + quoted(kPlugin) +
+                      extra);
 }
 
 void compareWithBaseline(const std::string& out, const fs::path& expected)
@@ -252,7 +258,8 @@ TEST(AircraftFixtures, MatchTheAuthorsDocumentExample)
     for (std::string line; std::getline(lines, line);)
         block += (line.empty() ? "" : "    " + line) + "\n";
     EXPECT_NE(readFile(ZLV_AUTHORS_DOC).find(block), std::string::npos)
-        << "docs/authors.md's aircraft example is out of date; it now reads:\n" << block;
+        << "docs/authors.md's aircraft example is out of date; it now reads:\n"
+        << block;
 }
 
 // The authors' document's snippets, an animation keyed 0 to 99 and a
@@ -276,17 +283,19 @@ TEST(AircraftFixtures, TheAuthorsDocumentSnippetsAreClean)
     ScratchAircraft a;
     a.write("objects/stairs.obj", object);
     a.write("plugins/Zelvane/Zelvane.ini", "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.03\n");
-    const ProgramResult r = runProgram(kSim + " check --aircraft " + quoted(a.folder().u8string()) + " --plugin " +
-                                       quoted(kPlugin));
+    const ProgramResult r = runProgram(kSim + " check --aircraft " + quoted(a.folder().u8string()) +
+                                       " --plugin " + quoted(kPlugin));
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("no errors or warnings in the aircraft"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("  tailstairs                 objects/stairs.obj  tailstairs_toggle"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  tailstairs                 objects/stairs.obj  tailstairs_toggle"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST(AircraftCheck, AFolderThatIsNotThereIsNoFile)
 {
-    const ProgramResult r = runProgram(kSim + " check --aircraft " + quoted("/nonexistent/aircraft") + " --plugin " +
-                                       quoted(kPlugin));
+    const ProgramResult r = runProgram(kSim + " check --aircraft " + quoted("/nonexistent/aircraft") +
+                                       " --plugin " + quoted(kPlugin));
     EXPECT_EQ(r.status, 2) << r.out << r.err;
     EXPECT_NE(r.err.find("no aircraft folder"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");

@@ -205,8 +205,8 @@ TEST_F(Commands, EveryPhaseGoesOnToTheNextHandler)
 TEST_F(Commands, ReferencesThatNameNoCommandAreIgnored)
 {
     ZLV_Command outside = ZLV_Commands[kTailstairs][kActionOpen];
-    const int bad[][2] = {{-1, kActionOpen}, {ZLV_ItemCount, kActionOpen}, {kTailstairs, -1},
-                          {kTailstairs, ZLV_ActionCount}};
+    const int bad[][2] = {
+        {-1, kActionOpen}, {ZLV_ItemCount, kActionOpen}, {kTailstairs, -1}, {kTailstairs, ZLV_ActionCount}};
     for (const auto& b : bad) {
         outside.item = b[0];
         outside.action = b[1];

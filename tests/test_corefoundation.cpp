@@ -61,12 +61,16 @@ struct HFSCase {
     const char* posix;          // Mac Roman; nullptr: no URL
 };
 
-std::ostream& operator<<(std::ostream& os, const HFSCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const HFSCase& c)
+{
+    return os << c.name;
+}
 
 const HFSCase kHFSCases[] = {
     {"StartupVolumeRoot", nullptr, "Macintosh HD:", "/"},
     {"StartupVolumeFolder", nullptr, "Macintosh HD:Applications:X-Plane:", "/Applications/X-Plane"},
-    {"StartupVolumeFile", nullptr, "Macintosh HD:Applications:X-Plane:Zelvane.ini", "/Applications/X-Plane/Zelvane.ini"},
+    {"StartupVolumeFile", nullptr, "Macintosh HD:Applications:X-Plane:Zelvane.ini",
+     "/Applications/X-Plane/Zelvane.ini"},
     {"OtherVolumeRoot", nullptr, "Flight:", "/Volumes/Flight"},
     {"OtherVolumeFile", nullptr, "Flight:X-Plane:Zelvane.ini", "/Volumes/Flight/X-Plane/Zelvane.ini"},
     {"SlashInFolderName", nullptr, "Macintosh HD:X-Plane 10/11:Zelvane.ini", "/X-Plane 10:11/Zelvane.ini"},
@@ -131,7 +135,10 @@ struct TextCase {
     const char* out;  // nullptr: cannot be made (on the way in) or held (on the way out)
 };
 
-std::ostream& operator<<(std::ostream& os, const TextCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const TextCase& c)
+{
+    return os << c.name;
+}
 
 constexpr CFStringEncoding kRoman = kCFStringEncodingMacRoman;
 constexpr CFStringEncoding kUTF8 = kCFStringEncodingUTF8;
@@ -209,7 +216,10 @@ struct RoomCase {
     bool fits;
 };
 
-std::ostream& operator<<(std::ostream& os, const RoomCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const RoomCase& c)
+{
+    return os << c.name;
+}
 
 const RoomCase kRoomCases[] = {
     {"ExactRoom", "abc", kRoman, 4, true},
@@ -330,7 +340,10 @@ struct AppleConstant {
     long long apples;
 };
 
-std::ostream& operator<<(std::ostream& out, const AppleConstant& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const AppleConstant& c)
+{
+    return out << c.name;
+}
 
 class HeaderConstant : public testing::TestWithParam<AppleConstant> {};
 

@@ -37,7 +37,8 @@ const char* const kBadKey = "Parse Error in Config data";
 // Every line the plug-in can write, whole or by its ending.
 bool isPluginLine(const std::string& line)
 {
-    for (const char* whole : {kParsing, kSuccess, kNoFile, kTooMany, kTooLarge, kPathTooLong, kBadSection, kBadKey})
+    for (const char* whole :
+         {kParsing, kSuccess, kNoFile, kTooMany, kTooLarge, kPathTooLong, kBadSection, kBadKey})
         if (line == whole)
             return true;
     for (const std::string ending :
@@ -101,7 +102,9 @@ std::string keyLinesThenMegabytesOfComments()
 {
     std::string text = "[CONFIG]\n";
     for (int i = 0; i < 1025; ++i)
-        text += i == 1023 ? "SPAREDOOR3HOTKEY = F9\n" : i == 1024 ? "SPAREDOOR2HOTKEY = F8\n" : "SPAREDOOR3HOTKEY = F1\n";
+        text += i == 1023   ? "SPAREDOOR3HOTKEY = F9\n"
+                : i == 1024 ? "SPAREDOOR2HOTKEY = F8\n"
+                            : "SPAREDOOR3HOTKEY = F1\n";
     while (text.size() < 2 * 1024 * 1024)
         text += "; " + std::string(97, '-') + "\n";
     return text;
@@ -111,8 +114,7 @@ const std::string kLongValueLine = "TAILSTAIRSHOTKEY = " + std::string(100000 - 
 const std::string kLongKeyLine = std::string(100000 - 4, 'X') + " = 1";
 // The last piece of the long line, as read: its key is what comes before
 // the blank before the "=".
-const std::string kLongKeyLastPiece =
-    kLongKeyLine.substr(kLongKeyLine.size() / kLineLength * kLineLength);
+const std::string kLongKeyLastPiece = kLongKeyLine.substr(kLongKeyLine.size() / kLineLength * kLineLength);
 const std::string kLongKeyLoggedKey = kLongKeyLastPiece.substr(0, kLongKeyLastPiece.find('=') - 1);
 
 // The longest key a line has room for: the key, a blank and the "=".
@@ -148,60 +150,83 @@ const BadInput kBadInputs[] = {
     {"NoFile", [](const zsim::Host&) {}, {kParsing, kNoFile}, {}},
 #if !defined(_WIN32)
     // Opened without waiting for a writer, and then not read: no file.
-    {"FifoInItsPlace", [](const zsim::Host& h) {
+    {"FifoInItsPlace",
+     [](const zsim::Host& h) {
          fs::create_directories(drill::setupFolder(h));
          ASSERT_EQ(mkfifo(drill::setupFile(h).string().c_str(), 0600), 0);
      },
-     {kParsing, kNoFile}, {}},
+     {kParsing, kNoFile},
+     {}},
 #endif
     // Devices that never end, behind a link named Zelvane.ini: no file.
     {"LinkToDevZero", [](const zsim::Host&) {}, {kParsing, kNoFile}, {}, {}, 0, false, "zero"},
     {"LinkToDevUrandom", [](const zsim::Host&) {}, {kParsing, kNoFile}, {}, {}, 0, false, "urandom"},
-    {"PastOneMebibyte", [](const zsim::Host& h) { writeText(h, pastOneMebibyte()); },
-     {kParsing, kTooLarge, kSuccess}, {"F5 \"00\""}},
-    {"StopsAtThe1025thKeyLine", [](const zsim::Host& h) { writeText(h, keyLinesThenMegabytesOfComments()); },
-     {kParsing, kTooMany, kSuccess}, {"F9 \"08\""}},
-    {"FolderInItsPlace", [](const zsim::Host& h) { fs::create_directories(drill::setupFile(h)); },
-     {kParsing, kNoFile}, {}},
+    {"PastOneMebibyte",
+     [](const zsim::Host& h) { writeText(h, pastOneMebibyte()); },
+     {kParsing, kTooLarge, kSuccess},
+     {"F5 \"00\""}},
+    {"StopsAtThe1025thKeyLine",
+     [](const zsim::Host& h) { writeText(h, keyLinesThenMegabytesOfComments()); },
+     {kParsing, kTooMany, kSuccess},
+     {"F9 \"08\""}},
+    {"FolderInItsPlace",
+     [](const zsim::Host& h) { fs::create_directories(drill::setupFile(h)); },
+     {kParsing, kNoFile},
+     {}},
     {"EmptyFile", [](const zsim::Host& h) { writeText(h, ""); }, {kParsing, kSuccess}, {}},
     {"TenMegabytesOfRandomBytes",
-     [](const zsim::Host& h) { writeText(h, randomBytes(10 * 1024 * 1024)); }, {}, {}, {}, 0, true},
+     [](const zsim::Host& h) { writeText(h, randomBytes(10 * 1024 * 1024)); },
+     {},
+     {},
+     {},
+     0,
+     true},
     {"NulBytesInsideLines",
      [](const zsim::Host& h) {
          using namespace std::string_literals;
-         writeText(h, "[CONFIG]\n"
-                      "TAILSTAIRSHOTKEY = F5\0IGNORED = F6\n"
-                      "CARGOBAYDOORTRANSITTIME\0 = 0.05\n"
-                      "[OTH\0ER]\n"
-                      "BOARDINGDOORHOTKEY = F7\n"
-                      "\0SPAREDOOR1HOTKEY = F8\n"s);
+         writeText(h,
+                   "[CONFIG]\n"
+                   "TAILSTAIRSHOTKEY = F5\0IGNORED = F6\n"
+                   "CARGOBAYDOORTRANSITTIME\0 = 0.05\n"
+                   "[OTH\0ER]\n"
+                   "BOARDINGDOORHOTKEY = F7\n"
+                   "\0SPAREDOOR1HOTKEY = F8\n"s);
      },
      {kParsing, kSuccess},
      {"F5 \"00\"", "F7 \"02\""},
      {"  tamrock/doors/cargo_bay_door_transit 0"}},
-    {"FiveThousandKeyLines", [](const zsim::Host& h) { writeText(h, fiveThousandKeyLines()); },
+    {"FiveThousandKeyLines",
+     [](const zsim::Host& h) { writeText(h, fiveThousandKeyLines()); },
      {kParsing, kTooMany, kSuccess},
      // The last of the first 1024 entries of each kind.
      {"F16 \"08\""},
      {kTail + std::string("0.1022")}},
     {"LineOfAHundredThousandCharactersInAValue",
-     [](const zsim::Host& h) { writeText(h, withLines({"[CONFIG]", kLongValueLine, "CARGOBAYDOORHOTKEY = F6"})); },
+     [](const zsim::Host& h) {
+         writeText(h, withLines({"[CONFIG]", kLongValueLine, "CARGOBAYDOORHOTKEY = F6"}));
+     },
      {kParsing, kSuccess},
      // The first piece binds the tail stairs to a key name no table has.
      {"#0 \"00\"", "F6 \"01\""}},
     {"LineOfAHundredThousandCharactersInAKey",
-     [](const zsim::Host& h) { writeText(h, withLines({"[CONFIG]", kLongKeyLine})); },
+     [](const zsim::Host& h) {
+         writeText(h, withLines({"[CONFIG]", kLongKeyLine}));
+     },
      {kParsing, kLongKeyLoggedKey + " is an invalid field", kBadKey},
      {}},
     {"RootPathOf600Characters",
      // A file that would bind a key, which must not be read from a cut path.
-     [](const zsim::Host& h) { writeText(h, withLines({"[CONFIG]", "TAILSTAIRSHOTKEY = F5"})); },
+     [](const zsim::Host& h) {
+         writeText(h, withLines({"[CONFIG]", "TAILSTAIRSHOTKEY = F5"}));
+     },
      {kPathTooLong, kParsing, kNoFile},
      {},
      {},
      600},
     {"FormatSpecifiersInASection",
-     [](const zsim::Host& h) { writeText(h, withLines({"[%s%n%x%p%99999999d]", "TAILSTAIRSHOTKEY = F5"})); },
+     [](const zsim::Host& h) {
+         writeText(h, withLines({"[%s%n%x%p%99999999d]", "TAILSTAIRSHOTKEY = F5"}));
+     },
      {kParsing, "%S%N%X%P%99999999D is an invalid section name", kBadSection},
      {}},
     {"FormatSpecifiersInAKey",
@@ -214,8 +239,7 @@ const BadInput kBadInputs[] = {
     {"FormatSpecifiersInValues",
      [](const zsim::Host& h) {
          writeText(h, withLines({"[CONFIG]", "TAILSTAIRSHOTKEY = %s%n",
-                                 "TAILSTAIRSHOTKEYMODIFIERS = %n+SHIFT+%s",
-                                 "TAILSTAIRSTRANSITTIME = %f%n"}));
+                                 "TAILSTAIRSHOTKEYMODIFIERS = %n+SHIFT+%s", "TAILSTAIRSTRANSITTIME = %f%n"}));
      },
      {kParsing, kSuccess},
      {"#0 SHIFT \"00\""},
@@ -261,12 +285,16 @@ const BadInput kBadInputs[] = {
     {"KeyNameOf255Characters",
      // Longer than a line leaves room for: the "=" starts the next piece,
      // whose key is empty.
-     [](const zsim::Host& h) { writeText(h, withLines({"[CONFIG]", std::string(255, 'K') + " = 1"})); },
+     [](const zsim::Host& h) {
+         writeText(h, withLines({"[CONFIG]", std::string(255, 'K') + " = 1"}));
+     },
      {kParsing, " is an invalid field", kBadKey},
      {}},
     {"KeyNameFillingALine",
      // Its message is the longest the plug-in can write, and is written whole.
-     [](const zsim::Host& h) { writeText(h, withLines({"[CONFIG]", kLongestKey + " ="})); },
+     [](const zsim::Host& h) {
+         writeText(h, withLines({"[CONFIG]", kLongestKey + " ="}));
+     },
      {kParsing, kLongestKey + " is an invalid field", kBadKey},
      {}},
 };

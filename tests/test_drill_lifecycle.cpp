@@ -108,10 +108,10 @@ TEST(LifecycleDrill, AThousandRoundsInOneLoadedLibraryLeaveNothingBehind)
         }
         ASSERT_NO_FATAL_FAILURE(order::expectStopOrder(order::callsOf(host, id)));
         const zsim::Registrations down = host.registrationsOf(id);
-        ASSERT_EQ(down.total(), 0u) << down.datarefs << " datarefs, " << down.flightLoops
-                                    << " flight loops, " << down.hotkeys << " hotkeys, "
-                                    << down.commandHandlers << " command handlers, " << down.menus
-                                    << " menus, " << down.menuItems << " menu items left";
+        ASSERT_EQ(down.total(), 0u) << down.datarefs << " datarefs, " << down.flightLoops << " flight loops, "
+                                    << down.hotkeys << " hotkeys, " << down.commandHandlers
+                                    << " command handlers, " << down.menus << " menus, " << down.menuItems
+                                    << " menu items left";
     }
 
     // Unloaded, the library is gone from the process, so any call the host

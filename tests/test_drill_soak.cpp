@@ -66,10 +66,8 @@ class PartWatch {
 public:
     explicit PartWatch(double interval)
         // A timer comes due at the first frame at or after its time.
-        : period_(std::max<std::int64_t>(1, static_cast<std::int64_t>(
-                                                std::ceil(interval * kFps - 1e-3))))
-    {
-    }
+        : period_(std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(interval * kFps - 1e-3))))
+    {}
 
     void pressed(std::int64_t frame)
     {
@@ -115,8 +113,7 @@ public:
             if (!runPressed_ && runFrom_ == 99 - v) {
                 if (runSteps_ != 99)
                     return ::testing::AssertionFailure()
-                           << "runs from " << runFrom_ << " to " << v << " in " << runSteps_
-                           << " steps";
+                           << "runs from " << runFrom_ << " to " << v << " in " << runSteps_ << " steps";
                 if (lastStep_ - runFirstStep_ != 98 * period_)
                     return ::testing::AssertionFailure()
                            << "takes " << lastStep_ - runFirstStep_ << " frames for a full run";
@@ -182,8 +179,7 @@ TEST(SoakDrill, ADayOfRandomPressesKeepsEveryPartInItsBounds)
         }
         host.runFrames(1);
         for (std::size_t i = 0; i < read.size(); ++i)
-            ASSERT_TRUE(watch[i].frame(now + 1, read[i]()))
-                << read[i].name << " at " << host.now() << " s";
+            ASSERT_TRUE(watch[i].frame(now + 1, read[i]())) << read[i].name << " at " << host.now() << " s";
     }
     EXPECT_DOUBLE_EQ(host.now(), 24.0 * 3600);
     if (drill::kCountsHeap) {

@@ -110,8 +110,8 @@ struct ToolCase {
     std::function<void(const Scratch&)> lay;  // what the case adds to the scratch folder
     const char* args;                         // "@" is the scratch folder
     int status;
-    const char* said;        // a piece of what it says on its standard error (or output)
-    const char* made = "";   // the one file the run may add, under the scratch folder
+    const char* said;           // a piece of what it says on its standard error (or output)
+    const char* made = "";      // the one file the run may add, under the scratch folder
     const char* stdoutTo = "";  // a file the standard output goes to instead
     friend void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -170,16 +170,19 @@ const ToolCase kCases[] = {
      },
      "--root @/root --setup @/root/Resources/plugins/Zelvane/Zelvane.ini @/s.zsim", 0,
      "tamrock/doors/tailstairs_transit = 99"},
-    {"plot_root", nothing, "plot @/s.zsim --root @/root --svg @/out.svg", 0, "tamrock/doors/tailstairs_transit",
-     "out.svg"},
+    {"plot_root", nothing, "plot @/s.zsim --root @/root --svg @/out.svg", 0,
+     "tamrock/doors/tailstairs_transit", "out.svg"},
     {"check_root_file", nothing, "check @/root/Resources/plugins/Zelvane/Zelvane.ini", 0, "result: clean"},
     {"demo_root", nothing, "--root @/root", 0, "tamrock/doors/tailstairs_transit"},
     {"root_missing", nothing, "--root @/nothere @/s.zsim", 2, "no root folder @/nothere"},
     {"root_a_file", nothing, "--root @/setup.ini @/s.zsim", 2, "@/setup.ini is not a folder"},
-    {"script_too_long", [](const Scratch& s) { Scratch::write(s.path() / "s.zsim", std::string(2 << 20, '\n')); },
-     "@/s.zsim", 2, "is longer than 1024 KiB"},
+    {"script_too_long",
+     [](const Scratch& s) { Scratch::write(s.path() / "s.zsim", std::string(2 << 20, '\n')); }, "@/s.zsim", 2,
+     "is longer than 1024 KiB"},
     {"script_line_too_long",
-     [](const Scratch& s) { Scratch::write(s.path() / "s.zsim", "show\n#" + std::string(10000, 'x') + "\n"); },
+     [](const Scratch& s) {
+         Scratch::write(s.path() / "s.zsim", "show\n#" + std::string(10000, 'x') + "\n");
+     },
      "@/s.zsim", 3, "s.zsim:2: a line longer than 4096 characters"},
     {"svg_onto_setup", nothing, "plot @/s.zsim --setup @/setup.ini --svg @/setup.ini", 64,
      "--svg @/setup.ini is an input of the session"},

@@ -47,6 +47,7 @@ protected:
         // Code linked into the test speaks for this plug-in.
         host.loadLinked({}, "test");
     }
+
 public:
     static zsim::HostOptions options()
     {
@@ -144,8 +145,7 @@ TEST_F(HostRules, LoopsAreKeyedByFunctionAndRefcon)
     host.runFrames(2);
     EXPECT_EQ(gCalls.size(), 6u);
     XPLMUnregisterFlightLoopCallback(Record, &a);  // no longer there
-    EXPECT_NE(host.log().text().find("unregistered a flight loop that is not registered"),
-              std::string::npos);
+    EXPECT_NE(host.log().text().find("unregistered a flight loop that is not registered"), std::string::npos);
 }
 
 // A registered timer moved: from now or from its last call, to a later
@@ -259,22 +259,23 @@ TEST_F(HostRules, MenuItemsAreNumberedPerPluginAndAClickCallsTheMenusHandler)
 }
 
 int gValue = 7;
-int ReadValue(void* refcon) { return *static_cast<int*>(refcon); }
+int ReadValue(void* refcon)
+{
+    return *static_cast<int*>(refcon);
+}
 
 TEST_F(HostRules, DatarefsAreReadThroughTheirAccessorAndNamesAreUnique)
 {
-    XPLMDataRef ref = XPLMRegisterDataAccessor("test/value", xplmType_Int, 0, ReadValue, nullptr,
-                                               nullptr, nullptr, nullptr, nullptr, nullptr,
-                                               nullptr, nullptr, nullptr, nullptr, nullptr,
-                                               &gValue, nullptr);
+    XPLMDataRef ref = XPLMRegisterDataAccessor("test/value", xplmType_Int, 0, ReadValue, nullptr, nullptr,
+                                               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                               nullptr, nullptr, &gValue, nullptr);
     EXPECT_EQ(host.readInt("test/value"), 7);
     gValue = 8;
     EXPECT_EQ(host.readInt("test/value"), 8);
     EXPECT_EQ(host.log().text(), "");
 
-    XPLMRegisterDataAccessor("test/value", xplmType_Int, 0, ReadValue, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                             &gValue, nullptr);
+    XPLMRegisterDataAccessor("test/value", xplmType_Int, 0, ReadValue, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &gValue, nullptr);
     EXPECT_NE(host.log().text().find("dataref test/value registered by test is already registered"),
               std::string::npos)
         << host.log().text();
@@ -285,7 +286,10 @@ TEST_F(HostRules, DatarefsAreReadThroughTheirAccessorAndNamesAreUnique)
 }
 
 int gPresses;
-void Press(void* refcon) { gPresses += *static_cast<int*>(refcon); }
+void Press(void* refcon)
+{
+    gPresses += *static_cast<int*>(refcon);
+}
 
 TEST_F(HostRules, APressCallsEveryBindingOfExactlyThatKeyAndFlags)
 {
@@ -512,8 +516,9 @@ TEST_F(HostRules, APluginsFileComesInTheFormTheAskerIsToldTheRootIn)
     ASSERT_NE(loaded, XPLM_NO_PLUGIN_ID) << error;
     const XPLMPluginID asker = host.loadLinked({}, "asker");  // the test now speaks for it
     EXPECT_EQ(XPLMGetMyID(), asker);
-    const std::filesystem::path file =
-        std::filesystem::absolute(std::filesystem::u8path(ZLV_PLUGIN_PATH)).lexically_normal().make_preferred();
+    const std::filesystem::path file = std::filesystem::absolute(std::filesystem::u8path(ZLV_PLUGIN_PATH))
+                                           .lexically_normal()
+                                           .make_preferred();
 
     // Without native paths, as the root: on Windows with backslashes (the
     // build folder's name is ASCII, the same in any code page), in the Mac
@@ -521,7 +526,8 @@ TEST_F(HostRules, APluginsFileComesInTheFormTheAskerIsToldTheRootIn)
 #if defined(_WIN32)
     const std::string legacy = file.u8string();
 #else
-    const std::string legacy = HostRules::options().hfsPaths ? zsim::hfsPath(file.u8string()) : file.u8string();
+    const std::string legacy =
+        HostRules::options().hfsPaths ? zsim::hfsPath(file.u8string()) : file.u8string();
 #endif
     EXPECT_EQ(pluginFileInfo(loaded), legacy);
     XPLMEnableFeature("XPLM_USE_NATIVE_PATHS", 1);
@@ -536,8 +542,8 @@ TEST_F(HostRules, APluginsFileComesInTheFormTheAskerIsToldTheRootIn)
     EXPECT_EQ(pluginFileInfo(asker), "");
     EXPECT_TRUE(host.log().text().empty()) << host.log().text();
     XPLMGetPluginInfo(12345, nullptr, nullptr, nullptr, nullptr);
-    EXPECT_EQ(host.log().lines(),
-              (std::vector<std::string>{"zelvane-sim: asker asked about plug-in 12345, which does not exist"}));
+    EXPECT_EQ(host.log().lines(), (std::vector<std::string>{
+                                      "zelvane-sim: asker asked about plug-in 12345, which does not exist"}));
 }
 
 TEST_F(HostRules, AFeatureTheHostLacksIsNotedAndNeverEnabled)

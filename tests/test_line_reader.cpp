@@ -45,7 +45,10 @@ struct ReadCase {
     std::vector<std::string> expected;  // the texts of the successive reads
 };
 
-std::ostream& operator<<(std::ostream& os, const ReadCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const ReadCase& c)
+{
+    return os << c.name;
+}
 
 const std::string k300 = std::string(300, 'x');
 
@@ -59,7 +62,9 @@ const ReadCase kReadCases[] = {
     {"LfCrLfIsTwoLines", "\n\r\n", 256, {"\n", "\n"}},
     {"CrLfCrLfIsTwoLines", "a\r\n\r\nb", 256, {"a\r", "\r", "b"}},
     {"EmptyLineCrLf", "\r\nabc\r\n", 256, {"\r", "abc\r"}},
-    {"MixedEndingsInOneFile", "one\rtwo\nthree\r\nfour\n\rfive", 256,
+    {"MixedEndingsInOneFile",
+     "one\rtwo\nthree\r\nfour\n\rfive",
+     256,
      {"one\r", "two\n", "three\r", "four\n", "five"}},
     {"LastLineWithoutTerminator", "first\nlast", 256, {"first\n", "last"}},
     {"TerminatorAtEndOfFile", "abc\r", 256, {"abc\r"}},
@@ -79,10 +84,8 @@ enum class Encoding { Bytes, Utf8Mark, Utf16LE, Utf16BE };
 std::string Encoded(const std::string& text, Encoding encoding)
 {
     switch (encoding) {
-    case Encoding::Bytes:
-        return text;
-    case Encoding::Utf8Mark:
-        return "\xEF\xBB\xBF" + text;
+    case Encoding::Bytes: return text;
+    case Encoding::Utf8Mark: return "\xEF\xBB\xBF" + text;
     case Encoding::Utf16LE:
     case Encoding::Utf16BE: {
         const bool le = encoding == Encoding::Utf16LE;
@@ -129,16 +132,16 @@ TEST_P(LineReaderRead, ReturnsExpectedLinesThenNothing)
     EXPECT_FALSE(file.get()->Failed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Endings, LineReaderRead,
-    ::testing::Combine(::testing::ValuesIn(kReadCases), ::testing::Values(Through::Memory, Through::File),
-                       ::testing::Values(Encoding::Bytes, Encoding::Utf8Mark, Encoding::Utf16LE,
-                                         Encoding::Utf16BE)),
-    [](const ::testing::TestParamInfo<ReadParam>& info) {
-        return std::string(std::get<0>(info.param).name) +
-               (std::get<1>(info.param) == Through::File ? "_File_" : "_Memory_") +
-               kEncodingNames[static_cast<int>(std::get<2>(info.param))];
-    });
+INSTANTIATE_TEST_SUITE_P(Endings, LineReaderRead,
+                         ::testing::Combine(::testing::ValuesIn(kReadCases),
+                                            ::testing::Values(Through::Memory, Through::File),
+                                            ::testing::Values(Encoding::Bytes, Encoding::Utf8Mark,
+                                                              Encoding::Utf16LE, Encoding::Utf16BE)),
+                         [](const ::testing::TestParamInfo<ReadParam>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Through::File ? "_File_" : "_Memory_") +
+                                    kEncodingNames[static_cast<int>(std::get<2>(info.param))];
+                         });
 
 // The lines a text holds as the reader's rules make them, one character at
 // a time: at most size - 1 characters a read, a read ends after a CR or LF,
@@ -173,8 +176,7 @@ TEST_P(LineReaderAcrossRefills, ReadsEveryLineAsTheRulesSay)
     std::string text;
     const char* const kEnds[] = {"\n", "\r", "\r\n", "\n\r", "\r\r", "\n\n"};
     for (int n = 0; text.size() < 30000; ++n)
-        text += std::string(static_cast<size_t>(n * 7 % 300), static_cast<char>('a' + n % 26)) +
-                kEnds[n % 6];
+        text += std::string(static_cast<size_t>(n * 7 % 300), static_cast<char>('a' + n % 26)) + kEnds[n % 6];
     text += "last";
     const std::vector<std::string> want = LinesByTheRules(text, size);
     SetupBytes file(Encoded(text, std::get<0>(GetParam())), Through::File);
@@ -190,15 +192,14 @@ TEST_P(LineReaderAcrossRefills, ReadsEveryLineAsTheRulesSay)
     EXPECT_FALSE(file.get()->Failed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Encodings, LineReaderAcrossRefills,
-    ::testing::Combine(::testing::Values(Encoding::Bytes, Encoding::Utf8Mark, Encoding::Utf16LE,
-                                         Encoding::Utf16BE),
-                       ::testing::Values(256, 7)),
-    [](const auto& info) {
-        return std::string(kEncodingNames[static_cast<int>(std::get<0>(info.param))]) + "_Size" +
-               std::to_string(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Encodings, LineReaderAcrossRefills,
+                         ::testing::Combine(::testing::Values(Encoding::Bytes, Encoding::Utf8Mark,
+                                                              Encoding::Utf16LE, Encoding::Utf16BE),
+                                            ::testing::Values(256, 7)),
+                         [](const auto& info) {
+                             return std::string(kEncodingNames[static_cast<int>(std::get<0>(info.param))]) +
+                                    "_Size" + std::to_string(std::get<1>(info.param));
+                         });
 
 struct EdgeSizeCase {
     const char* name;
@@ -206,7 +207,10 @@ struct EdgeSizeCase {
     bool returnsBuffer;  // true: an empty text is stored; false: nothing is returned
 };
 
-std::ostream& operator<<(std::ostream& os, const EdgeSizeCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const EdgeSizeCase& c)
+{
+    return os << c.name;
+}
 
 const EdgeSizeCase kEdgeSizeCases[] = {
     {"Negative", -1, false},

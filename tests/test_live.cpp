@@ -149,8 +149,8 @@ const Typed kTyped[] = {
 // `part`, drawn in full. The pane's shell reports how the program ended:
 // tmux's own record of a dead pane's exit status is not always there under
 // load.
-std::string startLive(Terminal& t, const std::string& plugin, const std::string& file, const std::string& part,
-                      const std::string& options = "")
+std::string startLive(Terminal& t, const std::string& plugin, const std::string& file,
+                      const std::string& part, const std::string& options = "")
 {
     EXPECT_TRUE(t.start(quoted(ZLV_SIM_PATH) + " live " + (file.empty() ? "" : quoted(file)) + options +
                         " --fps 240 --plugin " + quoted(plugin) + "; echo \"exit status $?\""));
@@ -179,7 +179,8 @@ TEST(Live, TypedKeysMoveTheirPartsOnScreenAndQQuitsCleanly)
     std::string screen = startLive(t, ZLV_PLUGIN_PATH, (t.dir() / "Zelvane.ini").string(), "sparedoor3");
     ASSERT_TRUE(rowOf(screen, "sparedoor3")) << screen;
     // The log's lines come last of all.
-    screen = waitFor(t, [](const std::string& s) { return s.find("Zelvane - parsing successful") != std::string::npos; });
+    screen = waitFor(
+        t, [](const std::string& s) { return s.find("Zelvane - parsing successful") != std::string::npos; });
     EXPECT_NE(screen.find("Zelvane - parsing successful"), std::string::npos) << screen;
 
     for (std::size_t i = 0; i < std::size(kTyped); ++i) {
@@ -226,7 +227,8 @@ TEST(Live, CommandModeFiresThePartsCommands)
     EXPECT_EQ(chosenOf(screen), "");  // no marker in key mode
 
     t.send("Tab");
-    screen = waitFor(t, [](const std::string& s) { return s.find("command mode (Tab: key mode)") != std::string::npos; });
+    screen = waitFor(
+        t, [](const std::string& s) { return s.find("command mode (Tab: key mode)") != std::string::npos; });
     ASSERT_NE(screen.find("command mode (Tab: key mode)"), std::string::npos) << screen;
     EXPECT_EQ(chosenOf(screen), "tailstairs");
 
@@ -254,7 +256,8 @@ TEST(Live, CommandModeFiresThePartsCommands)
         SCOPED_TRACE(step.keys);
         t.send(step.keys);
         screen = waitFor(t, [&](const std::string& s) {
-            return chosenOf(s) == step.chosen && s.find(std::string("last key: ") + step.last) != std::string::npos &&
+            return chosenOf(s) == step.chosen &&
+                   s.find(std::string("last key: ") + step.last) != std::string::npos &&
                    (step.moved == nullptr || valueOf(s, step.moved) == 99);
         });
         EXPECT_EQ(chosenOf(screen), step.chosen) << screen;
@@ -271,7 +274,8 @@ TEST(Live, CommandModeFiresThePartsCommands)
     t.send("c");
     screen = waitFor(t, [](const std::string& s) { return valueOf(s, "cargo_bay_door") == 0; });
     EXPECT_EQ(valueOf(screen, "cargo_bay_door"), 0) << screen;
-    for (const char* still : {"tailstairs", "boarding_door", "engine_nacelle1", "engine_nacelle2", "sparedoor1"})
+    for (const char* still :
+         {"tailstairs", "boarding_door", "engine_nacelle1", "engine_nacelle2", "sparedoor1"})
         EXPECT_EQ(valueOf(screen, still), 0) << still << "\n" << screen;
 
     // Back in key mode, keys reach the plug-in again.
@@ -367,7 +371,8 @@ TEST(Live, ASavedFileRebindsThePluginsParts)
     std::string changed = kSetup;
     changed.replace(changed.find("TAILSTAIRSHOTKEY = F5"), 21, "TAILSTAIRSHOTKEY = F11");
     std::ofstream(file) << changed;
-    screen = waitFor(t, [](const std::string& s) { return rowOf(s, "tailstairs").value_or(Row{}).binding == "F11"; });
+    screen = waitFor(
+        t, [](const std::string& s) { return rowOf(s, "tailstairs").value_or(Row{}).binding == "F11"; });
     EXPECT_EQ(rowOf(screen, "tailstairs").value_or(Row{}).binding, "F11") << screen;
     EXPECT_EQ(valueOf(screen, "tailstairs"), 99) << screen;  // where it stood
     EXPECT_TRUE(std::regex_search(screen, std::regex("file: Zelvane\\.ini changed at [0-9.]+ s, copied into "
@@ -375,7 +380,8 @@ TEST(Live, ASavedFileRebindsThePluginsParts)
         << screen;
     // The old key is dead, the new one sends the stairs home.
     t.send("F5");
-    screen = waitFor(t, [](const std::string& s) { return s.find("last key: F5 -> 0 bindings") != std::string::npos; });
+    screen = waitFor(
+        t, [](const std::string& s) { return s.find("last key: F5 -> 0 bindings") != std::string::npos; });
     EXPECT_NE(screen.find("last key: F5 -> 0 bindings"), std::string::npos) << screen;
     t.send("F11");
     screen = waitFor(t, [](const std::string& s) { return valueOf(s, "tailstairs") == 0; });
@@ -384,9 +390,11 @@ TEST(Live, ASavedFileRebindsThePluginsParts)
     t.send("Tab");
     t.send("r");
     screen = waitFor(t, [](const std::string& s) {
-        return s.find("last key: copied into place: tamrock/doors/reload_setup -> 1 handler") != std::string::npos;
+        return s.find("last key: copied into place: tamrock/doors/reload_setup -> 1 handler") !=
+               std::string::npos;
     });
-    EXPECT_NE(screen.find("last key: copied into place: tamrock/doors/reload_setup -> 1 handler"), std::string::npos)
+    EXPECT_NE(screen.find("last key: copied into place: tamrock/doors/reload_setup -> 1 handler"),
+              std::string::npos)
         << screen;
     EXPECT_EQ(rowOf(screen, "tailstairs").value_or(Row{}).binding, "F11") << screen;
 
@@ -405,7 +413,8 @@ TEST(Live, ARootGivenWithoutAFileKeepsItsOwnSetupFile)
     fs::create_directories(file.parent_path());
     const std::string own = "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.001\nTAILSTAIRSHOTKEY = K\n";
     std::ofstream(file, std::ios::binary) << own;
-    const std::string screen = startLive(t, ZLV_PLUGIN_PATH, "", "sparedoor3", " --root " + quoted(root.string()));
+    const std::string screen =
+        startLive(t, ZLV_PLUGIN_PATH, "", "sparedoor3", " --root " + quoted(root.string()));
     EXPECT_EQ(rowOf(screen, "tailstairs").value_or(Row{}).binding, "K") << screen;
     EXPECT_NE(screen.find("the root's own setup (no file to watch)"), std::string::npos) << screen;
     quit(t);
@@ -450,7 +459,8 @@ TEST(Live, WithARootAloneRCopiesTheRootsFileAgain)
     const fs::path own = setupFileUnder(root);
     fs::create_directories(own.parent_path());
     std::ofstream(own) << "; the pilot's file\n";
-    std::string screen = startLive(t, ZLV_RELOADING_PLUGIN_PATH, "", "reloads", " --root " + quoted(root.string()));
+    std::string screen =
+        startLive(t, ZLV_RELOADING_PLUGIN_PATH, "", "reloads", " --root " + quoted(root.string()));
     std::ofstream(own) << "; edited by the pilot\n";
     const auto edited = treeOf(root);
     t.send("Tab");
@@ -474,7 +484,8 @@ TEST(Live, APluginThatIsAFifoCannotBeLoaded)
     waitFor(t, [&](const std::string&) { return t.history().find("exit status") != std::string::npos; });
     EXPECT_NE(t.history().find("exit status 4\n"), std::string::npos) << t.history();
     EXPECT_EQ(readFile(t.dir() / "err"), "zelvane-sim live: cannot load plug-in " + fifo.string() + ": " +
-                                             fifo.string() + " is not a regular file (a FIFO or a device, say)\n");
+                                             fifo.string() +
+                                             " is not a regular file (a FIFO or a device, say)\n");
 }
 
 // A terminal curses cannot drive ends live before the plug-in starts, in
@@ -491,7 +502,8 @@ TEST(Live, ATerminalCursesCannotDriveIsAUsageErrorThatLeavesNothingBehind)
                         quoted((t.dir() / "err").string()) + "; echo \"exit status $?\""));
     waitFor(t, [&](const std::string&) { return t.history().find("exit status") != std::string::npos; });
     EXPECT_NE(t.history().find("exit status 64\n"), std::string::npos) << t.history();
-    EXPECT_EQ(readFile(t.dir() / "err"), "zelvane-sim live: curses knows no terminal \"zlv-no-such-terminal\" (TERM)\n");
+    EXPECT_EQ(readFile(t.dir() / "err"),
+              "zelvane-sim live: curses knows no terminal \"zlv-no-such-terminal\" (TERM)\n");
     EXPECT_TRUE(fs::is_empty(temp)) << fs::directory_iterator(temp)->path();
 }
 

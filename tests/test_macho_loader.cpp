@@ -119,8 +119,8 @@ const Spoilt kSpoilt[] = {
     {"a_load_command_outside_the_commands",
      [](Bytes& b) { putLe32(b, firstCommand(b, hostSlice(b)) + 4, 0x00100000u); },
      "lies outside the load commands"},
-    {"rebases_past_the_end",
-     [](Bytes& b) { putLe32(b, dyldInfo(b, hostSlice(b)) + 8, 0x7FFFFFF0u); }, "rebases at 0x7ffffff0 lie past"},
+    {"rebases_past_the_end", [](Bytes& b) { putLe32(b, dyldInfo(b, hostSlice(b)) + 8, 0x7FFFFFF0u); },
+     "rebases at 0x7ffffff0 lie past"},
     {"an_unknown_rebase_opcode",
      [](Bytes& b) {
          const std::uint32_t rebases = le32(b, dyldInfo(b, hostSlice(b)) + 8);
@@ -170,7 +170,8 @@ TEST(MachOImage, UnloadedLeavesNoMappingBehind)
     ASSERT_NE(start, nullptr);
     EXPECT_EQ(image->symbol("XPluginStartX"), nullptr);
     const long page = sysconf(_SC_PAGESIZE);
-    void* page0 = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(start) & ~static_cast<std::uintptr_t>(page - 1));
+    void* page0 = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(start) &
+                                          ~static_cast<std::uintptr_t>(page - 1));
     unsigned char resident = 0;
     ASSERT_EQ(mincore(page0, static_cast<std::size_t>(page), &resident), 0);
     EXPECT_TRUE(zsim::MachOImage::loaded(ZLV_PLUGIN_PATH));
@@ -184,9 +185,18 @@ TEST(MachOImage, UnloadedLeavesNoMappingBehind)
 #if defined(__LP64__)
 // --- chained fixups, which macOS 12's linkers make in place of opcodes ----
 
-void put32(Bytes& b, std::size_t at, std::uint32_t v) { std::memcpy(&b[at], &v, 4); }
-void put64(Bytes& b, std::size_t at, std::uint64_t v) { std::memcpy(&b[at], &v, 8); }
-void put16(Bytes& b, std::size_t at, std::uint16_t v) { std::memcpy(&b[at], &v, 2); }
+void put32(Bytes& b, std::size_t at, std::uint32_t v)
+{
+    std::memcpy(&b[at], &v, 4);
+}
+void put64(Bytes& b, std::size_t at, std::uint64_t v)
+{
+    std::memcpy(&b[at], &v, 8);
+}
+void put16(Bytes& b, std::size_t at, std::uint16_t v)
+{
+    std::memcpy(&b[at], &v, 2);
+}
 
 // A bundle for this host's CPU laid out as Apple's fixup-chains.h has it:
 // one chain in __DATA of a rebase (to 0x123, in the pointer format given)
@@ -252,12 +262,12 @@ Bytes chainedBundle(std::uint16_t pointerFormat)
     // dyld_chained_fixups_header, starts in image and segment, imports, names.
     const std::size_t f = 0x2000;
     put32(b, f + 0, 0);
-    put32(b, f + 4, 32);  // starts
-    put32(b, f + 8, 72);  // imports
-    put32(b, f + 12, 84); // symbols
+    put32(b, f + 4, 32);   // starts
+    put32(b, f + 8, 72);   // imports
+    put32(b, f + 12, 84);  // symbols
     put32(b, f + 16, 3);
-    put32(b, f + 20, 1);  // DYLD_CHAINED_IMPORT
-    put32(b, f + 32, 3);  // segments
+    put32(b, f + 20, 1);       // DYLD_CHAINED_IMPORT
+    put32(b, f + 32, 3);       // segments
     put32(b, f + 36 + 4, 16);  // __DATA's starts, from the image's
     put32(b, f + 48, 24);
     put16(b, f + 52, 0x1000);
@@ -272,7 +282,8 @@ Bytes chainedBundle(std::uint16_t pointerFormat)
     std::memcpy(&b[f + 84], names, sizeof names);
 
     // The export trie: "_marker" at offset 0.
-    const unsigned char trie[] = {0x00, 0x01, '_', 'm', 'a', 'r', 'k', 'e', 'r', 0x00, 11, 0x02, 0x00, 0x00, 0x00};
+    const unsigned char trie[] = {0x00, 0x01, '_', 'm',  'a',  'r',  'k', 'e',
+                                  'r',  0x00, 11,  0x02, 0x00, 0x00, 0x00};
     std::memcpy(&b[0x2100], trie, sizeof trie);
     return b;
 }
@@ -328,7 +339,8 @@ F shim(const char* name)
 }
 
 // Darwin's values, as the plug-in's code has them.
-constexpr int kDarwinNonBlock = 0x4, kDarwinNoFollow = 0x100, kDarwinCreate = 0x200, kDarwinCloseOnExec = 0x1000000;
+constexpr int kDarwinNonBlock = 0x4, kDarwinNoFollow = 0x100, kDarwinCreate = 0x200,
+              kDarwinCloseOnExec = 0x1000000;
 constexpr int kDarwinLoop = 62;
 
 #if defined(__aarch64__)
@@ -347,8 +359,8 @@ TEST(LibSystemShims, SnprintfReadsVariableArgumentsFromTheStackAsAppleArm64Passe
     using Darwin = int (*)(char*, std::size_t, const char*, long, long, long, long, long, long, const char*,
                            std::uint64_t);
     char out[64];
-    const int n = shim<Darwin>("_snprintf")(out, sizeof out, "%d %s %.2f", -1, -1, -1, -1, -1, 42, "abc",
-                                            bitsOf(2.5));
+    const int n =
+        shim<Darwin>("_snprintf")(out, sizeof out, "%d %s %.2f", -1, -1, -1, -1, -1, 42, "abc", bitsOf(2.5));
     EXPECT_STREQ(out, "42 abc 2.50");
     EXPECT_EQ(n, 11);
 }

@@ -26,7 +26,10 @@ struct WalkCase {
     std::size_t rewritten;
 };
 
-std::ostream& operator<<(std::ostream& out, const WalkCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const WalkCase& c)
+{
+    return out << c.name;
+}
 
 class BindWalk : public testing::TestWithParam<WalkCase> {};
 
@@ -50,19 +53,25 @@ INSTANTIATE_TEST_SUITE_P(
     Streams, BindWalk,
     testing::Values(
         // SET_DYLIB_SPECIAL_IMM 0, SET_SYMBOL "_a", SET_SEGMENT 1 offset 0, DO_BIND, DONE.
-        WalkCase{"one_bind", {0x30, 0x40, '_', 'a', 0, 0x71, 0x00, 0x90, 0x00},
-                 {0x3e, 0x40, '_', 'a', 0, 0x71, 0x00, 0x90, 0x00}, 1},
+        WalkCase{"one_bind",
+                 {0x30, 0x40, '_', 'a', 0, 0x71, 0x00, 0x90, 0x00},
+                 {0x3e, 0x40, '_', 'a', 0, 0x71, 0x00, 0x90, 0x00},
+                 1},
         // A lazy bind stream: a DONE after each entry, the walk goes on.
         WalkCase{"lazy_entries",
-                 {0x71, 0x04, 0x30, 0x40, '_', 'b', 0, 0x90, 0x00, 0x71, 0x08, 0x30, 0x40, '_', 'c', 0, 0x90, 0x00},
-                 {0x71, 0x04, 0x3e, 0x40, '_', 'b', 0, 0x90, 0x00, 0x71, 0x08, 0x3e, 0x40, '_', 'c', 0, 0x90, 0x00},
+                 {0x71, 0x04, 0x30, 0x40, '_', 'b', 0, 0x90, 0x00, 0x71, 0x08, 0x30, 0x40, '_', 'c', 0, 0x90,
+                  0x00},
+                 {0x71, 0x04, 0x3e, 0x40, '_', 'b', 0, 0x90, 0x00, 0x71, 0x08, 0x3e, 0x40, '_', 'c', 0, 0x90,
+                  0x00},
                  2},
         // "0" in a name is the byte 0x30.
-        WalkCase{"zero_in_a_name", {0x40, '_', '0', '0', 0, 0x30, 0x90}, {0x40, '_', '0', '0', 0, 0x3e, 0x90}, 1},
+        WalkCase{
+            "zero_in_a_name", {0x40, '_', '0', '0', 0, 0x30, 0x90}, {0x40, '_', '0', '0', 0, 0x3e, 0x90}, 1},
         // Operands of 0x30: an offset, an addend, a count and a skip, an address step.
         WalkCase{"operand_bytes",
                  {0x71, 0xb0, 0x30, 0x60, 0x30, 0xc0, 0x30, 0x30, 0x80, 0x30, 0xa0, 0x30, 0x30},
-                 {0x71, 0xb0, 0x30, 0x60, 0x30, 0xc0, 0x30, 0x30, 0x80, 0x30, 0xa0, 0x30, 0x3e}, 1},
+                 {0x71, 0xb0, 0x30, 0x60, 0x30, 0xc0, 0x30, 0x30, 0x80, 0x30, 0xa0, 0x30, 0x3e},
+                 1},
         // Other ordinals stay: a library by number, the main executable (-1), flat already (-2).
         WalkCase{"other_ordinals", {0x11, 0x20, 0x30, 0x3f, 0x3e}, {0x11, 0x20, 0x30, 0x3f, 0x3e}, 0},
         WalkCase{"empty", {}, {}, 0}),
@@ -73,7 +82,10 @@ struct BadStreamCase {
     Bytes stream;
 };
 
-std::ostream& operator<<(std::ostream& out, const BadStreamCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const BadStreamCase& c)
+{
+    return out << c.name;
+}
 
 class BadBindStream : public testing::TestWithParam<BadStreamCase> {};
 
@@ -139,13 +151,15 @@ public:
             s.reserved2 = stubSize;
             return s;
         };
-        std::vector<MachO::section> text{section("__TEXT", "__stubs", kStubs, 12, MachO::S_SYMBOL_STUBS, 6),
-                                         section("__TEXT", "__stub_helper", kHelper, 16, MachO::S_REGULAR, 0)};
+        std::vector<MachO::section> text{
+            section("__TEXT", "__stubs", kStubs, 12, MachO::S_SYMBOL_STUBS, 6),
+            section("__TEXT", "__stub_helper", kHelper, 16, MachO::S_REGULAR, 0)};
         segment("__TEXT", 0, kData, text);
         std::vector<MachO::section> data{
             section("__DATA", "__la_symbol_ptr", kData, 8, MachO::S_LAZY_SYMBOL_POINTERS, 0)};
         if (withPointersSection) {
-            data.push_back(section("__DATA", "__pointers", kData + 8, 4, MachO::S_NON_LAZY_SYMBOL_POINTERS, 0));
+            data.push_back(
+                section("__DATA", "__pointers", kData + 8, 4, MachO::S_NON_LAZY_SYMBOL_POINTERS, 0));
         }
         segment("__DATA", kData, 0x1000, data);
 
@@ -196,7 +210,10 @@ public:
         std::memcpy(&value, image_.data() + at, sizeof value);
         return value;
     }
-    MachO::segment_command segment(std::size_t index) const { return get<MachO::segment_command>(segments_[index]); }
+    MachO::segment_command segment(std::size_t index) const
+    {
+        return get<MachO::segment_command>(segments_[index]);
+    }
     MachO::dyld_info_command dyldInfo() const { return get<MachO::dyld_info_command>(dyldInfo_); }
 
 private:
@@ -223,11 +240,8 @@ std::vector<Rebase> DecodeRebases(const Bytes& bytes, std::size_t offset, std::s
         const std::uint8_t b = bytes[at++];
         const int immediate = b & 0x0f;
         switch (b & 0xf0) {
-        case 0x00:
-            return rebases;
-        case 0x10:
-            type = immediate;
-            break;
+        case 0x00: return rebases;
+        case 0x10: type = immediate; break;
         case 0x20: {
             segment = immediate;
             address = 0;
@@ -245,9 +259,7 @@ std::vector<Rebase> DecodeRebases(const Bytes& bytes, std::size_t offset, std::s
                 rebases.emplace_back(type, segment, address);
             }
             break;
-        default:
-            ADD_FAILURE() << "rebase opcode " << int(b) << " not expected here";
-            return rebases;
+        default: ADD_FAILURE() << "rebase opcode " << int(b) << " not expected here"; return rebases;
         }
     }
     ADD_FAILURE() << "rebase stream without its DONE";
@@ -302,7 +314,10 @@ struct RefusedCase {
     void (*spoil)(Bundle&);
 };
 
-std::ostream& operator<<(std::ostream& out, const RefusedCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const RefusedCase& c)
+{
+    return out << c.name;
+}
 
 class RefusedImage : public testing::TestWithParam<RefusedCase> {};
 
@@ -326,7 +341,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](Bundle& b) {
                                     zlv::mend::MendReport report;
                                     zlv::mend::Failure failure;
-                                    ASSERT_TRUE(zlv::mend::MendImage(b.image(), report, failure)) << failure.what;
+                                    ASSERT_TRUE(zlv::mend::MendImage(b.image(), report, failure))
+                                        << failure.what;
                                 }},
                     RefusedCase{"not_i386", [](Bundle& b) { b.image()[7] = 0x01; }},
                     RefusedCase{"stub_not_a_jump", [](Bundle& b) { b.image()[kStubs + 6] = 0xe9; }},

@@ -49,7 +49,10 @@ struct NativePathCase {
     bool nativePaths;       // the host offers the feature
 };
 
-std::ostream& operator<<(std::ostream& os, const NativePathCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const NativePathCase& c)
+{
+    return os << c.name;
+}
 
 const NativePathCase kCases[] = {
     {"OutsideWithNativePaths", kPolishJapanese, nullptr, false, true},
@@ -83,10 +86,7 @@ const char* const kNotFound = "Zelvane - No Zelvane.ini file found, will use def
 
 class NativePaths : public ::testing::TestWithParam<NativePathCase> {
 protected:
-    NativePaths()
-        : base_(fs::temp_directory_path() / ("zlv-native-paths-" + std::to_string(processId())))
-    {
-    }
+    NativePaths() : base_(fs::temp_directory_path() / ("zlv-native-paths-" + std::to_string(processId()))) {}
     ~NativePaths() override
     {
         std::error_code ec;
@@ -154,7 +154,8 @@ TEST_P(NativePaths, FindTheSetupFileUnderARootNamedInAnyLanguage)
     const NativePathCase& c = GetParam();
     // The look-alike's file binds two keys, the plug-in's own one.
     if (c.lookAlike != nullptr)
-        writeSetupFile(globalFolder(base_ / c.lookAlike), "[CONFIG]\nTAILSTAIRSHOTKEY = F5\nCARGOBAYDOORHOTKEY = F6\n");
+        writeSetupFile(globalFolder(base_ / c.lookAlike),
+                       "[CONFIG]\nTAILSTAIRSHOTKEY = F5\nCARGOBAYDOORHOTKEY = F6\n");
     zsim::Host host(options(base_ / fs::u8path(c.folder)));
     ASSERT_NE(host.root().find(c.folder), std::string::npos) << host.root();
     writeSetupFile(globalFolder(host.rootPath()), "[CONFIG]\nTAILSTAIRSHOTKEY = F5\n");
@@ -162,7 +163,9 @@ TEST_P(NativePaths, FindTheSetupFileUnderARootNamedInAnyLanguage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, NativePaths, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<NativePathCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<NativePathCase>& info) {
+                             return info.param.name;
+                         });
 
 // The plug-in's own path comes the same way: shipped in an aircraft whose
 // folder is named outside the code page, with no file in the simulator's
@@ -184,6 +187,8 @@ TEST_P(NativePluginPath, FindTheAircraftsFileInAFolderNamedInAnyLanguage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, NativePluginPath, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<NativePathCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<NativePathCase>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace

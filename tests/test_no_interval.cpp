@@ -39,8 +39,8 @@ TEST_P(NoInterval, APressBeforeTheFirstTimerCallLeavesThePartAt0)
     zsim::Host host;
     const fs::path folder = setupFolderUnder(fs::path(host.root()));
     fs::create_directories(folder);
-    std::ofstream(folder / "Zelvane.ini", std::ios::binary)
-        << "[CONFIG]\nTAILSTAIRSHOTKEY = F5\n" << (c.interval ? c.interval : "") << "\n";
+    std::ofstream(folder / "Zelvane.ini", std::ios::binary) << "[CONFIG]\nTAILSTAIRSHOTKEY = F5\n"
+                                                            << (c.interval ? c.interval : "") << "\n";
     std::string error;
     const XPLMPluginID id = host.load(ZLV_PLUGIN_PATH, error);
     ASSERT_NE(id, XPLM_NO_PLUGIN_ID) << error;

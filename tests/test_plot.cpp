@@ -48,10 +48,10 @@ struct ClickMark {
 
 struct Figure {
     std::map<std::string, std::vector<std::vector<Point>>> parts;  // by dataref
-    std::map<std::string, std::string> names;                       // dataref -> data-part
-    std::map<std::string, int> atRest;                              // dataref -> data-at-rest
-    std::vector<std::string> labels;                                // the legend's lines, in order
-    std::vector<std::string> restLabels;                            // the legend's parts at rest
+    std::map<std::string, std::string> names;                      // dataref -> data-part
+    std::map<std::string, int> atRest;                             // dataref -> data-at-rest
+    std::vector<std::string> labels;                               // the legend's lines, in order
+    std::vector<std::string> restLabels;                           // the legend's parts at rest
     std::vector<Mark> presses;
     std::vector<CommandMark> commands;
     std::vector<ClickMark> clicks;
@@ -117,7 +117,8 @@ Figure readFigure(const std::string& svg)
             EXPECT_NE(tag.find(" visibility=\"hidden\""), std::string::npos) << tag;
         }
         auto& stretches = f.parts[dataref];
-        for (std::size_t p = body.find(pointsAttr); p != std::string::npos; p = body.find(pointsAttr, p + 1)) {
+        for (std::size_t p = body.find(pointsAttr); p != std::string::npos;
+             p = body.find(pointsAttr, p + 1)) {
             const std::size_t from = p + pointsAttr.size();
             std::vector<Point> points;
             std::istringstream in(body.substr(from, body.find('"', from) - from));
@@ -139,7 +140,8 @@ Figure readFigure(const std::string& svg)
     for (auto it = std::sregex_iterator(svg.begin(), svg.end(), rest); it != std::sregex_iterator(); ++it)
         f.restLabels.push_back((*it)[1]);
     const std::regex command("<g class=\"command\"[^>]*>");
-    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), command); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), command); it != std::sregex_iterator();
+         ++it) {
         const std::string tag = (*it)[0];
         f.commands.push_back({std::stod(attr(tag, "data-time")), attr(tag, "data-command"),
                               std::stod(attr(tag, "data-held")), std::stoi(attr(tag, "data-handlers"))});
@@ -222,7 +224,8 @@ protected:
         std::ofstream(base / "session.zsim") << script;
         return runProgram(kSim + " plot " + quoted((base / "session.zsim").string()) + " --svg " +
                           quoted(svgPath()) + " --root " + quoted((base / "root").string()) +
-                          (extra.find("--plugin") == std::string::npos ? " --plugin " + kPlugin : "") + extra);
+                          (extra.find("--plugin") == std::string::npos ? " --plugin " + kPlugin : "") +
+                          extra);
     }
     std::string svgPath() const { return (base / "session.svg").string(); }
 
@@ -288,7 +291,8 @@ TEST_F(PlotRun, TheFigureTellsTheSessionTheTranscriptTells)
                     still = still && point.value == stretches.front().front().value;
             EXPECT_EQ(f.atRest.count(dataref) == 1, still) << dataref;
             const auto& rest = f.restLabels;
-            EXPECT_EQ(std::find(rest.begin(), rest.end(), f.names.at(dataref)) != rest.end(), still) << dataref;
+            EXPECT_EQ(std::find(rest.begin(), rest.end(), f.names.at(dataref)) != rest.end(), still)
+                << dataref;
         }
         // The cargo bay door's command reached its handler; with no
         // interval the door stays where it is.
@@ -347,12 +351,13 @@ TEST_F(PlotRun, AScriptErrorStillLeavesThePictureOfWhatRan)
 TEST_F(PlotRun, PressesWithNoSetupFileAreSaidToBindNothing)
 {
     std::ofstream(base / "session.zsim") << "press F5\nrun 0.5\npress F6\nrun 0.5\n";
-    const std::string run = kSim + " plot " + quoted((base / "session.zsim").string()) + " --svg " + quoted(svgPath()) +
-                            " --plugin " + kPlugin;
+    const std::string run = kSim + " plot " + quoted((base / "session.zsim").string()) + " --svg " +
+                            quoted(svgPath()) + " --plugin " + kPlugin;
     ProgramResult r = runProgram(run);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "zelvane-sim plot: no setup file given (--setup FILE), so the plug-in bound no keys and the 2 "
-                     "presses of the script moved nothing\n");
+    EXPECT_EQ(r.err,
+              "zelvane-sim plot: no setup file given (--setup FILE), so the plug-in bound no keys and the 2 "
+              "presses of the script moved nothing\n");
     // With a setup file that binds them, or none of the presses, nothing is said.
     EXPECT_EQ(plot(kSetup, "press F5\nrun 0.5\n").err, "");
     fs::remove(setupFileUnder(base / "root"));
@@ -418,8 +423,8 @@ TEST_F(PlotRun, AReloadIsMarkedWithItsName)
         const std::string svg = readFile(svgPath());
         const Figure f = readFigure(svg);
         EXPECT_TRUE(std::regex_search(svg, std::regex(std::string("<g class=\"") + c.mark +
-                                                      "\" [^>]*>\\s*<line [^>]*/>\\s*<text [^>]*>" +
-                                                      c.label + "</text>")))
+                                                      "\" [^>]*>\\s*<line [^>]*/>\\s*<text [^>]*>" + c.label +
+                                                      "</text>")))
             << svg;
         const bool command = std::string(c.mark) == "command";
         ASSERT_EQ(f.commands.size(), command ? 1u : 0u);

@@ -76,9 +76,9 @@ TEST_F(Lifecycle, PublishesNineReadOnlyIntegerDatarefsAtZero)
 TEST_F(Lifecycle, OffersThreeCommandsAPartEachWithOneHandler)
 {
     const char* const parts[] = {
-        "the tail stairs",  "the cargo bay door", "the boarding door",
-        "the cabin cargo/boarding door", "engine nacelle 1", "engine nacelle 2",
-        "spare door 1",     "spare door 2",       "spare door 3",
+        "the tail stairs",  "the cargo bay door", "the boarding door", "the cabin cargo/boarding door",
+        "engine nacelle 1", "engine nacelle 2",   "spare door 1",      "spare door 2",
+        "spare door 3",
     };
     const char* const actions[][2] = {{"toggle", "Toggle"}, {"open", "Open"}, {"close", "Close"}};
     host->start(id);
@@ -128,8 +128,7 @@ TEST_F(Lifecycle, MessagesFromAnySenderChangeNothing)
     const zsim::Registrations before = host->registrationsOf(id);
     const std::string log = host->log().text();
     const XPLMPluginID senders[] = {XPLM_PLUGIN_XPLANE, id, XPLM_NO_PLUGIN_ID,
-                                    host->plugins().findBySignature(zsim::kDataRefEditorSignature),
-                                    12345};
+                                    host->plugins().findBySignature(zsim::kDataRefEditorSignature), 12345};
     const int messages[] = {0, 101, 102, 103, 104, 105, 106, 0x01000000, 0x7fffffff, -1};
     int param = 7;
     for (XPLMPluginID from : senders)
@@ -174,8 +173,7 @@ TEST_F(Lifecycle, UnloadReportsWhatALeakyPluginLeavesAndNeverCallsIt)
     for (const char* fault : {"handler of command test/leaky still registered after L was unloaded",
                               "menu \"Leaky\" still there after L was unloaded",
                               "item \"Leaky\" of menu \"Plugins\" still there after L was unloaded"})
-        EXPECT_NE(std::find(host->faults().begin(), host->faults().end(), fault),
-                  host->faults().end())
+        EXPECT_NE(std::find(host->faults().begin(), host->faults().end(), fault), host->faults().end())
             << fault;
     std::string why;
     EXPECT_FALSE(host->click("Plugins/Leaky/Leak", why));
@@ -236,7 +234,7 @@ TEST_F(Lifecycle, OnlyAPluginFromAFileIsLoadedAgain)
 
 #if !defined(_WIN32)
 const std::set<std::string> kEntryPoints = {"XPluginStart", "XPluginStop", "XPluginEnable", "XPluginDisable",
-                                             "XPluginReceiveMessage"};
+                                            "XPluginReceiveMessage"};
 #endif
 
 #if defined(ZLV_TEST_PLUGIN_MACHO)
@@ -255,8 +253,7 @@ TEST(PluginLibrary, ExportsOnlyTheFiveEntryPoints)
 // The Windows build reads its DLL's tables with objdump instead.
 TEST(PluginLibrary, ExportsOnlyTheFiveEntryPoints)
 {
-    std::unique_ptr<FILE, int (*)(FILE*)> nm(
-        popen("nm -D --defined-only " ZLV_PLUGIN_PATH, "r"), pclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> nm(popen("nm -D --defined-only " ZLV_PLUGIN_PATH, "r"), pclose);
     ASSERT_TRUE(nm);
     std::set<std::string> names;
     char line[512];

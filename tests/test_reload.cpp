@@ -49,10 +49,7 @@ protected:
         return o;
     }
 
-    fs::path setupFile()
-    {
-        return setupFileUnder(fs::path(host.root()));
-    }
+    fs::path setupFile() { return setupFileUnder(fs::path(host.root())); }
 
     void writeSetup(const std::string& text)
     {
@@ -202,10 +199,12 @@ TEST_P(ReloadReads, TheFileAsStartUpDoes)
 }
 
 const ReloadCase kReloadCases[] = {
-    {"unchanged", kFirstFile,
+    {"unchanged",
+     kFirstFile,
      "Zelvane - parsing setup file\nZelvane - parsing successful\n",
      {"F5 \"00\"", "F6 \"01\"", "F7 \"02\"", "F9 \"04\""}},
-    {"removed", std::nullopt,
+    {"removed",
+     std::nullopt,
      "Zelvane - parsing setup file\nZelvane - No Zelvane.ini file found, will use defaults\n",
      {}},
     {"bad_key_after_a_binding",
@@ -235,8 +234,9 @@ TEST_F(Reload, TheScriptsStartAfterAStopLoadsThePluginAfresh)
     script.started(host.start(id));
     std::string error;
     ASSERT_TRUE(script.runLine("stop", error)) << error;
-    writeSetup("[CONFIG]\nTAILSTAIRSHOTKEY = F5\nCARGOBAYDOORHOTKEY = F6\n"
-               "CARGOBAYDOORTRANSITTIME = 0.05\n");
+    writeSetup(
+        "[CONFIG]\nTAILSTAIRSHOTKEY = F5\nCARGOBAYDOORHOTKEY = F6\n"
+        "CARGOBAYDOORTRANSITTIME = 0.05\n");
     ASSERT_TRUE(script.runLine("start", error)) << error;
     for (const char* line : {"press F5", "press F6", "run 1"})
         ASSERT_TRUE(script.runLine(line, error)) << line << ": " << error;

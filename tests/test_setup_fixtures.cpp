@@ -69,13 +69,12 @@ TEST_P(SetupFixture, LogAndSettingsMatchTheBaseline)
     EXPECT_EQ(actual, readFile(expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, SetupFixture, ::testing::ValuesIn(fixtureNames()),
-                         [](const auto& info) {
-                             std::string n = info.param;
-                             for (char& c : n)
-                                 if (!isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, SetupFixture, ::testing::ValuesIn(fixtureNames()), [](const auto& info) {
+    std::string n = info.param;
+    for (char& c : n)
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return n;
+});
 
 }  // namespace

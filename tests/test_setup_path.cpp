@@ -60,7 +60,10 @@ struct PathCase {
     bool nativePaths = true;              // the host offers native paths
 };
 
-std::ostream& operator<<(std::ostream& os, const PathCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const PathCase& c)
+{
+    return os << c.name;
+}
 
 std::vector<PathCase> PathCases()
 {
@@ -74,28 +77,31 @@ std::vector<PathCase> PathCases()
         {"LegacyDriveRoot", "D:\\", "D:\\" + kLegacyTail, "", nullptr, -1, false},
         {"LegacyPercentInRootIsNotAFormat", "C:\\100%s%n\\", "C:\\100%s%n\\" + kLegacyTail, "", nullptr, -1,
          false},
-        {"LegacyRootOneTooLong", Sized("R", kLongestPath - kLegacyTail.size() + 1, "\\"), "", kTooLong, nullptr,
-         -1, false},
+        {"LegacyRootOneTooLong", Sized("R", kLongestPath - kLegacyTail.size() + 1, "\\"), "", kTooLong,
+         nullptr, -1, false},
 #elif ZLV_PATH_FORM == ZLV_PATH_FORM_MAC
         {"StartupVolume", "Macintosh HD:Applications:X-Plane 11:",
          "/Applications/X-Plane 11/Resources/plugins/Zelvane/Zelvane.ini", ""},
         {"StartupVolumeRoot", "Macintosh HD:", "/Resources/plugins/Zelvane/Zelvane.ini", ""},
-        {"OtherVolume", "Flight:X-Plane 11:", "/Volumes/Flight/X-Plane 11/Resources/plugins/Zelvane/Zelvane.ini", ""},
-        {"SlashInFolderName", "Macintosh HD:Sims:X-Plane 10/11:",
-         "/Sims/X-Plane 10:11/Resources/plugins/Zelvane/Zelvane.ini", ""},
-        {"RenamedStartupVolume", "Flight:X-Plane:", "/X-Plane/Resources/plugins/Zelvane/Zelvane.ini", "", "Flight"},
+        {"OtherVolume",
+         "Flight:X-Plane 11:", "/Volumes/Flight/X-Plane 11/Resources/plugins/Zelvane/Zelvane.ini", ""},
+        {"SlashInFolderName",
+         "Macintosh HD:Sims:X-Plane 10/11:", "/Sims/X-Plane 10:11/Resources/plugins/Zelvane/Zelvane.ini", ""},
+        {"RenamedStartupVolume", "Flight:X-Plane:", "/X-Plane/Resources/plugins/Zelvane/Zelvane.ini", "",
+         "Flight"},
         {"DefaultNameOnOtherVolume", "Macintosh HD:X-Plane:",
          "/Volumes/Macintosh HD/X-Plane/Resources/plugins/Zelvane/Zelvane.ini", "", "Flight"},
-        {"MacRomanLetterKept", "Macintosh HD:Simul\x8Ator:", "/Simul\x8Ator/Resources/plugins/Zelvane/Zelvane.ini",
-         ""},
-        {"PercentInRootIsNotAFormat", "Macintosh HD:100%s%n:", "/100%s%n/Resources/plugins/Zelvane/Zelvane.ini", ""},
+        {"MacRomanLetterKept",
+         "Macintosh HD:Simul\x8Ator:", "/Simul\x8Ator/Resources/plugins/Zelvane/Zelvane.ini", ""},
+        {"PercentInRootIsNotAFormat",
+         "Macintosh HD:100%s%n:", "/100%s%n/Resources/plugins/Zelvane/Zelvane.ini", ""},
         {"TextConversionFails", "Flight:X-Plane:", "Flight:X-Plane:" + kTail, kNotConverted, nullptr, 0},
         {"URLCreationFails", "Flight:X-Plane:", "Flight:X-Plane:" + kTail, kNotConverted, nullptr, 1},
         {"POSIXCopyFails", "Flight:X-Plane:", "Flight:X-Plane:" + kTail, kNotConverted, nullptr, 2},
         // "Flight:" grows into "/Volumes/Flight/", so a colon path that only
         // just fits has no room once converted.
-        {"ConvertedPathTooLong", Sized("Flight:", kLongestRoot, ":"), Sized("Flight:", kLongestRoot, ":") + kTail,
-         kNotConverted},
+        {"ConvertedPathTooLong", Sized("Flight:", kLongestRoot, ":"),
+         Sized("Flight:", kLongestRoot, ":") + kTail, kNotConverted},
         {"LongestRootFits", Sized("Macintosh HD:", kLongestRoot, ":"),
          Sized("/", kLongestRoot - std::strlen("Macintosh HD:") + 1, "/") + kPOSIXTail, ""},
 #elif ZLV_PATH_FORM == ZLV_PATH_FORM_MAC64
@@ -110,8 +116,8 @@ std::vector<PathCase> PathCases()
         {"FileSystemRoot", "/", "/" + kNativeTail, ""},
         {"PercentInRootIsNotAFormat", "/opt/100%s%n/", "/opt/100%s%n/" + kNativeTail, ""},
         // Linux names its paths the one way with native paths or without.
-        {"LegacyTypicalRoot", "/home/pilot/X-Plane 11/", "/home/pilot/X-Plane 11/" + kNativeTail, "", nullptr, -1,
-         false},
+        {"LegacyTypicalRoot", "/home/pilot/X-Plane 11/", "/home/pilot/X-Plane 11/" + kNativeTail, "", nullptr,
+         -1, false},
 #endif
         {"RootOneTooLong", Sized("R", kLongestRoot + 1, "/"), "", kTooLong},
         {"RootFillsHostBuffer", Sized("R", ZLV_SETUP_PATH_SIZE - 1, "/"), "", kTooLong},
@@ -184,17 +190,18 @@ struct ConvertCase {
     int expectedResult;
 };
 
-std::ostream& operator<<(std::ostream& os, const ConvertCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const ConvertCase& c)
+{
+    return os << c.name;
+}
 
 const char kHFSSource[] = "Macintosh HD:X-Plane:Zelvane.ini";
 const char kPOSIXResult[] = "/X-Plane/Zelvane.ini";
 constexpr int kExactRoom = sizeof kPOSIXResult;  // text and NUL
 
 const ConvertCase kConvertCases[] = {
-    {"Succeeds", -1, kExactRoom, 0},
-    {"TextCreationFails", 0, kExactRoom, -1},
-    {"URLCreationFails", 1, kExactRoom, -1},
-    {"POSIXCopyFails", 2, kExactRoom, -1},
+    {"Succeeds", -1, kExactRoom, 0},          {"TextCreationFails", 0, kExactRoom, -1},
+    {"URLCreationFails", 1, kExactRoom, -1},  {"POSIXCopyFails", 2, kExactRoom, -1},
     {"NoRoomForNul", -1, kExactRoom - 1, -1},
 };
 
@@ -231,7 +238,10 @@ struct FolderCase {
     std::string folder;  // "" when there is none
 };
 
-std::ostream& operator<<(std::ostream& os, const FolderCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const FolderCase& c)
+{
+    return os << c.name;
+}
 
 #if ZLV_PATH_FORM == ZLV_PATH_FORM_WINDOWS
 const char kSep = '\\';
@@ -314,6 +324,5 @@ TEST(SameFolder, ComparesAsThePlatformNamesFolders)
     EXPECT_FALSE(ZLV_SameFolder("/X/Resources/plugins/Zelvane/", "/x/resources/plugins/zelvane/"));
 #endif
 }
-
 
 }  // namespace

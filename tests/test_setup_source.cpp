@@ -48,7 +48,11 @@ struct DecodeCase {
 };
 
 const DecodeCase kDecodeCases[] = {
-    {"PlainBytes", "[CONFIG]\r\nA = 1\x1A" "B = 2\n", "[CONFIG]\r\nA = 1\x1A" "B = 2\n"},
+    {"PlainBytes",
+     "[CONFIG]\r\nA = 1\x1A"
+     "B = 2\n",
+     "[CONFIG]\r\nA = 1\x1A"
+     "B = 2\n"},
     {"Utf8MarkAtTheStartIsTaken", "\xEF\xBB\xBF[CONFIG]\n", "[CONFIG]\n"},
     {"Utf8MarkElsewhereIsText", "A\xEF\xBB\xBF\n", "A\xEF\xBB\xBF\n"},
     {"Utf8MarkAlone", "\xEF\xBB\xBF", ""},

@@ -16,8 +16,8 @@ namespace {
 struct KeyCase {
     const char* what;
     int code;
-    const char* name;        // keyname(), for the keys only it tells apart
-    const char* key;         // nullptr: no simulator key
+    const char* name;  // keyname(), for the keys only it tells apart
+    const char* key;   // nullptr: no simulator key
     const char* modifiers;
     friend void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.what; }
 };

@@ -41,16 +41,15 @@ TEST_P(VersionResourceText, HoldsTheProjectsValue)
     const std::string key = std::string("\\StringFileInfo\\040904B0\\") + GetParam().name;
     char* value = nullptr;
     UINT length = 0;
-    ASSERT_TRUE(VerQueryValueA(info.data(), key.c_str(), reinterpret_cast<void**>(&value), &length))
-        << key;
+    ASSERT_TRUE(VerQueryValueA(info.data(), key.c_str(), reinterpret_cast<void**>(&value), &length)) << key;
     EXPECT_EQ(std::string(value), GetParam().value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, VersionResourceText, ::testing::Values(
-    VersionText{"FileVersion", ZLV_VERSION},
-    VersionText{"ProductVersion", ZLV_VERSION},
-    VersionText{"ProductName", "Zelvane"},
-    VersionText{"OriginalFilename", "win.xpl"}));
+INSTANTIATE_TEST_SUITE_P(Names, VersionResourceText,
+                         ::testing::Values(VersionText{"FileVersion", ZLV_VERSION},
+                                           VersionText{"ProductVersion", ZLV_VERSION},
+                                           VersionText{"ProductName", "Zelvane"},
+                                           VersionText{"OriginalFilename", "win.xpl"}));
 
 TEST(VersionResourceNumbers, AreTheProjectsVersion)
 {

@@ -26,13 +26,11 @@ TEST(Sim, DemoRunsTheBuiltPluginCleanly)
 {
     ProgramResult r = runProgram(kSim);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("start Zelvane \"tamrock.projects.zelvane\" -> 1"), std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find("start Zelvane \"tamrock.projects.zelvane\" -> 1"), std::string::npos) << r.out;
     // With the sample setup file the parts are bound and move.
     EXPECT_NE(r.out.find("| Zelvane - parsing successful"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("F9 SHIFT \"04\""), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("command tamrock/doors/cargo_bay_door_open -> 1 handler"),
-              std::string::npos)
+    EXPECT_NE(r.out.find("command tamrock/doors/cargo_bay_door_open -> 1 handler"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("tamrock/doors/tailstairs_transit = 99"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "");
@@ -74,8 +72,8 @@ TEST(Sim, ScriptsMatchTheirTranscripts)
             fs::copy_file(ini, setupFileUnder(root));
             options += " --root " + quoted(root.string());
         }
-        ProgramResult r = runProgram(kSim + " --plugin " + kPlugin + " " + options + " " +
-                                     quoted(entry.path().string()));
+        ProgramResult r =
+            runProgram(kSim + " --plugin " + kPlugin + " " + options + " " + quoted(entry.path().string()));
         EXPECT_EQ(r.status, 0) << entry.path() << "\n" << r.err;
         EXPECT_EQ(r.out, withVersion(readFile(expected))) << entry.path();
         if (!root.empty())
@@ -113,18 +111,14 @@ const BadScript kBadScripts[] = {
     {"number", "\nrun soon\n", "2: bad number of seconds \"soon\""},
     {"dataref", "read tamrock/doors/nothing\n", "1: no integer dataref \"tamrock/doors/nothing\""},
     {"restart", "start\n", "1: the plug-in is already started"},
-    {"command", "command tamrock/doors/tailstairs\n",
-     "1: no command \"tamrock/doors/tailstairs\""},
-    {"holdname", "hold tamrock/doors/nothing_open 1\n",
-     "1: no command \"tamrock/doors/nothing_open\""},
+    {"command", "command tamrock/doors/tailstairs\n", "1: no command \"tamrock/doors/tailstairs\""},
+    {"holdname", "hold tamrock/doors/nothing_open 1\n", "1: no command \"tamrock/doors/nothing_open\""},
     {"holdtime", "hold tamrock/doors/tailstairs_open\n", "1: \"hold\" takes 2 arguments"},
-    {"holdseconds", "hold tamrock/doors/tailstairs_open -1\n",
-     "1: bad number of seconds \"-1\""},
+    {"holdseconds", "hold tamrock/doors/tailstairs_open -1\n", "1: bad number of seconds \"-1\""},
     {"commands", "commands all\n", "1: \"commands\" takes 0 arguments"},
     {"clickpath", "click\n",
      "1: \"click\" takes a menu item's path, such as Plugins/Zelvane/Reload Zelvane.ini"},
-    {"clickitem", "click Plugins/Zelvane/Reload\n",
-     "1: no item \"Reload\" in menu \"Zelvane\""},
+    {"clickitem", "click Plugins/Zelvane/Reload\n", "1: no item \"Reload\" in menu \"Zelvane\""},
     {"clickmenu", "click Plugins/Zelvane\n", "1: item \"Zelvane\" opens a menu"},
     {"menus", "menus Plugins\n", "1: \"menus\" takes 0 arguments"},
 };
@@ -163,9 +157,9 @@ namespace {
 TEST(Sim, SetupOptionInstallsTheFileFirst)
 {
     const fs::path dir = fs::path(ZLV_TEST_DATA) / "scripts";
-    ProgramResult r = runProgram(kSim + " --plugin " + kPlugin + " --setup " +
-                                 quoted((dir / "keys.ini").string()) + " " +
-                                 quoted((dir / "keys.zsim").string()));
+    ProgramResult r =
+        runProgram(kSim + " --plugin " + kPlugin + " --setup " + quoted((dir / "keys.ini").string()) + " " +
+                   quoted((dir / "keys.zsim").string()));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, withVersion(readFile(dir / "keys.expected")));
     r = runProgram(kSim + " --plugin " + kPlugin + " --setup /nonexistent/Zelvane.ini " +
@@ -211,10 +205,10 @@ TEST(CommandLine, HelpListsEverySubcommandAndEveryExitStatus)
     ProgramResult r = runProgram(kSim + " help");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("usage: zelvane-sim ", 0), 0u) << r.out;
-    for (const char* line : {"\n  check   what the plug-in makes of a setup file", "\n  live    ",
-                             "\n  plot    ", "\n  help    ", "\n   0  all went well\n",
-                             "\n   3  a script line is wrong", "\n   4  the plug-in cannot be loaded",
-                             "\n  64  a bad option or operand\n"})
+    for (const char* line :
+         {"\n  check   what the plug-in makes of a setup file", "\n  live    ", "\n  plot    ",
+          "\n  help    ", "\n   0  all went well\n", "\n   3  a script line is wrong",
+          "\n   4  the plug-in cannot be loaded", "\n  64  a bad option or operand\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     EXPECT_EQ(r.err, "");
     // --help says the same.

@@ -19,11 +19,11 @@ namespace zsim {
 
 // How a line of the aircraft uses a name.
 enum class NameUse {
-    Animation,      // ANIM_rotate, ANIM_trans and their keyframe blocks
-    Shown,          // ANIM_show, ANIM_hide: a range of values
-    CommandFired,   // ATTR_manip_command and its kin
-    DatarefWritten, // ATTR_manip_toggle, _push, _drag_axis and their kin
-    AcfText,        // named somewhere in the .acf
+    Animation,       // ANIM_rotate, ANIM_trans and their keyframe blocks
+    Shown,           // ANIM_show, ANIM_hide: a range of values
+    CommandFired,    // ATTR_manip_command and its kin
+    DatarefWritten,  // ATTR_manip_toggle, _push, _drag_axis and their kin
+    AcfText,         // named somewhere in the .acf
 };
 
 struct NameReference {
@@ -31,7 +31,7 @@ struct NameReference {
     long line = 0;
     std::string name;  // as written, an index "[n]" included
     NameUse use = NameUse::AcfText;
-    std::string form;  // the line's first word: "ANIM_rotate", "ATTR_manip_toggle"
+    std::string form;            // the line's first word: "ANIM_rotate", "ATTR_manip_toggle"
     std::vector<double> values;  // keyed values; a show or hide range's two ends
     std::optional<double> loop;  // ANIM_keyframe_loop's value in a keyframe block
 };
@@ -43,9 +43,9 @@ struct UnreadFile {
 };
 
 struct AircraftScan {
-    std::string folder;  // as given
+    std::string folder;                          // as given
     std::vector<std::string> acfFiles, objects;  // read, relative
-    std::vector<NameReference> references;      // in file order, files in name order
+    std::vector<NameReference> references;       // in file order, files in name order
     std::vector<UnreadFile> unread;
     std::uintmax_t bytes = 0;  // read from the objects and the .acf
     // The Zelvane.ini beside a plug-in in the aircraft's plugins folder.
@@ -60,10 +60,10 @@ AircraftScan scanAircraft(const std::string& folder, const std::string& prefix, 
 
 // What the plug-in publishes and makes, as the host sees it once started.
 struct PluginNames {
-    std::string prefix;                               // "tamrock/doors/"
-    std::vector<std::string> datarefs;                // one a part, in part order
-    std::vector<std::vector<std::string>> commands;   // a part's own, in the order made
-    std::vector<std::string> otherCommands;           // the plug-in's others (the reload)
+    std::string prefix;                              // "tamrock/doors/"
+    std::vector<std::string> datarefs;               // one a part, in part order
+    std::vector<std::vector<std::string>> commands;  // a part's own, in the order made
+    std::vector<std::string> otherCommands;          // the plug-in's others (the reload)
 };
 
 // Asks the plug-in, started without a setup file. As runStarted: kExitOk,
@@ -71,12 +71,12 @@ struct PluginNames {
 ExitStatus pluginNames(const std::string& plugin, PluginNames& names, std::string& error);
 
 struct AircraftFinding {
-    bool error = false;  // else a warning
-    std::string kind;    // "unknown-name", "keyed-as-ratio", ...
-    std::string file;    // relative to the aircraft's folder; empty: the aircraft as a whole
-    long line = 0;       // 0: the file as a whole
-    std::string part;    // the part it is about, when one
-    std::string name;    // the name it is about, when one
+    bool error = false;      // else a warning
+    std::string kind;        // "unknown-name", "keyed-as-ratio", ...
+    std::string file;        // relative to the aircraft's folder; empty: the aircraft as a whole
+    long line = 0;           // 0: the file as a whole
+    std::string part;        // the part it is about, when one
+    std::string name;        // the name it is about, when one
     std::string suggestion;  // the name meant, when one is near
     std::string message;
 };

@@ -29,12 +29,14 @@ bool stderrIsTerminal()
 
 }  // namespace
 
-ExitStatus checkAircraft(const std::string& plugin, const std::string& folder, const std::optional<std::string>& root,
-                       const std::string& file, CheckReport& report, std::string& error)
+ExitStatus checkAircraft(const std::string& plugin, const std::string& folder,
+                         const std::optional<std::string>& root, const std::string& file, CheckReport& report,
+                         std::string& error)
 {
     std::error_code ec;
     if (!fs::is_directory(fs::u8path(folder), ec)) {
-        error = (fs::exists(fs::u8path(folder), ec) ? folder + " is not a folder" : "no aircraft folder " + folder);
+        error = (fs::exists(fs::u8path(folder), ec) ? folder + " is not a folder"
+                                                    : "no aircraft folder " + folder);
         return kExitNoFile;
     }
     PluginNames names;

@@ -87,16 +87,19 @@ std::string jsonOrNull(const std::string& s)
 std::string aircraftText(const AircraftReport& r)
 {
     const AircraftScan& s = r.scan;
-    std::string out = "aircraft " + s.folder + ": " + counted(s.acfFiles.size(), ".acf", ".acf files") + " and " +
-                      counted(s.objects.size(), "object", "objects") + " read\n";
-    out += "  setup file " + (r.setup == SetupChoice::None ? std::string("none: neither the aircraft nor the simulator has a Zelvane.ini")
-                                                           : r.setupFile + " (" + setupWords(r.setup) + ")") +
+    std::string out = "aircraft " + s.folder + ": " + counted(s.acfFiles.size(), ".acf", ".acf files") +
+                      " and " + counted(s.objects.size(), "object", "objects") + " read\n";
+    out += "  setup file " +
+           (r.setup == SetupChoice::None
+                ? std::string("none: neither the aircraft nor the simulator has a Zelvane.ini")
+                : r.setupFile + " (" + setupWords(r.setup) + ")") +
            "\n\n";
 
     const char* const heads[] = {"part", "animated by", "handles", "interval", "hotkey"};
     std::vector<std::vector<std::string>> rows;
     for (const AircraftPart& p : r.parts)
-        rows.push_back({p.name, cell(p.animatedBy), cell(p.handles), p.interval.value_or("-"), p.hotkey.value_or("-")});
+        rows.push_back(
+            {p.name, cell(p.animatedBy), cell(p.handles), p.interval.value_or("-"), p.hotkey.value_or("-")});
     std::size_t widths[5];
     for (std::size_t c = 0; c < 5; ++c) {
         widths[c] = std::string(heads[c]).size();
@@ -127,8 +130,8 @@ std::string aircraftText(const AircraftReport& r)
     if (r.findings.empty()) {
         out += "  no errors or warnings in the aircraft\n";
     } else {
-        out += "  " + counted(r.errors(), "error", "errors") + ", " + counted(r.warnings(), "warning", "warnings") +
-               " in the aircraft\n";
+        out += "  " + counted(r.errors(), "error", "errors") + ", " +
+               counted(r.warnings(), "warning", "warnings") + " in the aircraft\n";
         for (const AircraftFinding& f : r.findings)
             out += "    " + (f.line > 0 ? f.file + ":" + std::to_string(f.line) + ": " : std::string()) +
                    (f.error ? "error: " : "warning: ") + f.message + "\n";
@@ -141,7 +144,8 @@ std::string aircraftJson(const AircraftReport& r)
     const AircraftScan& s = r.scan;
     std::string out = "{\n";
     out += "    \"folder\": " + jsonString(s.folder) + ",\n";
-    out += "    \"setupFile\": " + (r.setup == SetupChoice::None ? std::string("null") : jsonString(r.setupFile)) +
+    out += "    \"setupFile\": " +
+           (r.setup == SetupChoice::None ? std::string("null") : jsonString(r.setupFile)) +
            ", \"setupFrom\": " + jsonString(setupKey(r.setup)) + ",\n";
     out += "    \"acf\": " + jsonStrings(s.acfFiles) + ",\n";
     out += "    \"objects\": " + jsonStrings(s.objects) + ",\n";
@@ -155,19 +159,21 @@ std::string aircraftJson(const AircraftReport& r)
         const AircraftPart& p = r.parts[i];
         out += "      {\"name\": " + jsonString(p.name) + ", \"dataref\": " + jsonString(p.dataref) +
                ", \"animatedBy\": " + jsonStrings(p.animatedBy) + ", \"handles\": " + jsonStrings(p.handles) +
-               ", \"interval\": " + jsonOptional(p.interval) + ", \"hotkey\": " + jsonOptional(p.hotkey) + "}" +
-               (i + 1 < r.parts.size() ? "," : "") + "\n";
+               ", \"interval\": " + jsonOptional(p.interval) + ", \"hotkey\": " + jsonOptional(p.hotkey) +
+               "}" + (i + 1 < r.parts.size() ? "," : "") + "\n";
     }
     out += "    ],\n";
-    out += "    \"errors\": " + std::to_string(r.errors()) + ", \"warnings\": " + std::to_string(r.warnings()) + ",\n";
+    out += "    \"errors\": " + std::to_string(r.errors()) +
+           ", \"warnings\": " + std::to_string(r.warnings()) + ",\n";
     out += "    \"findings\": [\n";
     for (std::size_t i = 0; i < r.findings.size(); ++i) {
         const AircraftFinding& f = r.findings[i];
-        out += "      {\"severity\": " + jsonString(f.error ? "error" : "warning") + ", \"kind\": " + jsonString(f.kind) +
-               ", \"file\": " + jsonOrNull(f.file) + ", \"line\": " + (f.line > 0 ? std::to_string(f.line) : "null") +
+        out += "      {\"severity\": " + jsonString(f.error ? "error" : "warning") +
+               ", \"kind\": " + jsonString(f.kind) + ", \"file\": " + jsonOrNull(f.file) +
+               ", \"line\": " + (f.line > 0 ? std::to_string(f.line) : "null") +
                ", \"part\": " + jsonOrNull(f.part) + ", \"name\": " + jsonOrNull(f.name) +
-               ", \"didYouMean\": " + jsonOrNull(f.suggestion) + ", \"message\": " + jsonString(f.message) + "}" +
-               (i + 1 < r.findings.size() ? "," : "") + "\n";
+               ", \"didYouMean\": " + jsonOrNull(f.suggestion) + ", \"message\": " + jsonString(f.message) +
+               "}" + (i + 1 < r.findings.size() ? "," : "") + "\n";
     }
     out += "    ]\n  }";
     return out;

@@ -72,7 +72,8 @@ public:
         const std::string where = ref.use == NameUse::AcfText ? "the .acf names " : ref.form + verb(ref.use);
         if (isDataref && !index.empty() && ref.use != NameUse::CommandFired) {
             find(true, "indexed-dataref", ref, partOf(dataref->second), "",
-                 where + ref.name + ", but " + base + " is an int, which has no index: name it without " + index);
+                 where + ref.name + ", but " + base + " is an int, which has no index: name it without " +
+                     index);
             return;
         }
         switch (ref.use) {
@@ -87,7 +88,8 @@ public:
             } else if (isCommand) {
                 find(true, "command-animated", ref, partOf(command->second), datarefOf(command->second),
                      where + ref.name + ", which is a command, not a dataref" +
-                         (command->second >= 0 ? ": animate from " + datarefOf(command->second) : std::string()));
+                         (command->second >= 0 ? ": animate from " + datarefOf(command->second)
+                                               : std::string()));
             } else {
                 unknown(ref, where, names_.datarefs, "which the plug-in does not publish");
             }
@@ -98,7 +100,8 @@ public:
                     addOnce(row(command->second).handles, shortName(ref.name));
             } else if (isDataref) {
                 find(true, "dataref-fired", ref, partOf(dataref->second), "",
-                     where + ref.name + ", which is a dataref, not a command: " + useCommands(dataref->second));
+                     where + ref.name +
+                         ", which is a dataref, not a command: " + useCommands(dataref->second));
             } else {
                 unknown(ref, where, commandNames_, "which is no command of the plug-in");
             }
@@ -110,7 +113,8 @@ public:
                          useCommands(dataref->second) + " in an ATTR_manip_command");
             else if (isCommand)
                 find(true, "command-written", ref, partOf(command->second), "",
-                     where + ref.name + " as a dataref, but it is a command: fire it with ATTR_manip_command");
+                     where + ref.name +
+                         " as a dataref, but it is a command: fire it with ATTR_manip_command");
             else
                 unknown(ref, where, names_.datarefs, "which the plug-in does not publish");
             break;
@@ -132,9 +136,9 @@ public:
             const AircraftPart& p = r_.parts[part];
             const bool animated = !p.animatedBy.empty();
             const bool handled = !p.handles.empty();
-            const std::string firstUse =
-                animated ? " (" + firstAnimation_[part]->file + " line " + std::to_string(firstAnimation_[part]->line) + ")"
-                         : std::string();
+            const std::string firstUse = animated ? " (" + firstAnimation_[part]->file + " line " +
+                                                        std::to_string(firstAnimation_[part]->line) + ")"
+                                                  : std::string();
             if (animated && !p.interval)
                 partFinding(true, "never-moves", p,
                             p.name + " is animated" + firstUse + " but " +
@@ -166,17 +170,19 @@ private:
 
     std::string partOf(int part) const
     {
-        return part >= 0 && std::size_t(part) < r_.parts.size() ? r_.parts[std::size_t(part)].name : std::string();
+        return part >= 0 && std::size_t(part) < r_.parts.size() ? r_.parts[std::size_t(part)].name
+                                                                : std::string();
     }
     std::string partOf(std::size_t part) const { return partOf(int(part)); }
     std::string datarefOf(int part) const
     {
         return part >= 0 && std::size_t(part) < names_.datarefs.size() ? names_.datarefs[std::size_t(part)]
-                                                                        : std::string();
+                                                                       : std::string();
     }
     std::string shortName(const std::string& name) const
     {
-        return name.compare(0, names_.prefix.size(), names_.prefix) == 0 ? name.substr(names_.prefix.size()) : name;
+        return name.compare(0, names_.prefix.size(), names_.prefix) == 0 ? name.substr(names_.prefix.size())
+                                                                         : name;
     }
     AircraftPart& row(int part) { return r_.parts[std::size_t(part)]; }
 
@@ -190,7 +196,8 @@ private:
         const std::string stem = names_.datarefs[part].substr(0, names_.datarefs[part].rfind('_'));
         std::string out = "use " + c[0];
         for (std::size_t i = 1; i < c.size(); ++i) {
-            const std::string tail = c[i].compare(0, stem.size(), stem) == 0 ? c[i].substr(stem.size()) : c[i];
+            const std::string tail =
+                c[i].compare(0, stem.size(), stem) == 0 ? c[i].substr(stem.size()) : c[i];
             out += (i + 1 == c.size() ? " or " : ", ") + tail;
         }
         return out;
@@ -207,11 +214,13 @@ private:
         r_.findings.push_back({error, kind, "", 0, p.name, p.dataref, "", message});
     }
 
-    void unknown(const NameReference& ref, const std::string& where, const std::vector<std::string>& candidates,
-                 const char* what)
+    void unknown(const NameReference& ref, const std::string& where,
+                 const std::vector<std::string>& candidates, const char* what)
     {
-        const std::size_t tail = ref.name.size() > names_.prefix.size() ? ref.name.size() - names_.prefix.size() : 0;
-        const std::optional<std::string> near = nearestName(ref.name, candidates, std::max<std::size_t>(3, tail / 2));
+        const std::size_t tail =
+            ref.name.size() > names_.prefix.size() ? ref.name.size() - names_.prefix.size() : 0;
+        const std::optional<std::string> near =
+            nearestName(ref.name, candidates, std::max<std::size_t>(3, tail / 2));
         find(true, "unknown-name", ref, near ? partOfName(*near) : "", near.value_or(""),
              where + ref.name + ", " + what + (near ? "; did you mean " + *near + "?" : std::string()));
     }
@@ -237,7 +246,8 @@ private:
         if (ref.values.empty())
             return;
         const auto [lo, hi] = std::minmax_element(ref.values.begin(), ref.values.end());
-        const std::string keyed = ref.form + " keys " + ref.name + " from " + numberText(*lo) + " to " + numberText(*hi);
+        const std::string keyed =
+            ref.form + " keys " + ref.name + " from " + numberText(*lo) + " to " + numberText(*hi);
         const std::string name = partOf(part);
         if (*lo >= 0.0 && *hi <= 1.0 && *hi > *lo)
             find(false, "keyed-as-ratio", ref, name, "",
@@ -245,11 +255,14 @@ private:
         else if (*lo < 0.0 || *hi > 99.0)
             find(false, "keyed-outside", ref, name, "",
                  keyed + ", reaching outside 0..99 (values the dataref never takes): the animation's " +
-                     (*hi > 99.0 ? "end at " + numberText(*hi) : "start at " + numberText(*lo)) + " is never drawn");
+                     (*hi > 99.0 ? "end at " + numberText(*hi) : "start at " + numberText(*lo)) +
+                     " is never drawn");
         else if (*lo > 0.0 || *hi < 99.0)
             find(false, "keyed-short", ref, name, "",
                  keyed + ", never reaching " +
-                     (*lo > 0.0 && *hi < 99.0 ? std::string("0 or 99") : *lo > 0.0 ? "0" : "99") +
+                     (*lo > 0.0 && *hi < 99.0 ? std::string("0 or 99")
+                      : *lo > 0.0             ? "0"
+                                              : "99") +
                      ": the part stands still " +
                      (*lo > 0.0 ? "for its first " + numberText(*lo) + " steps" : std::string()) +
                      (*lo > 0.0 && *hi < 99.0 ? " and " : "") +
@@ -269,7 +282,8 @@ private:
         const double first = std::max(0.0, std::ceil(lo)), last = std::min(99.0, std::floor(hi));
         if (first > last)
             find(false, "range-never-entered", ref, partOf(part), "",
-                 ref.form + " " + numberText(ref.values[0]) + " " + numberText(ref.values[1]) + " for " + ref.name +
+                 ref.form + " " + numberText(ref.values[0]) + " " + numberText(ref.values[1]) + " for " +
+                     ref.name +
                      ": a range the dataref never enters (it takes the whole numbers 0 to 99), so the " +
                      (ref.form == "ANIM_hide" ? "object is never hidden" : "object is never shown"));
     }
@@ -286,7 +300,8 @@ private:
 
 std::size_t AircraftReport::errors() const
 {
-    return std::size_t(std::count_if(findings.begin(), findings.end(), [](const AircraftFinding& f) { return f.error; }));
+    return std::size_t(
+        std::count_if(findings.begin(), findings.end(), [](const AircraftFinding& f) { return f.error; }));
 }
 
 std::size_t AircraftReport::warnings() const
@@ -363,18 +378,20 @@ AircraftReport judgeAircraft(AircraftScan scan, const PluginNames& names, const 
             r.findings.push_back({false, "unreadable", u.file, 0, "", "", "", u.file + " " + u.why});
     if (ignoredAircraftFile)
         r.findings.push_back({false, "aircraft-file-ignored", "", 0, "", "", "",
-                              "the plug-in reads " + setupFile + ", the simulator's own, which takes precedence: the aircraft's " +
+                              "the plug-in reads " + setupFile +
+                                  ", the simulator's own, which takes precedence: the aircraft's " +
                                   *ignoredAircraftFile + " is ignored"});
     // Findings about a line in file order first, then those about a file
     // or the aircraft as a whole.
-    std::stable_sort(r.findings.begin(), r.findings.end(), [](const AircraftFinding& a, const AircraftFinding& b) {
-        const bool aWhole = a.line == 0, bWhole = b.line == 0;
-        if (aWhole != bWhole)
-            return bWhole;
-        if (aWhole)
-            return false;
-        return a.file != b.file ? a.file < b.file : a.line < b.line;
-    });
+    std::stable_sort(r.findings.begin(), r.findings.end(),
+                     [](const AircraftFinding& a, const AircraftFinding& b) {
+                         const bool aWhole = a.line == 0, bWhole = b.line == 0;
+                         if (aWhole != bWhole)
+                             return bWhole;
+                         if (aWhole)
+                             return false;
+                         return a.file != b.file ? a.file < b.file : a.line < b.line;
+                     });
     return r;
 }
 

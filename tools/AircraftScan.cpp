@@ -173,14 +173,27 @@ const AnimForm kAnimForms[] = {
 // other ATTR_manip_ names nothing of ours (wheel, noop, none) or is not
 // known here.
 const char* const kCommandManipulators[] = {
-    "ATTR_manip_command", "ATTR_manip_command_knob", "ATTR_manip_command_switch_up_down",
-    "ATTR_manip_command_switch_left_right", "ATTR_manip_command_axis", "ATTR_manip_command_knob2",
-    "ATTR_manip_command_switch_up_down2", "ATTR_manip_command_switch_left_right2",
+    "ATTR_manip_command",
+    "ATTR_manip_command_knob",
+    "ATTR_manip_command_switch_up_down",
+    "ATTR_manip_command_switch_left_right",
+    "ATTR_manip_command_axis",
+    "ATTR_manip_command_knob2",
+    "ATTR_manip_command_switch_up_down2",
+    "ATTR_manip_command_switch_left_right2",
 };
 const char* const kDatarefManipulators[] = {
-    "ATTR_manip_toggle", "ATTR_manip_push", "ATTR_manip_radio", "ATTR_manip_drag_axis",
-    "ATTR_manip_drag_axis_pix", "ATTR_manip_drag_xy", "ATTR_manip_delta", "ATTR_manip_wrap",
-    "ATTR_manip_axis_knob", "ATTR_manip_axis_switch_up_down", "ATTR_manip_axis_switch_left_right",
+    "ATTR_manip_toggle",
+    "ATTR_manip_push",
+    "ATTR_manip_radio",
+    "ATTR_manip_drag_axis",
+    "ATTR_manip_drag_axis_pix",
+    "ATTR_manip_drag_xy",
+    "ATTR_manip_delta",
+    "ATTR_manip_wrap",
+    "ATTR_manip_axis_knob",
+    "ATTR_manip_axis_switch_up_down",
+    "ATTR_manip_axis_switch_left_right",
     "ATTR_manip_drag_rotate",
 };
 
@@ -205,7 +218,8 @@ public:
         if (out_ == nullptr)
             return;
         const Clock::time_point now = Clock::now();
-        if (now - start_ < std::chrono::seconds(1) || (shown_ && now - last_ < std::chrono::milliseconds(200)))
+        if (now - start_ < std::chrono::seconds(1) ||
+            (shown_ && now - last_ < std::chrono::milliseconds(200)))
             return;
         last_ = now;
         shown_ = true;
@@ -228,8 +242,7 @@ class Scanner {
 public:
     Scanner(AircraftScan& scan, std::string prefix, std::ostream* progress)
         : scan_(scan), prefix_(std::move(prefix)), progress_(progress)
-    {
-    }
+    {}
 
     void readObject(const fs::path& path, const std::string& name, std::size_t index, std::size_t count)
     {
@@ -254,8 +267,9 @@ public:
                               (expected ? w[0] == expected : (w[0] == "I" || w[0] == "A"));
             if (!good) {
                 unread(name, false,
-                       looksBinary(line) ? "is not text (a binary file?): not read"
-                                         : "is not an OBJ8 object (its first lines are not I or A, 800, OBJ): not read");
+                       looksBinary(line)
+                           ? "is not text (a binary file?): not read"
+                           : "is not an OBJ8 object (its first lines are not I or A, 800, OBJ): not read");
                 return;
             }
         }
@@ -264,8 +278,8 @@ public:
         while (lines.next(line)) {
             ++number;
             if (line.find('\0') != std::string::npos) {
-                unread(name, false, "holds a NUL byte at line " + std::to_string(number) +
-                                        ": not text; read up to there");
+                unread(name, false,
+                       "holds a NUL byte at line " + std::to_string(number) + ": not text; read up to there");
                 return;
             }
             objectLine(name, number, line, block);
@@ -290,7 +304,8 @@ public:
         long number = 0;
         while (lines.next(line)) {
             ++number;
-            for (std::size_t at = line.find(prefix_); at != std::string::npos; at = line.find(prefix_, at + 1)) {
+            for (std::size_t at = line.find(prefix_); at != std::string::npos;
+                 at = line.find(prefix_, at + 1)) {
                 std::size_t end = at + prefix_.size();
                 while (end < line.size() &&
                        (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '_'))
@@ -364,7 +379,8 @@ private:
                 return;
             for (std::size_t i = 1; i < w.size(); ++i)
                 if (startsWith(w[i], prefix_))
-                    add(name, number, w[i], fired ? NameUse::CommandFired : NameUse::DatarefWritten, head, {});
+                    add(name, number, w[i], fired ? NameUse::CommandFired : NameUse::DatarefWritten, head,
+                        {});
             return;
         }
         if (head == "ANIM_rotate_key" || head == "ANIM_trans_key") {
@@ -460,7 +476,8 @@ void listFiles(const fs::path& folder, const fs::path& top, std::vector<fs::path
             files.push_back(it->path());
     }
     if (ec)
-        scan.unread.push_back({relativeName(folder, top) + "/", "is a folder that cannot be listed to its end", true});
+        scan.unread.push_back(
+            {relativeName(folder, top) + "/", "is a folder that cannot be listed to its end", true});
     for (const fs::path& f : folders)
         listFiles(f, top, files, scan);
 }

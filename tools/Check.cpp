@@ -63,7 +63,7 @@ ExitStatus CheckReport::status() const
 }
 
 ExitStatus checkSetupFile(const std::string& plugin, const std::string& path, CheckReport& report,
-                        std::string& error)
+                          std::string& error)
 {
     report = CheckReport{};
     report.file = path.empty() ? "(no setup file)" : path;
@@ -142,8 +142,8 @@ int checkMain(int argc, char** argv)
         }
         return true;
     };
-    const ReadWords words =
-        readArguments(argc, argv, {"zelvane-sim check", kCheckHelp, "file", false, checkOption}, std::cout, std::cerr);
+    const ReadWords words = readArguments(
+        argc, argv, {"zelvane-sim check", kCheckHelp, "file", false, checkOption}, std::cout, std::cerr);
     if (words.ended)
         return *words.ended;
     const std::string& file = words.operand;
@@ -163,7 +163,8 @@ int checkMain(int argc, char** argv)
                                     : checkSetupFile(plugin, file, report, error);
     if (report.notText) {
         // One line, and not a byte of the file: its bytes could drive the terminal.
-        std::cout << (json ? notTextJson(report.file, *report.notText) : notTextLine(report.file, *report.notText));
+        std::cout << (json ? notTextJson(report.file, *report.notText)
+                           : notTextLine(report.file, *report.notText));
         return ran;
     }
     if (ran == kExitCannotLoad) {

@@ -48,7 +48,7 @@ struct CheckReport {
     std::vector<CheckWarning> warnings;  // in line order
     bool fileRead = true;                // the plug-in found the file
     bool parseError = false;
-    std::vector<std::string> faults;     // what the plug-in left registered
+    std::vector<std::string> faults;         // what the plug-in left registered
     std::optional<AircraftReport> aircraft;  // with --aircraft
     // Why the file is no text, when it is none: then nothing was run.
     std::optional<std::string> notText;
@@ -68,14 +68,15 @@ struct CheckReport {
 // loaded kExitCannotLoad and a root that cannot be made kExitCannotWrite,
 // each with the reason in `error`.
 ExitStatus checkSetupFile(const std::string& plugin, const std::string& path, CheckReport& report,
-                        std::string& error);
+                          std::string& error);
 
 // With an aircraft: reads the aircraft in `folder`, then checks the setup
 // file the plug-in reads there (`file` when given; else the simulator's own
 // under `root`, which takes precedence, or the aircraft's own), and fills
 // the report's aircraft section (AircraftCheck.cpp).
-ExitStatus checkAircraft(const std::string& plugin, const std::string& folder, const std::optional<std::string>& root,
-                       const std::string& file, CheckReport& report, std::string& error);
+ExitStatus checkAircraft(const std::string& plugin, const std::string& folder,
+                         const std::optional<std::string>& root, const std::string& file, CheckReport& report,
+                         std::string& error);
 
 // Why a setup file's bytes are no text, or none when they are: an
 // executable's magic, or a first stretch mostly NUL bytes, control

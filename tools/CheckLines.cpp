@@ -78,7 +78,10 @@ std::vector<RawPiece> readPieces(const std::string& path, bool& utf16)
 
 // The plug-in's three tests of a line, in its order: a ";" anywhere makes
 // it a comment, then a "]" a section line, then a "=" a key line.
-bool isComment(const std::string& seen) { return seen.find(';') != std::string::npos; }
+bool isComment(const std::string& seen)
+{
+    return seen.find(';') != std::string::npos;
+}
 bool isTaken(const std::string& seen)
 {
     return !isComment(seen) && (seen.find(']') != std::string::npos || seen.find('=') != std::string::npos);
@@ -104,7 +107,10 @@ void byteOrderWarning(const std::string& text, std::vector<CheckWarning>& warnin
     if ((highFirst ? zeroSecond : zeroFirst) * 2 <= pairs || pairs == 0)
         return;
     warnings.push_back(
-        {"byte-order", 1, {}, {},
+        {"byte-order",
+         1,
+         {},
+         {},
          std::string("the file starts with the UTF-16 mark ") +
              (highFirst ? "FE FF (high byte first)" : "FF FE (low byte first)") + " but its text has the " +
              (highFirst ? "low" : "high") +
@@ -129,16 +135,24 @@ void rawLineWarnings(const std::vector<RawPiece>& pieces, bool utf16, std::vecto
                 const bool section = before.find(']') != std::string::npos;
                 if (section || before.find('=') != std::string::npos)
                     warnings.push_back(
-                        {"setting-in-comment", line, {}, {},
-                         "\"" + shown(seen) + "\" is a comment, whole: a \";\" anywhere on a line makes all of it one, so the " +
-                             (section ? "section line" : "setting") + " before it is ignored (put the comment on a line of its own)"});
+                        {"setting-in-comment",
+                         line,
+                         {},
+                         {},
+                         "\"" + shown(seen) +
+                             "\" is a comment, whole: a \";\" anywhere on a line makes all of it one, so the " +
+                             (section ? "section line" : "setting") +
+                             " before it is ignored (put the comment on a line of its own)"});
             }
             const std::string& bytes = pieces[k].bytes;
             const std::size_t nul = bytes.find('\0');
             if (nul != std::string::npos) {
                 const std::string lost = withoutLineEnd(bytes.substr(nul + 1));
                 if (lost.find_first_not_of('\0') != std::string::npos)
-                    warnings.push_back({"nul-byte", line, {}, {},
+                    warnings.push_back({"nul-byte",
+                                        line,
+                                        {},
+                                        {},
                                         nulText + " at character " +
                                             std::to_string((k - i) * (ZLV_SetupTextSize - 1) + nul + 1) +
                                             " ends the line for the plug-in: \"" + shown(lost) +
@@ -159,13 +173,20 @@ void rawLineWarnings(const std::vector<RawPiece>& pieces, bool utf16, std::vecto
                 for (std::size_t k = i + 1; k <= end; ++k) {
                     const std::size_t from = (k - i) * piece + 1;
                     const std::size_t to = std::min(length, from + piece - 1);
-                    rest += std::string(rest.empty() ? "" : k == end ? " and " : ", ") + std::to_string(from) +
-                            " to " + std::to_string(to);
+                    rest += std::string(rest.empty() ? ""
+                                        : k == end   ? " and "
+                                                     : ", ") +
+                            std::to_string(from) + " to " + std::to_string(to);
                 }
-                warnings.push_back({"long-line", line, {}, {},
+                warnings.push_back({"long-line",
+                                    line,
+                                    {},
+                                    {},
                                     "the line is " + std::to_string(length) +
                                         " characters long and the plug-in reads " + std::to_string(piece) +
-                                        " at a time: characters " + rest + (end - i == 1 ? " are read as a line of their own" : " are read as lines of their own")});
+                                        " at a time: characters " + rest +
+                                        (end - i == 1 ? " are read as a line of their own"
+                                                      : " are read as lines of their own")});
             }
         }
         i = end + 1;

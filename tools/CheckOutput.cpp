@@ -208,13 +208,13 @@ std::string checkText(const CheckReport& r)
     } else {
         out += std::to_string(r.warnings.size()) + (r.warnings.size() == 1 ? " warning\n" : " warnings\n");
         for (const CheckWarning& w : r.warnings)
-            out += "  " + (w.line > 0 ? "line " + std::to_string(w.line) + ": " : std::string()) +
-                   w.message + "\n";
+            out += "  " + (w.line > 0 ? "line " + std::to_string(w.line) + ": " : std::string()) + w.message +
+                   "\n";
     }
     if (r.aircraft)
         out += "\n" + aircraftText(*r.aircraft);
-    out += std::string("\nresult: ") + outcome(r) + aircraftOutcome(r) + " (exit status " + std::to_string(r.status()) +
-           ")\n";
+    out += std::string("\nresult: ") + outcome(r) + aircraftOutcome(r) + " (exit status " +
+           std::to_string(r.status()) + ")\n";
     // The file's own text (its name, its values, its section names) never
     // steers the terminal.
     return visibleText(out);
@@ -228,8 +228,9 @@ std::string notTextLine(const std::string& file, const std::string& why)
 
 std::string notTextJson(const std::string& file, const std::string& why)
 {
-    return "{\n  \"file\": " + jsonString(file) + ",\n  \"outcome\": \"not text\",\n  \"status\": " +
-           std::to_string(kExitNoFile) + ",\n  \"why\": " + jsonString(why) + "\n}\n";
+    return "{\n  \"file\": " + jsonString(file) +
+           ",\n  \"outcome\": \"not text\",\n  \"status\": " + std::to_string(kExitNoFile) +
+           ",\n  \"why\": " + jsonString(why) + "\n}\n";
 }
 
 std::string checkJson(const CheckReport& r)
@@ -253,10 +254,10 @@ std::string checkJson(const CheckReport& r)
         out += ", \"measuredRuns\": [";
         if (i < r.runs.size())
             for (std::size_t k = 0; k < r.runs[i].size(); ++k)
-                out += std::string(k ? ", " : "") + "{\"fps\": " + std::to_string(r.runs[i][k].fps) +
-                       ", \"seconds\": " +
-                       (r.runs[i][k].seconds ? jsonNumber(*r.runs[i][k].seconds) : "null") +
-                       ", \"run\": " + jsonString(runOutcome(p, r.runs[i][k])) + "}";
+                out +=
+                    std::string(k ? ", " : "") + "{\"fps\": " + std::to_string(r.runs[i][k].fps) +
+                    ", \"seconds\": " + (r.runs[i][k].seconds ? jsonNumber(*r.runs[i][k].seconds) : "null") +
+                    ", \"run\": " + jsonString(runOutcome(p, r.runs[i][k])) + "}";
         out += "]";
         out += ", \"binding\": ";
         if (p.binding)
@@ -273,10 +274,11 @@ std::string checkJson(const CheckReport& r)
     out += "  \"warnings\": [\n";
     for (std::size_t i = 0; i < r.warnings.size(); ++i) {
         const CheckWarning& w = r.warnings[i];
-        out += "    {\"kind\": " + jsonString(w.kind) + ", \"line\": " +
-               (w.line > 0 ? std::to_string(w.line) : "null") + ", \"parts\": " + jsonList(w.parts) +
-               ", \"keys\": " + jsonList(w.keys) + ", \"message\": " + jsonString(w.message) + "}" +
-               (i + 1 < r.warnings.size() ? "," : "") + "\n";
+        out += "    {\"kind\": " + jsonString(w.kind) +
+               ", \"line\": " + (w.line > 0 ? std::to_string(w.line) : "null") +
+               ", \"parts\": " + jsonList(w.parts) + ", \"keys\": " + jsonList(w.keys) +
+               ", \"message\": " + jsonString(w.message) + "}" + (i + 1 < r.warnings.size() ? "," : "") +
+               "\n";
     }
     out += "  ]";
     if (r.aircraft)

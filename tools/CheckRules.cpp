@@ -75,8 +75,8 @@ private:
             detail_ = r_.log[i - 1];
             for (std::size_t e = 0; e < applied_; ++e) {
                 const FileEntry& f = *entries_[e].file;
-                if ((endsWith(detail_, kInvalidField) &&
-                     f.key + kInvalidField == detail_ && f.section == "CONFIG") ||
+                if ((endsWith(detail_, kInvalidField) && f.key + kInvalidField == detail_ &&
+                     f.section == "CONFIG") ||
                     (endsWith(detail_, kInvalidSection) && f.section + kInvalidSection == detail_) ||
                     (endsWith(detail_, kOutsideSection) && f.section.empty() &&
                      f.key + kOutsideSection == detail_)) {
@@ -101,8 +101,8 @@ private:
 
     const std::string& name(std::size_t part) const { return r_.parts[part].name; }
 
-    void warn(const char* kind, int line, std::vector<std::string> parts,
-              std::vector<std::string> keys, const std::string& message)
+    void warn(const char* kind, int line, std::vector<std::string> parts, std::vector<std::string> keys,
+              const std::string& message)
     {
         r_.warnings.push_back({kind, line, std::move(parts), std::move(keys), message});
     }
@@ -136,8 +136,7 @@ private:
             const bool noNumber = end == tt->value.c_str();
             warn("zero-interval", tt->line, {p.name}, {tt->key},
                  p.name + ": " + entryText(*tt) +
-                     (noNumber ? " is no number and reads as 0"
-                               : " reads as " + secondsText(double(v))) +
+                     (noNumber ? " is no number and reads as 0" : " reads as " + secondsText(double(v))) +
                      (*end == ',' ? " (a number is read only up to a comma)" : "") +
                      ": the part can never move");
         } else if (p.binding) {
@@ -162,8 +161,8 @@ private:
         if (end == tt->value.c_str() || std::string(end).find_first_not_of(" \t") == std::string::npos)
             return;
         warn("ignored-text", tt->line, {p.name}, {tt->key},
-             p.name + ": " + entryText(*tt) + " reads as " + secondsText(double(read)) + ": the plug-in reads the number " +
-                 "and ignores \"" + shown(end) + "\" after it" +
+             p.name + ": " + entryText(*tt) + " reads as " + secondsText(double(read)) +
+                 ": the plug-in reads the number " + "and ignores \"" + shown(end) + "\" after it" +
                  (*end == ',' ? " (a number is read only up to a comma; write a point)" : ""));
     }
 
@@ -171,18 +170,24 @@ private:
     void implausibleRun(const PartView& p, const FileEntry* tt, float v)
     {
         const double run = 99.0 * double(v);
-        const std::string what = p.name + ": " + (tt ? entryText(*tt) : "the interval") + " is the time between two of the 99 steps, so a full run takes " + secondsText(run) + " s";
+        const std::string what = p.name + ": " + (tt ? entryText(*tt) : "the interval") +
+                                 " is the time between two of the 99 steps, so a full run takes " +
+                                 secondsText(run) + " s";
         char meant[32];
         std::snprintf(meant, sizeof meant, "%.3g", double(v) / 99.0);
         // An interval of a second or more was most likely meant for the run.
         if (run > kLongestPlausibleRun)
             warn("implausible-run", tt ? tt->line : 0, {p.name}, {tt ? tt->key : ""},
-                 what + " (" + secondsText(std::round(run / 6.0) / 10.0) + " min): over a minute, implausibly long for a part" +
-                     (v >= 1.0f ? " (for a full run of " + secondsText(double(v)) + " s, the interval is " + meant + ")"
+                 what + " (" + secondsText(std::round(run / 6.0) / 10.0) +
+                     " min): over a minute, implausibly long for a part" +
+                     (v >= 1.0f ? " (for a full run of " + secondsText(double(v)) + " s, the interval is " +
+                                      meant + ")"
                                 : std::string()));
         else if (run < kShortestPlausibleRun)
-            warn("implausible-run", tt ? tt->line : 0, {p.name}, {tt ? tt->key : ""},
-                 what + ": under a frame at 30 frames a second, implausibly short; the simulator steps it at most once a frame, so its run takes 99 frames (3.3 s at 30 fps)");
+            warn(
+                "implausible-run", tt ? tt->line : 0, {p.name}, {tt ? tt->key : ""},
+                what +
+                    ": under a frame at 30 frames a second, implausibly short; the simulator steps it at most once a frame, so its run takes 99 frames (3.3 s at 30 fps)");
     }
 
     void checkKeyName(std::size_t part)
@@ -209,8 +214,7 @@ private:
         if (!p.binding) {
             const std::string key = setupKey(splitSetupKey(mk->key)->stem, SetupField::HotKey);
             warn("modifiers-without-key", mk->line, {p.name}, {mk->key},
-                 p.name + ": " + entryText(*mk) + " but no " + key +
-                     " is applied: the part is not bound");
+                 p.name + ": " + entryText(*mk) + " but no " + key + " is applied: the part is not bound");
             return;
         }
         // The plug-in splits the text at "+" (blanks are gone by now) and
@@ -237,7 +241,8 @@ private:
                  p.name + ": " + entryText(*mk) + ": " + joinNames(unknownShown) +
                      (unknown.size() == 1 ? " is no modifier name" : " are no modifier names") +
                      (unknown.size() == 1 ? " and adds nothing" : " and add nothing") +
-                     (tab ? std::string(" (the tab is kept as part of the name: ") + kTabKept + ")" : std::string()) +
+                     (tab ? std::string(" (the tab is kept as part of the name: ") + kTabKept + ")"
+                          : std::string()) +
                      bound);
         else if (p.binding->flags != named)
             warn("unknown-modifier", mk->line, {p.name}, {mk->key},
@@ -276,10 +281,7 @@ private:
         return e.part ? std::vector<std::string>{name(*e.part)} : std::vector<std::string>{};
     }
 
-    std::string partPrefix(const Entry& e) const
-    {
-        return e.part ? name(*e.part) + ": " : "";
-    }
+    std::string partPrefix(const Entry& e) const { return e.part ? name(*e.part) + ": " : ""; }
 
     void checkUnapplied()
     {
@@ -295,15 +297,17 @@ private:
                 if (endsWith(detail_, kInvalidField))
                     why = entryText(f) + " is none of the settings" +
                           (hasTab(f.key) ? std::string(" (a tab inside the key is kept: ") + kTabKept + ")"
-                                         : !missingBlankHint(f.key).empty() ? missingBlankHint(f.key)
-                                                                            : nearestKeyHint(f.key));
+                           : !missingBlankHint(f.key).empty() ? missingBlankHint(f.key)
+                                                              : nearestKeyHint(f.key));
                 else if (endsWith(detail_, kInvalidSection))
                     why = entryText(f) + " stands under [" + shown(f.section) + "], not [CONFIG]" +
-                          (hasTab(f.section) ? std::string(" (a tab inside the section name is kept: ") + kTabKept + ")"
-                                             : std::string());
+                          (hasTab(f.section)
+                               ? std::string(" (a tab inside the section name is kept: ") + kTabKept + ")"
+                               : std::string());
                 else
                     why = entryText(f) + " stands before any section line, or under an empty one";
-                warn("parse-error", f.line, partNames(e), {f.key}, partPrefix(e) + why + ": the plug-in stops here, and applies nothing from here on");
+                warn("parse-error", f.line, partNames(e), {f.key},
+                     partPrefix(e) + why + ": the plug-in stops here, and applies nothing from here on");
                 // One finding for all of them: each later line is inert for
                 // the one reason, and 500 warnings would bury it.
                 const std::size_t later = std::min(entries_.size(), kEntryTableSize) - (*failing_ + 1);
@@ -317,9 +321,11 @@ private:
         if (entries_.size() > kEntryTableSize) {
             const std::size_t beyond = entries_.size() - kEntryTableSize;
             warn("unapplied", entries_[kEntryTableSize].file->line, {}, {},
-                 "the file has " + std::to_string(entries_.size()) + " entries and the plug-in reads the first " +
-                     std::to_string(kEntryTableSize) + ": the " + std::to_string(beyond) +
-                     (beyond == 1 ? " entry from this line on is ignored" : " entries from this line on are ignored"));
+                 "the file has " + std::to_string(entries_.size()) +
+                     " entries and the plug-in reads the first " + std::to_string(kEntryTableSize) +
+                     ": the " + std::to_string(beyond) +
+                     (beyond == 1 ? " entry from this line on is ignored"
+                                  : " entries from this line on are ignored"));
         }
     }
 
@@ -330,7 +336,8 @@ private:
         for (const Entry& e : entries_) {
             if (!e.part || !e.key)
                 continue;
-            for (SetupField field : {SetupField::TransitTime, SetupField::HotKey, SetupField::HotKeyModifiers}) {
+            for (SetupField field :
+                 {SetupField::TransitTime, SetupField::HotKey, SetupField::HotKeyModifiers}) {
                 const std::string full = setupKey(e.key->stem, field);
                 if (full.size() == key.size() + 1 && full.compare(0, key.size(), key) == 0)
                     return " (" + full + " with no blank before the \"=\"?)";
@@ -346,7 +353,8 @@ private:
         std::vector<std::string> known;
         for (const Entry& e : entries_)
             if (e.part && e.key)
-                for (SetupField field : {SetupField::TransitTime, SetupField::HotKey, SetupField::HotKeyModifiers})
+                for (SetupField field :
+                     {SetupField::TransitTime, SetupField::HotKey, SetupField::HotKeyModifiers})
                     known.push_back(setupKey(e.key->stem, field));
         const std::optional<std::string> near = nearestName(key, known, 2);
         return near ? " (did you mean " + *near + "?)" : "";

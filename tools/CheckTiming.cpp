@@ -107,8 +107,8 @@ ExitStatus measureRuns(const std::string& plugin, const std::optional<std::strin
 {
     std::vector<std::string> faults;
     const ExitStatus ran = runStarted(
-        plugin, setup, [&](Host& host, XPLMPluginID id) { timeRuns(host, id, fps, report); }, faults,
-        error, fps);
+        plugin, setup, [&](Host& host, XPLMPluginID id) { timeRuns(host, id, fps, report); }, faults, error,
+        fps);
     // The first run has named what the plug-in leaves behind already.
     for (const std::string& f : faults)
         if (std::find(report.faults.begin(), report.faults.end(), f) == report.faults.end())

@@ -108,9 +108,7 @@ void removeTemporaryRootsOnSignals()
 
 namespace zsim {
 
-void removeTemporaryRootsOnSignals()
-{
-}
+void removeTemporaryRootsOnSignals() {}
 
 }  // namespace zsim
 

@@ -85,8 +85,9 @@ ArgumentsRead readEach(int argc, char** argv, const CommandWords& command, std::
         } else if (operand.empty()) {
             operand = a;
         } else {
-            usageError(err, tool, std::string("one ") + command.what + " at a time, not \"" + operand +
-                                      "\" and \"" + a + "\"");
+            usageError(err, tool,
+                       std::string("one ") + command.what + " at a time, not \"" + operand + "\" and \"" + a +
+                           "\"");
             return ArgumentsRead::Bad;
         }
     }
@@ -97,12 +98,9 @@ std::optional<int> readWords(int argc, char** argv, const CommandWords& command,
                              SessionOptions& options, std::ostream& out, std::ostream& err)
 {
     switch (readEach(argc, argv, command, operand, options, out, err)) {
-    case ArgumentsRead::Help:
-        return kExitOk;
-    case ArgumentsRead::Bad:
-        return kExitUsage;
-    case ArgumentsRead::Go:
-        break;
+    case ArgumentsRead::Help: return kExitOk;
+    case ArgumentsRead::Bad: return kExitUsage;
+    case ArgumentsRead::Go: break;
     }
     return std::nullopt;
 }
@@ -114,7 +112,8 @@ void usageError(std::ostream& err, const std::string& tool, const std::string& w
     err << tool << ": " << what << " (" << tool << " --help shows the usage)\n";
 }
 
-ReadWords readArguments(int argc, char** argv, const CommandWords& command, std::ostream& out, std::ostream& err)
+ReadWords readArguments(int argc, char** argv, const CommandWords& command, std::ostream& out,
+                        std::ostream& err)
 {
     ReadWords words;
     words.ended = readWords(argc, argv, command, words.operand, words.options, out, err);

@@ -26,14 +26,14 @@ using OwnOption = std::function<bool(int argc, char** argv, int& i, std::string&
 
 // What a (sub)command's words are read against.
 struct CommandWords {
-    std::string tool;          // "zelvane-sim plot", before every complaint
-    const char* help = "";     // what --help prints
-    const char* what = "";     // its one operand, as complaints name it: "script"
+    std::string tool;       // "zelvane-sim plot", before every complaint
+    const char* help = "";  // what --help prints
+    const char* what = "";  // its one operand, as complaints name it: "script"
     // Whether it takes the options every host-running subcommand takes
     // (--root, --fps, --setup, --locale, --no-dataref-editor,
     // --no-dataref-tool); --plugin it takes either way.
     bool hostOptions = true;
-    OwnOption own;             // its own options, if it has any
+    OwnOption own;  // its own options, if it has any
 };
 
 // What the words said.
@@ -41,7 +41,7 @@ struct ReadWords {
     // The status the command ends with when its words end it before it
     // runs: kExitOk after --help, kExitUsage after a complaint.
     std::optional<int> ended;
-    std::string operand;     // "" when none was given
+    std::string operand;  // "" when none was given
     // With the plug-in named: the one given with --plugin, else
     // defaultPluginPath().
     SessionOptions options;
@@ -51,7 +51,8 @@ struct ReadWords {
 // command takes them, --help (which prints its help to `out`), its own
 // options, and at most one operand. A complaint is one line on `err`, after
 // the tool's name, that points to the tool's --help.
-ReadWords readArguments(int argc, char** argv, const CommandWords& command, std::ostream& out, std::ostream& err);
+ReadWords readArguments(int argc, char** argv, const CommandWords& command, std::ostream& out,
+                        std::ostream& err);
 
 // The one line a usage error gets: "zelvane-sim check: no setup file given
 // (zelvane-sim check --help shows the usage)".

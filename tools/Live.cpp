@@ -21,7 +21,8 @@ const char* const kLiveHelp =
     "Two modes, switched by Tab. Key mode: every key typed reaches the plug-in as the\n"
     "simulator's key, except Tab and q. Command mode: 1 to 9 or the up and down arrows\n"
     "choose a part; o, c and t fire its open, close and toggle commands; r copies FILE into\n"
-    "place and reloads it through " ZLV_RELOAD_COMMAND ". q quits in either mode.\n"
+    "place and reloads it through " ZLV_RELOAD_COMMAND
+    ". q quits in either mode.\n"
     "Standard input must be a terminal.\n";
 
 // live's words, the same with the terminal library or without: its file
@@ -29,15 +30,17 @@ const char* const kLiveHelp =
 std::optional<int> readLiveArguments(int argc, char** argv, SessionOptions& options)
 {
     const char* const tool = "zelvane-sim live";
-    ReadWords words = readArguments(argc, argv, {tool, kLiveHelp, "setup file", true, nullptr}, std::cout, std::cerr);
+    ReadWords words =
+        readArguments(argc, argv, {tool, kLiveHelp, "setup file", true, nullptr}, std::cout, std::cerr);
     if (words.ended)
         return words.ended;
     options = words.options;
     const std::string& file = words.operand;
     // FILE and --setup FILE name the same thing; given both, neither wins.
     if (!file.empty() && !options.setupPath.empty()) {
-        usageError(std::cerr, tool, "one setup file at a time, not \"" + file + "\" and --setup \"" +
-                                        options.setupPath + "\"");
+        usageError(std::cerr, tool,
+                   "one setup file at a time, not \"" + file + "\" and --setup \"" + options.setupPath +
+                       "\"");
         return kExitUsage;
     }
     if (!file.empty())
@@ -310,9 +313,9 @@ int liveMain(int argc, char** argv)
         const Clock::time_point begin = Clock::now();
         const std::int64_t firstFrame = host.loops().frame();
         View view;
-        view.file = !options.setupPath.empty() ? options.setupPath + ", watched for changes"
-                    : options.host.root.empty()    ? "the sample Zelvane.ini (no file to watch)"
-                                                   : "the root's own setup (no file to watch)";
+        view.file = !options.setupPath.empty()  ? options.setupPath + ", watched for changes"
+                    : options.host.root.empty() ? "the sample Zelvane.ini (no file to watch)"
+                                                : "the root's own setup (no file to watch)";
         Stamp seen = read;
         Stamp changed = seen;  // the change last looked at, reloaded once it holds
         Clock::time_point looked = begin;

@@ -15,11 +15,14 @@ std::optional<std::string> notTextReason(const std::string& bytes)
     // Text with its encoding marked is the source's to decode.
     if (startsWith("\xEF\xBB\xBF", 3) || startsWith("\xFF\xFE", 2) || startsWith("\xFE\xFF", 2))
         return std::nullopt;
-    if (startsWith("\x7F" "ELF", 4))
+    if (startsWith("\x7F"
+                   "ELF",
+                   4))
         return std::string("an ELF executable");
     if (startsWith("MZ", 2))
         return std::string("a Windows executable");
-    for (const char* magic : {"\xFE\xED\xFA\xCE", "\xFE\xED\xFA\xCF", "\xCE\xFA\xED\xFE", "\xCF\xFA\xED\xFE", "\xCA\xFE\xBA\xBE"})
+    for (const char* magic :
+         {"\xFE\xED\xFA\xCE", "\xFE\xED\xFA\xCF", "\xCE\xFA\xED\xFE", "\xCF\xFA\xED\xFE", "\xCA\xFE\xBA\xBE"})
         if (startsWith(magic, 4))
             return std::string("a Mach-O executable");
     // A few odd bytes are a slip in a text file; many are no text at all.

@@ -110,10 +110,10 @@ bool atRest(const PartTrace& p)
 // Where everything goes: the plot's box below the marks' label rows, and
 // time and position to x and y within it.
 struct Layout {
-    double span;        // the session's simulated seconds
+    double span;  // the session's simulated seconds
     double plotWidth, plotHeight;
-    double top;         // the plot's top, below the marks' labels
-    double sx, sy;      // pixels a second, pixels a step of position
+    double top;             // the plot's top, below the marks' labels
+    double sx, sy;          // pixels a second, pixels a step of position
     std::vector<int> rows;  // each mark's label row, counted up from the plot
     double px(double t) const { return kLeft + t * sx; }
     double py(double v) const { return top + (kHighest - v) * sy; }
@@ -134,10 +134,11 @@ std::vector<Mark> marksOf(const Recorder& recording, double framePeriod)
                              xml(c.name) + "\" data-held=\"" + num(c.heldFor) + "\" data-handlers=\"" +
                              std::to_string(c.handlers) + "\">"});
     for (const ClickMark& c : recording.clicks())
-        marks.push_back({c.time, clickLabel(c), true,
-                         "<g class=\"click\" data-time=\"" + num(c.time) + "\" data-menu-item=\"" +
-                             xml(c.path) + "\">"});
-    std::stable_sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) { return a.time < b.time; });
+        marks.push_back(
+            {c.time, clickLabel(c), true,
+             "<g class=\"click\" data-time=\"" + num(c.time) + "\" data-menu-item=\"" + xml(c.path) + "\">"});
+    std::stable_sort(marks.begin(), marks.end(),
+                     [](const Mark& a, const Mark& b) { return a.time < b.time; });
     return marks;
 }
 
@@ -181,9 +182,10 @@ std::string axesSvg(const Layout& L)
     const double step = tickStep(L.span);
     for (double t = 0; t <= L.span + step * 1e-6; t += step) {
         s += "  <line x1=\"" + num(L.px(t), 6) + "\" x2=\"" + num(L.px(t), 6) + "\" y1=\"" +
-             num(L.top + L.plotHeight, 6) + "\" y2=\"" + num(L.top + L.plotHeight + 5, 6) + "\" stroke=\"#444\"/>\n";
-        s += "  <text stroke=\"none\" x=\"" + num(L.px(t), 6) + "\" y=\"" + num(L.top + L.plotHeight + 18, 6) +
-             "\" text-anchor=\"middle\">" + num(t, 6) + "</text>\n";
+             num(L.top + L.plotHeight, 6) + "\" y2=\"" + num(L.top + L.plotHeight + 5, 6) +
+             "\" stroke=\"#444\"/>\n";
+        s += "  <text stroke=\"none\" x=\"" + num(L.px(t), 6) + "\" y=\"" +
+             num(L.top + L.plotHeight + 18, 6) + "\" text-anchor=\"middle\">" + num(t, 6) + "</text>\n";
     }
     s += "  <rect x=\"" + num(kLeft) + "\" y=\"" + num(L.top, 6) + "\" width=\"" + num(L.plotWidth, 6) +
          "\" height=\"" + num(L.plotHeight, 6) + "\" fill=\"none\" stroke=\"#444\"/>\n";
@@ -206,8 +208,8 @@ std::string marksSvg(const Layout& L, const std::vector<Mark>& marks)
         const double x = L.px(m.time);
         s += "  " + m.open + "\n";
         s += "    <line x1=\"" + num(x, 6) + "\" x2=\"" + num(x, 6) + "\" y1=\"" + num(L.top, 6) +
-             "\" y2=\"" + num(L.top + L.plotHeight, 6) +
-             "\" stroke=\"" + colour + "\" stroke-dasharray=\"4 3\"/>\n";
+             "\" y2=\"" + num(L.top + L.plotHeight, 6) + "\" stroke=\"" + colour +
+             "\" stroke-dasharray=\"4 3\"/>\n";
         s += "    <text x=\"" + num(x + 3, 6) + "\" y=\"" + num(L.top - kRowHeight * L.rows[i] - 6, 6) +
              "\" fill=\"" + colour + "\" font-size=\"11\">" + xml(m.label) + "</text>\n";
         s += "  </g>\n";
@@ -287,8 +289,8 @@ std::string plotSvg(const Recorder& recording, const std::string& title, double 
     const std::vector<Mark> marks = marksOf(recording, framePeriod);
     const Layout L = layoutOf(recording, marks);
     std::string s;
-    s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(kWidth) + "\" height=\"" +
-         num(kHeight) + "\" viewBox=\"0 0 " + num(kWidth) + " " + num(kHeight) +
+    s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(kWidth) + "\" height=\"" + num(kHeight) +
+         "\" viewBox=\"0 0 " + num(kWidth) + " " + num(kHeight) +
          "\" font-family=\"sans-serif\" font-size=\"12\" data-end-time=\"" + num(recording.endTime()) +
          "\" data-time-to-x=\"" + num(kLeft) + " " + num(L.sx) + "\" data-position-to-y=\"" +
          num(L.top + kHighest * L.sy) + " " + num(-L.sy) + "\">\n";
@@ -339,8 +341,9 @@ int plotMain(int argc, char** argv)
         return kExitCannotWrite;
     }
     if (fs::exists(svgPath, ec) && !fs::is_regular_file(svgPath, ec)) {
-        std::cerr << "zelvane-sim plot: " << svg
-                  << " is not a regular file (a FIFO or a device, say), not a file to write the picture into\n";
+        std::cerr
+            << "zelvane-sim plot: " << svg
+            << " is not a regular file (a FIFO or a device, say), not a file to write the picture into\n";
         return kExitCannotWrite;
     }
     // The picture never takes the place of what the session reads.
@@ -375,9 +378,10 @@ int plotMain(int argc, char** argv)
     const std::vector<PressMark>& presses = recorder.presses();
     if (noSetup && !presses.empty() &&
         std::all_of(presses.begin(), presses.end(), [](const PressMark& p) { return p.bindings == 0; }))
-        std::cerr << "zelvane-sim plot: no setup file given (--setup FILE), so the plug-in bound no keys and the "
-                  << (presses.size() == 1 ? std::string("press") : std::to_string(presses.size()) + " presses")
-                  << " of the script moved nothing\n";
+        std::cerr
+            << "zelvane-sim plot: no setup file given (--setup FILE), so the plug-in bound no keys and the "
+            << (presses.size() == 1 ? std::string("press") : std::to_string(presses.size()) + " presses")
+            << " of the script moved nothing\n";
     const std::string title =
         "Zelvane: " + (options.scriptPath.empty() ? std::string("the demo session") : options.scriptPath);
     std::string error;

@@ -25,7 +25,10 @@ std::size_t utf8Length(const unsigned char* text, std::size_t left)
     const unsigned char c = text[0];
     if (c < 0x80)
         return 1;
-    std::size_t length = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+    std::size_t length = c >= 0xc2 && c <= 0xdf   ? 2
+                         : c >= 0xe0 && c <= 0xef ? 3
+                         : c >= 0xf0 && c <= 0xf4 ? 4
+                                                  : 0;
     if (length == 0 || length > left)
         return 0;
     for (std::size_t i = 1; i < length; ++i)

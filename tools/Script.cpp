@@ -72,7 +72,7 @@ struct ScriptCommand {
     std::size_t least, most;  // how many words may follow the name
     bool wholeLine;           // takes the rest of the line as one argument instead
     bool (Script::*run)(const Words& w, const std::string& rest, std::string& error);
-    const char* note;         // what the usage says of it beyond its form, or nullptr
+    const char* note;  // what the usage says of it beyond its form, or nullptr
 };
 
 }  // namespace
@@ -132,10 +132,8 @@ std::string scriptCommandsText(const std::string& before, std::size_t width)
     return text + line + "\n";
 }
 
-Script::Script(Host& host, XPLMPluginID plugin, std::ostream& out)
-    : host_(host), plugin_(plugin), out_(out)
-{
-}
+Script::Script(Host& host, XPLMPluginID plugin, std::ostream& out) : host_(host), plugin_(plugin), out_(out)
+{}
 
 std::ostream& Script::stamp()
 {
@@ -362,7 +360,8 @@ bool Script::received(const Words& w, const std::string&, std::string& error)
         return false;
     }
     const auto& got = host_.plugins().find(standIn)->received;
-    stamp() << "received " << w[1] << ": " << got.size() << (got.size() == 1 ? " message" : " messages") << "\n";
+    stamp() << "received " << w[1] << ": " << got.size() << (got.size() == 1 ? " message" : " messages")
+            << "\n";
     for (const ReceivedMessage& m : got) {
         char number[16];
         std::snprintf(number, sizeof number, "0x%08x", static_cast<unsigned>(m.message));

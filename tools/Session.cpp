@@ -20,15 +20,18 @@ const char* const kDemoScript =
     "press F9 SHIFT\n"
     "run 1.5\n"
     "show\n"
-    "command " ZLV_DATAREF_PREFIX "cargo_bay_door_" ZLV_COMMAND_OPEN "\n"
+    "command " ZLV_DATAREF_PREFIX "cargo_bay_door_" ZLV_COMMAND_OPEN
+    "\n"
     "run 4\n"
     "show\n"
     "press F5\n"
     "run 1\n"
-    "read " ZLV_DATAREF_PREFIX "tailstairs" ZLV_DATAREF_SUFFIX "\n"
+    "read " ZLV_DATAREF_PREFIX "tailstairs" ZLV_DATAREF_SUFFIX
+    "\n"
     "press F5\n"
     "run 1\n"
-    "read " ZLV_DATAREF_PREFIX "tailstairs" ZLV_DATAREF_SUFFIX "\n"
+    "read " ZLV_DATAREF_PREFIX "tailstairs" ZLV_DATAREF_SUFFIX
+    "\n"
     "press F5\n"
     "run 5\n"
     "show\n";
@@ -144,7 +147,8 @@ int runSession(const SessionOptions& options, std::ostream& out, std::ostream& e
 
     // The demo brings the sample setup file, unless the root has one already.
     int status = kExitOk;
-    std::optional<LoadedPlugin> loaded = loadPlugin(options, options.scriptPath.empty(), "zelvane-sim", err, status);
+    std::optional<LoadedPlugin> loaded =
+        loadPlugin(options, options.scriptPath.empty(), "zelvane-sim", err, status);
     if (!loaded)
         return status;
     Host& host = *loaded->host;
@@ -180,8 +184,8 @@ bool logWritten(Host& host, const std::string& tool, std::ostream& err)
 }
 
 ExitStatus runStarted(const std::string& plugin, const std::optional<std::string>& setup,
-                      const std::function<void(Host&, XPLMPluginID)>& look,
-                      std::vector<std::string>& faults, std::string& error, int fps)
+                      const std::function<void(Host&, XPLMPluginID)>& look, std::vector<std::string>& faults,
+                      std::string& error, int fps)
 {
     HostOptions options;
     options.fps = fps;

@@ -61,7 +61,7 @@ int runSession(const SessionOptions& options, std::ostream& out, std::ostream& e
 // the loader's reason in `error`, or kExitCannotWrite when the host's root
 // or the setup file cannot be made.
 ExitStatus runStarted(const std::string& plugin, const std::optional<std::string>& setup,
-                      const std::function<void(Host&, XPLMPluginID)>& look,
-                      std::vector<std::string>& faults, std::string& error, int fps = HostOptions{}.fps);
+                      const std::function<void(Host&, XPLMPluginID)>& look, std::vector<std::string>& faults,
+                      std::string& error, int fps = HostOptions{}.fps);
 
 }  // namespace zsim

@@ -35,8 +35,7 @@ constexpr std::size_t kLongestStem = 64;
 
 OpenedSetupFile::OpenedSetupFile(const std::string& path)
     : source_(std::make_unique<ZLV_SetupSource>()), open_(ZLV_OpenSetupSource(source_.get(), path.c_str()))
-{
-}
+{}
 
 OpenedSetupFile::~OpenedSetupFile()
 {
@@ -70,8 +69,7 @@ std::optional<SetupKey> splitSetupKey(const std::string& key)
 {
     for (const Suffix& s : kSuffixes) {
         const std::string suffix = s.text;
-        if (key.size() > suffix.size() &&
-            key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0)
+        if (key.size() > suffix.size() && key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0)
             return SetupKey{key.substr(0, key.size() - suffix.size()), s.field};
     }
     return std::nullopt;
@@ -86,7 +84,7 @@ std::string setupKey(const std::string& stem, SetupField field)
 }
 
 ExitStatus partsOfStems(const std::string& plugin, const std::vector<std::string>& stems,
-                  std::map<std::string, std::size_t>& parts, std::string& error)
+                        std::map<std::string, std::size_t>& parts, std::string& error)
 {
     const std::vector<std::string> keys = keyNameList();
     std::vector<std::string> asked;

@@ -36,8 +36,8 @@ private:
 constexpr std::size_t kEntryTableSize = ZLV_ENTRY_LIMIT;
 
 struct FileEntry {
-    int line = 0;         // the line it stands on, from 1
-    std::size_t row = 0;  // its row in the plug-in's entry table, if below kEntryTableSize
+    int line = 0;                     // the line it stands on, from 1
+    std::size_t row = 0;              // its row in the plug-in's entry table, if below kEntryTableSize
     std::string section, key, value;  // upper case, blanks removed, as the plug-in keeps them
 };
 
@@ -62,6 +62,6 @@ std::string setupKey(const std::string& stem, SetupField field);
 // does not take are left out. As runStarted, kExitOk or why not, with the
 // reason in `error`.
 ExitStatus partsOfStems(const std::string& plugin, const std::vector<std::string>& stems,
-                  std::map<std::string, std::size_t>& parts, std::string& error);
+                        std::map<std::string, std::size_t>& parts, std::string& error);
 
 }  // namespace zsim

@@ -30,15 +30,15 @@ struct Char {
 };
 
 const Char kChars[] = {
-    {' ', "SPACE", 0},      {'=', "EQUAL", 0},      {'-', "MINUS", 0},     {'[', "LBRACE", 0},
-    {']', "RBRACE", 0},     {'\'', "QUOTE", 0},     {';', "SEMICOLON", 0}, {'\\', "BACKSLASH", 0},
-    {',', "COMMA", 0},      {'/', "SLASH", 0},      {'.', "PERIOD", 0},    {'`', "BACKQUOTE", 0},
-    {'+', "EQUAL", kShift}, {'_', "MINUS", kShift}, {'{', "LBRACE", kShift}, {'}', "RBRACE", kShift},
-    {'"', "QUOTE", kShift}, {':', "SEMICOLON", kShift}, {'|', "BACKSLASH", kShift},
-    {'<', "COMMA", kShift}, {'>', "PERIOD", kShift}, {'?', "SLASH", kShift}, {'~', "BACKQUOTE", kShift},
-    {'!', "1", kShift},     {'@', "2", kShift},     {'#', "3", kShift},    {'$', "4", kShift},
-    {'%', "5", kShift},     {'^', "6", kShift},     {'&', "7", kShift},    {'*', "8", kShift},
-    {'(', "9", kShift},     {')', "0", kShift},
+    {' ', "SPACE", 0},       {'=', "EQUAL", 0},          {'-', "MINUS", 0},          {'[', "LBRACE", 0},
+    {']', "RBRACE", 0},      {'\'', "QUOTE", 0},         {';', "SEMICOLON", 0},      {'\\', "BACKSLASH", 0},
+    {',', "COMMA", 0},       {'/', "SLASH", 0},          {'.', "PERIOD", 0},         {'`', "BACKQUOTE", 0},
+    {'+', "EQUAL", kShift},  {'_', "MINUS", kShift},     {'{', "LBRACE", kShift},    {'}', "RBRACE", kShift},
+    {'"', "QUOTE", kShift},  {':', "SEMICOLON", kShift}, {'|', "BACKSLASH", kShift}, {'<', "COMMA", kShift},
+    {'>', "PERIOD", kShift}, {'?', "SLASH", kShift},     {'~', "BACKQUOTE", kShift}, {'!', "1", kShift},
+    {'@', "2", kShift},      {'#', "3", kShift},         {'$', "4", kShift},         {'%', "5", kShift},
+    {'^', "6", kShift},      {'&', "7", kShift},         {'*', "8", kShift},         {'(', "9", kShift},
+    {')', "0", kShift},
 };
 
 struct CursesKey {
@@ -48,15 +48,33 @@ struct CursesKey {
 };
 
 const CursesKey kCursesKeys[] = {
-    {KEY_UP, "UP", 0},          {KEY_DOWN, "DOWN", 0},          {KEY_LEFT, "LEFT", 0},
-    {KEY_RIGHT, "RIGHT", 0},    {KEY_SR, "UP", kShift},         {KEY_SF, "DOWN", kShift},
-    {KEY_SLEFT, "LEFT", kShift}, {KEY_SRIGHT, "RIGHT", kShift}, {KEY_HOME, "HOME", 0},
-    {KEY_END, "END", 0},        {KEY_PPAGE, "PRIOR", 0},        {KEY_NPAGE, "NEXT", 0},
-    {KEY_IC, "INSERT", 0},      {KEY_DC, "DELETE", 0},          {KEY_SHOME, "HOME", kShift},
-    {KEY_SEND, "END", kShift},  {KEY_SPREVIOUS, "PRIOR", kShift}, {KEY_SNEXT, "NEXT", kShift},
-    {KEY_SIC, "INSERT", kShift}, {KEY_SDC, "DELETE", kShift},   {KEY_BACKSPACE, "BACK", 0},
-    {KEY_ENTER, "NUMPAD_ENT", 0}, {KEY_BTAB, "TAB", kShift},    {KEY_HELP, "HELP", 0},
-    {KEY_PRINT, "PRINT", 0},    {KEY_SELECT, "SELECT", 0},      {KEY_CLEAR, "CLEAR", 0},
+    {KEY_UP, "UP", 0},
+    {KEY_DOWN, "DOWN", 0},
+    {KEY_LEFT, "LEFT", 0},
+    {KEY_RIGHT, "RIGHT", 0},
+    {KEY_SR, "UP", kShift},
+    {KEY_SF, "DOWN", kShift},
+    {KEY_SLEFT, "LEFT", kShift},
+    {KEY_SRIGHT, "RIGHT", kShift},
+    {KEY_HOME, "HOME", 0},
+    {KEY_END, "END", 0},
+    {KEY_PPAGE, "PRIOR", 0},
+    {KEY_NPAGE, "NEXT", 0},
+    {KEY_IC, "INSERT", 0},
+    {KEY_DC, "DELETE", 0},
+    {KEY_SHOME, "HOME", kShift},
+    {KEY_SEND, "END", kShift},
+    {KEY_SPREVIOUS, "PRIOR", kShift},
+    {KEY_SNEXT, "NEXT", kShift},
+    {KEY_SIC, "INSERT", kShift},
+    {KEY_SDC, "DELETE", kShift},
+    {KEY_BACKSPACE, "BACK", 0},
+    {KEY_ENTER, "NUMPAD_ENT", 0},
+    {KEY_BTAB, "TAB", kShift},
+    {KEY_HELP, "HELP", 0},
+    {KEY_PRINT, "PRINT", 0},
+    {KEY_SELECT, "SELECT", 0},
+    {KEY_CLEAR, "CLEAR", 0},
 };
 
 // The modified cursor keys terminal descriptions name but curses has no
@@ -67,8 +85,8 @@ struct Extended {
 };
 
 const Extended kExtended[] = {
-    {"kUP", "UP"},    {"kDN", "DOWN"},  {"kLFT", "LEFT"},  {"kRIT", "RIGHT"}, {"kHOM", "HOME"},
-    {"kEND", "END"},  {"kPRV", "PRIOR"}, {"kNXT", "NEXT"}, {"kIC", "INSERT"}, {"kDC", "DELETE"},
+    {"kUP", "UP"},   {"kDN", "DOWN"},   {"kLFT", "LEFT"}, {"kRIT", "RIGHT"}, {"kHOM", "HOME"},
+    {"kEND", "END"}, {"kPRV", "PRIOR"}, {"kNXT", "NEXT"}, {"kIC", "INSERT"}, {"kDC", "DELETE"},
 };
 
 }  // namespace

@@ -46,7 +46,8 @@ const Subcommand kSubcommands[] = {
     {"check", "what the plug-in makes of a setup file, and of an aircraft's objects and .acf (--aircraft)",
      zsim::checkMain},
     {"live", "the parts in real time in this terminal, moved by typed keys and commands", zsim::liveMain},
-    {"plot", "runs a script as the first form does and draws every part's position over it as SVG", zsim::plotMain},
+    {"plot", "runs a script as the first form does and draws every part's position over it as SVG",
+     zsim::plotMain},
     {"help", "this text, or with a subcommand's name that subcommand's own", helpMain},
 };
 
@@ -71,7 +72,8 @@ std::string usage()
     text += kScriptFormOptions;
     text += "\nsubcommands (SUBCOMMAND --help, or zelvane-sim help SUBCOMMAND, tells more):\n";
     for (const Subcommand& s : kSubcommands)
-        text += "  " + std::string(s.name) + std::string(8 - std::string(s.name).size(), ' ') + s.summary + "\n";
+        text +=
+            "  " + std::string(s.name) + std::string(8 - std::string(s.name).size(), ' ') + s.summary + "\n";
     text += "\nexit status:\n" + zsim::exitStatusText();
     return text;
 }
@@ -145,8 +147,8 @@ int runForm(int argc, char** argv)
         return true;
     };
     const std::string help = usage();
-    zsim::ReadWords words =
-        zsim::readArguments(argc, argv, {"zelvane-sim", help.c_str(), "script", true, versionOption}, std::cout, std::cerr);
+    zsim::ReadWords words = zsim::readArguments(
+        argc, argv, {"zelvane-sim", help.c_str(), "script", true, versionOption}, std::cout, std::cerr);
     if (words.ended)
         return *words.ended;
     zsim::SessionOptions& options = words.options;
@@ -170,7 +172,8 @@ int dispatch(int argc, char** argv)
     // A file of that name is a script, however like a subcommand it looks;
     // without one, a near miss of a subcommand is taken for a slip.
     std::error_code ec;
-    if (!first.empty() && first[0] != '-' && !fs::exists(fs::u8path(first), ec) && suggestion(first) != nullptr)
+    if (!first.empty() && first[0] != '-' && !fs::exists(fs::u8path(first), ec) &&
+        suggestion(first) != nullptr)
         return unknownSubcommand("zelvane-sim", first);
     return runForm(argc, argv);
 }

@@ -13,7 +13,10 @@ static int gReloads;
 static XPLMDataRef gReloadsRef;
 static XPLMCommandRef gReload;
 
-static int ReadReloads(void*) { return gReloads; }
+static int ReadReloads(void*)
+{
+    return gReloads;
+}
 
 static int Reload(XPLMCommandRef, XPLMCommandPhase phase, void*)
 {
@@ -46,10 +49,9 @@ PLUGIN_API int XPluginStart(char* name, char* sig, char* desc)
     // it in the Mac's colon form otherwise.
     if (XPLMHasFeature("XPLM_USE_NATIVE_PATHS"))
         XPLMEnableFeature("XPLM_USE_NATIVE_PATHS", 1);
-    gReloadsRef = XPLMRegisterDataAccessor("tamrock/doors/reloads", xplmType_Int, 0, ReadReloads,
-                                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                           nullptr);
+    gReloadsRef = XPLMRegisterDataAccessor("tamrock/doors/reloads", xplmType_Int, 0, ReadReloads, nullptr,
+                                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                           nullptr, nullptr, nullptr, nullptr, nullptr);
     gReload = XPLMCreateCommand("tamrock/doors/reload_setup", "Reload Zelvane.ini");
     XPLMRegisterCommandHandler(gReload, Reload, 1, nullptr);
     return 1;
@@ -59,6 +61,9 @@ PLUGIN_API void XPluginStop(void)
     XPLMUnregisterCommandHandler(gReload, Reload, 1, nullptr);
     XPLMUnregisterDataAccessor(gReloadsRef);
 }
-PLUGIN_API int XPluginEnable(void) { return 1; }
+PLUGIN_API int XPluginEnable(void)
+{
+    return 1;
+}
 PLUGIN_API void XPluginDisable(void) {}
 PLUGIN_API void XPluginReceiveMessage(XPLMPluginID, int, void*) {}
