@@ -401,6 +401,16 @@ TEST(Live, ASavedFileRebindsThePluginsParts)
     quit(t);
 }
 
+// A simulator's folder under the terminal's own, holding a setup file of
+// the pilot's with this text; returns that file.
+fs::path pilotsSetupFile(const Terminal& t, const std::string& text)
+{
+    const fs::path file = setupFileUnder(t.dir() / "root");
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+    return file;
+}
+
 // Given a root and no file, live runs the setup file that root holds, and
 // leaves it as it was: the sample goes only into a root of live's own.
 TEST(Live, ARootGivenWithoutAFileKeepsItsOwnSetupFile)
@@ -409,10 +419,8 @@ TEST(Live, ARootGivenWithoutAFileKeepsItsOwnSetupFile)
         GTEST_SKIP() << "tmux is not installed";
     Terminal t;
     const fs::path root = t.dir() / "root";
-    const fs::path file = setupFileUnder(root);
-    fs::create_directories(file.parent_path());
     const std::string own = "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.001\nTAILSTAIRSHOTKEY = K\n";
-    std::ofstream(file, std::ios::binary) << own;
+    const fs::path file = pilotsSetupFile(t, own);
     const std::string screen =
         startLive(t, ZLV_PLUGIN_PATH, "", "sparedoor3", " --root " + quoted(root.string()));
     EXPECT_EQ(rowOf(screen, "tailstairs").value_or(Row{}).binding, "K") << screen;
@@ -429,9 +437,7 @@ TEST(Live, ARootGivenIsOnlyReadThroughSavesAndReloads)
         GTEST_SKIP() << "tmux is not installed";
     Terminal t;
     const fs::path root = t.dir() / "root";
-    const fs::path own = setupFileUnder(root);
-    fs::create_directories(own.parent_path());
-    std::ofstream(own) << "; the pilot's file\n";
+    pilotsSetupFile(t, "; the pilot's file\n");
     const fs::path file = t.dir() / "author.ini";
     std::ofstream(file) << "; first version\n";
     const auto before = treeOf(root);
@@ -456,9 +462,7 @@ TEST(Live, WithARootAloneRCopiesTheRootsFileAgain)
         GTEST_SKIP() << "tmux is not installed";
     Terminal t;
     const fs::path root = t.dir() / "root";
-    const fs::path own = setupFileUnder(root);
-    fs::create_directories(own.parent_path());
-    std::ofstream(own) << "; the pilot's file\n";
+    const fs::path own = pilotsSetupFile(t, "; the pilot's file\n");
     std::string screen =
         startLive(t, ZLV_RELOADING_PLUGIN_PATH, "", "reloads", " --root " + quoted(root.string()));
     std::ofstream(own) << "; edited by the pilot\n";
