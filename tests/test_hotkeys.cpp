@@ -40,7 +40,8 @@ TEST_F(Hotkeys, BindsEachConfiguredPartDescribedByItsIndex)
     std::vector<const zsim::Hotkey*> keys = host.hotkeys().liveOf(id);
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(keys[0]->key, kF5);
-    EXPECT_EQ(keys[0]->flags, xplm_ShiftFlag);
+    EXPECT_EQ(keys[0]->flags, xplm_ShiftFlag | xplm_DownFlag);
+    EXPECT_EQ(ZLV_Hotkeys[kBoardingDoor].KeyFlags, xplm_ShiftFlag);  // the record keeps the file's
     EXPECT_EQ(keys[0]->description, "02");
     EXPECT_EQ(keys[0]->refcon, ZLV_TempBuffer[kBoardingDoor]);
     // 176 travels as the 8-bit char with that bit pattern.
@@ -52,17 +53,17 @@ TEST_F(Hotkeys, PressesAlternateDirectionWhereverThePartStands)
 {
     configure(kTailstairs, kF5, 0);
     bind();
-    ASSERT_EQ(host.press(kF5, 0), 1);
+    ASSERT_EQ(host.tap(kF5, 0).calls(), 1);
     host.runSeconds(10);
     EXPECT_EQ(position(kTailstairs), 99);
 
-    host.press(kF5, 0);  // second press: down
+    host.tap(kF5, 0);  // second press: down
     host.runSeconds(1);
     const int partWay = position(kTailstairs);
     EXPECT_LT(partWay, 99);
     EXPECT_GT(partWay, 0);
 
-    host.press(kF5, 0);  // third press: up again, from where it stands
+    host.tap(kF5, 0);  // third press: up again, from where it stands
     host.runFrames(3);
     EXPECT_EQ(position(kTailstairs), partWay + 1);
     host.runSeconds(10);
@@ -73,8 +74,8 @@ TEST_F(Hotkeys, TwoPressesBeforeTheFirstStepLeaveThePartAtStart)
 {
     configure(kCargoBayDoor, 'C', xplm_ControlFlag);
     bind();
-    host.press('C', xplm_ControlFlag);
-    host.press('C', xplm_ControlFlag);
+    host.tap('C', xplm_ControlFlag);
+    host.tap('C', xplm_ControlFlag);
     EXPECT_EQ(ZLV_TransitItems[kCargoBayDoor].Mode, ZLV_ModeDown);
     host.runSeconds(2);
     EXPECT_EQ(position(kCargoBayDoor), 0);
@@ -85,12 +86,12 @@ TEST_F(Hotkeys, OnlyTheExactKeyAndFlagsMoveAPart)
 {
     configure(kEngineNacelle1, kF5, xplm_ShiftFlag | xplm_ControlFlag);
     bind();
-    EXPECT_EQ(host.press(kF5, 0), 0);
-    EXPECT_EQ(host.press(kF5, xplm_ShiftFlag), 0);
-    EXPECT_EQ(host.press(kF5 + 1, xplm_ShiftFlag | xplm_ControlFlag), 0);
+    EXPECT_EQ(host.tap(kF5, 0).calls(), 0);
+    EXPECT_EQ(host.tap(kF5, xplm_ShiftFlag).calls(), 0);
+    EXPECT_EQ(host.tap(kF5 + 1, xplm_ShiftFlag | xplm_ControlFlag).calls(), 0);
     host.runSeconds(1);
     EXPECT_EQ(position(kEngineNacelle1), 0);
-    EXPECT_EQ(host.press(kF5, xplm_ShiftFlag | xplm_ControlFlag), 1);
+    EXPECT_EQ(host.tap(kF5, xplm_ShiftFlag | xplm_ControlFlag).calls(), 1);
     host.runSeconds(1);
     EXPECT_GT(position(kEngineNacelle1), 0);
 }
@@ -116,7 +117,7 @@ TEST_F(Hotkeys, TwoPartsOnOneKeyBothMove)
     configure(kEngineNacelle1, 'N', 0);
     configure(kEngineNacelle2, 'N', 0);
     bind();
-    EXPECT_EQ(host.press('N', 0), 2);
+    EXPECT_EQ(host.tap('N', 0).calls(), 2);
     host.runSeconds(1);
     EXPECT_GT(position(kEngineNacelle1), 0);
     EXPECT_EQ(position(kEngineNacelle1), position(kEngineNacelle2));
@@ -163,10 +164,10 @@ TEST_F(Hotkeys, LiveBindingsDescribeThemselvesInWords)
     char key[11], mods[26];
     ZLV_GetHotKeyValues(kTailstairs, key, sizeof key, mods, sizeof mods);
     EXPECT_STREQ(key, "EQUAL");
-    EXPECT_STREQ(mods, "SHIFT+CONTROL");
+    EXPECT_STREQ(mods, "SHIFT+CONTROL+DOWN");
     ZLV_GetHotKeyValues(kBoardingDoor, key, sizeof key, mods, sizeof mods);
     EXPECT_STREQ(key, "NUMPAD_ENT");
-    EXPECT_STREQ(mods, "");
+    EXPECT_STREQ(mods, "DOWN");
 
     // An unbound part: empty words, and the host is not asked about a
     // handle that was never written.

@@ -177,7 +177,7 @@ TEST_F(Lifecycle, UnloadReportsWhatALeakyPluginLeavesAndNeverCallsIt)
             << fault;
     std::string why;
     EXPECT_FALSE(host->click("Plugins/Leaky/Leak", why));
-    EXPECT_EQ(host->press('A', 0), 0);
+    EXPECT_EQ(host->tap('A', 0).calls(), 0);
     EXPECT_EQ(host->holdCommand(host->commands().find("test/leaky"), 3), 0);
     EXPECT_FALSE(host->readInt("test/leaky").has_value());
     host->runFrames(3);  // would crash if the unloaded loop were called
