@@ -56,10 +56,7 @@ struct KeyStroke {
     bool released = false;
 
     // Calls of bindings its messages made in all.
-    std::int64_t calls() const
-    {
-        return static_cast<std::int64_t>(down.size() + up.size()) + repeatCalls;
-    }
+    std::int64_t calls() const { return static_cast<std::int64_t>(down.size() + up.size()) + repeatCalls; }
     // How many repeats a key pressed at `downFrame` has sent by `frame`:
     // one at kKeyRepeatDelay, then kKeyRepeatRate a second.
     std::int64_t repeatsDueBy(std::int64_t frame, int fps) const;

@@ -184,6 +184,14 @@ const CheckCase kCases[] = {
      1,
      {{"unknown-modifier", 4, {"tailstairs"}, {"TAILSTAIRSHOTKEYMODIFIERS"}},
       {"unknown-modifier", 7, {"cargo_bay_door"}, {"CARGOBAYDOORHOTKEYMODIFIERS"}}}},
+    // No message of a key carries both DOWN and UP; UP alone fires at the
+    // release, DOWN at the press.
+    {"down_and_up_together_never_fire",
+     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5\nTAILSTAIRSHOTKEY = F5\nTAILSTAIRSHOTKEYMODIFIERS = DOWN+UP\n"
+     "CARGOBAYDOORTRANSITTIME = 0.5\nCARGOBAYDOORHOTKEY = F6\nCARGOBAYDOORHOTKEYMODIFIERS = UP\n"
+     "BOARDINGDOORTRANSITTIME = 0.5\nBOARDINGDOORHOTKEY = F7\nBOARDINGDOORHOTKEYMODIFIERS = SHIFT+DOWN\n",
+     1,
+     {{"never-fires", 4, {"tailstairs"}, {"TAILSTAIRSHOTKEYMODIFIERS"}}}},
     {"parts_on_the_same_key_and_modifiers",
      "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5\nTAILSTAIRSHOTKEY = F5\n"
      "SPAREDOOR1TRANSITTIME = 0.5\nSPAREDOOR1HOTKEY = F5\nSPAREDOOR1HOTKEYMODIFIERS = SHIFT\n"

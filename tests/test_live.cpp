@@ -128,7 +128,7 @@ std::string waitFor(const Terminal& t, F done)
 }
 
 struct Typed {
-    const char* tmuxKey;     // as tmux send-keys names it
+    const char* tmuxKey;  // as tmux send-keys names it
     const char* part;
     const char* key;         // as the screen shows the key that reached the host
     const char* registered;  // the binding as the plug-in registered it, with the down flag
@@ -216,9 +216,8 @@ TEST(Live, TypedKeysMoveTheirPartsOnScreenAndQQuitsCleanly)
     t.send("Z");
     screen = waitFor(t, [](const std::string& s) { return valueOf(s, "tailstairs") == 0; });
     EXPECT_EQ(valueOf(screen, "tailstairs"), 0) << screen;
-    screen = waitFor(t, [](const std::string& s) {
-        return s.find(tappedUnbound("Z SHIFT")) != std::string::npos;
-    });
+    screen = waitFor(
+        t, [](const std::string& s) { return s.find(tappedUnbound("Z SHIFT")) != std::string::npos; });
     EXPECT_NE(screen.find(tappedUnbound("Z SHIFT")), std::string::npos) << screen;
 
     quit(t);
@@ -393,8 +392,8 @@ TEST(Live, ASavedFileRebindsThePluginsParts)
         << screen;
     // The old key is dead, the new one sends the stairs home.
     t.send("F5");
-    screen = waitFor(
-        t, [](const std::string& s) { return s.find(tappedUnbound("F5")) != std::string::npos; });
+    screen =
+        waitFor(t, [](const std::string& s) { return s.find(tappedUnbound("F5")) != std::string::npos; });
     EXPECT_NE(screen.find(tappedUnbound("F5")), std::string::npos) << screen;
     t.send("F11");
     screen = waitFor(t, [](const std::string& s) { return valueOf(s, "tailstairs") == 0; });

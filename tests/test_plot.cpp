@@ -189,8 +189,8 @@ int callsOf(const std::string& messages)
         if (part.find("repeat") != std::string::npos)
             calls += std::regex_search(part, r, repeatCalls) ? std::stoi(r[1]) : 0;
         else
-            calls += static_cast<int>(
-                std::distance(std::sregex_iterator(part.begin(), part.end(), quotedName), std::sregex_iterator()));
+            calls += static_cast<int>(std::distance(
+                std::sregex_iterator(part.begin(), part.end(), quotedName), std::sregex_iterator()));
     }
     return calls;
 }

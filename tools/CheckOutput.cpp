@@ -174,8 +174,8 @@ std::string checkText(const CheckReport& r)
            pad("binding", bindingWidth) + "fires\n";
     for (std::size_t i = 0; i < r.parts.size(); ++i) {
         const PartView& p = r.parts[i];
-        const std::string row = "  " + pad(p.dataref, 49) + pad(steps[i], stepWidth) +
-                                pad(fullRuns[i], fullRunWidth);
+        const std::string row =
+            "  " + pad(p.dataref, 49) + pad(steps[i], stepWidth) + pad(fullRuns[i], fullRunWidth);
         out += p.binding ? row + pad(bindings[i], bindingWidth) + firesWhen(p.binding->flags) + "\n"
                          : row + bindings[i] + "\n";
     }

@@ -143,11 +143,13 @@ std::vector<Mark> marksOf(const Recorder& recording, double framePeriod)
         marks.push_back({c.time, commandLabel(c, framePeriod), c.handlers > 0,
                          "<g class=\"command\" data-time=\"" + num(c.time) + "\" data-command=\"" +
                              xml(c.name) + "\" data-held=\"" + num(c.heldFor) + "\" data-handlers=\"" +
-                             std::to_string(c.handlers) + "\">", 0.0});
+                             std::to_string(c.handlers) + "\">",
+                         0.0});
     for (const ClickMark& c : recording.clicks())
         marks.push_back(
             {c.time, clickLabel(c), true,
-             "<g class=\"click\" data-time=\"" + num(c.time) + "\" data-menu-item=\"" + xml(c.path) + "\">", 0.0});
+             "<g class=\"click\" data-time=\"" + num(c.time) + "\" data-menu-item=\"" + xml(c.path) + "\">",
+             0.0});
     std::stable_sort(marks.begin(), marks.end(),
                      [](const Mark& a, const Mark& b) { return a.time < b.time; });
     return marks;

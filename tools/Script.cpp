@@ -250,8 +250,9 @@ bool Script::press(const Words& w, const std::string&, std::string& error)
             return false;
         }
         if ((*f & kKeyMessageFlags) != 0) {
-            error = "\"press\" takes the modifiers held with the key (SHIFT, ALT, CONTROL); DOWN and UP "
-                    "are the key's own messages";
+            error =
+                "\"press\" takes the modifiers held with the key (SHIFT, ALT, CONTROL); DOWN and UP "
+                "are the key's own messages";
             return false;
         }
         flags = *f;
