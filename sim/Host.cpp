@@ -218,12 +218,33 @@ int Host::start(XPLMPluginID id)
     p->name.assign(name, strnlen(name, sizeof name));
     p->signature.assign(signature, strnlen(signature, sizeof signature));
     p->description.assign(description, strnlen(description, sizeof description));
+    if (refuseDuplicate(*p))
+        return 0;
     p->started = true;
     as(id, [&] { return p->entry.enable(); });
     p->enabled = true;
     if (watcher_.started)
         watcher_.started();
     return result;
+}
+
+bool Host::refuseDuplicate(PluginEntry& p)
+{
+    if (p.signature.empty())
+        return false;
+    for (const PluginEntry* other : plugins_.all()) {
+        if (other->id == p.id || !other->loaded || other->signature != p.signature)
+            continue;
+        auto where = [](const PluginEntry& e) { return e.file.empty() ? e.label : e.file.u8string(); };
+        log_.note(where(p) + " has the signature \"" + p.signature + "\" of " + where(*other) +
+                  ", loaded already: refused, stopped and unloaded without being enabled");
+        // It made its registrations in XPluginStart and is given its stop to
+        // undo them; what it leaves is a fault, as at any unload.
+        as(p.id, [&] { p.entry.stop(); });
+        unload(p.id);
+        return true;
+    }
+    return false;
 }
 
 void Host::stop(XPLMPluginID id)

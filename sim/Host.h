@@ -101,7 +101,9 @@ public:
     // A plug-in linked into this program, driven through its entry points.
     XPLMPluginID loadLinked(const PluginEntryPoints& entry, const std::string& label);
     XPLMPluginID loadStandIn(const std::string& label, const std::string& signature);
-    // XPluginStart then XPluginEnable; returns XPluginStart's result.
+    // XPluginStart then XPluginEnable; returns XPluginStart's result. A
+    // plug-in whose signature another loaded plug-in has is refused: logged,
+    // given XPluginStop, unloaded, never enabled; 0.
     int start(XPLMPluginID id);
     // XPluginDisable then XPluginStop.
     void stop(XPLMPluginID id);
@@ -225,6 +227,9 @@ private:
     std::string ownerName(XPLMPluginID id) const;
     void fault(const std::string& what);
     void record(const std::string& call);
+    // Refuses the plug-in just started when another loaded one has its
+    // signature (signatures are unique); whether it did.
+    bool refuseDuplicate(PluginEntry& p);
     // One message of a key's series to the bindings of (key, flags); the
     // descriptions of those it called.
     std::vector<std::string> sendKeyMessage(unsigned char key, XPLMKeyFlags flags);

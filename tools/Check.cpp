@@ -28,7 +28,8 @@ const char* const kCheckHelp =
     "also reads the aircraft's .acf and every OBJ8 object below DIR for the plug-in's\n"
     "datarefs and commands, and checks the Zelvane.ini the plug-in reads there (FILE\n"
     "instead, when given); --root DIR is the simulator's folder, whose\n"
-    "Resources/plugins/Zelvane/Zelvane.ini takes precedence. Exit status: 0 clean,\n"
+    "Resources/plugins/Zelvane/Zelvane.ini takes precedence, and a Zelvane installed there\n"
+    "as well as in the aircraft is warned of. Exit status: 0 clean,\n"
     "1 warnings only, 2 a parse error, no file or an error in the aircraft;\n"
     "zelvane-sim help lists the others.\n";
 
