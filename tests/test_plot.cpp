@@ -511,6 +511,21 @@ TEST(PlotDemo, TheAuthorsDocumentPictureIsCurrent)
     EXPECT_EQ(f.presses[2].key, "F7");
     EXPECT_NEAR(f.presses[2].held, 2.0, 1e-6);
     EXPECT_EQ(f.presses[2].bindings, 1);
+    // Marked as a span from its press to its release; the taps are not.
+    std::smatch root, span;
+    ASSERT_TRUE(std::regex_search(now, root, std::regex("data-time-to-x=\"([-0-9.e]+) ([-0-9.e]+)\"")));
+    const double x0 = std::stod(root[1]), perSecond = std::stod(root[2]);
+    ASSERT_TRUE(std::regex_search(now, span,
+                                  std::regex("<g class=\"press\" [^>]*data-key=\"F7\"[^>]*>\\s*<rect "
+                                             "class=\"held\" x=\"([-0-9.e]+)\" [^>]*width=\"([-0-9.e]+)\"")))
+        << now;
+    EXPECT_NEAR(std::stod(span[1]), x0 + f.presses[2].time * perSecond, 0.01);
+    EXPECT_NEAR(std::stod(span[2]), 2.0 * perSecond, 0.01);
+    std::size_t spans = 0;
+    for (std::size_t at = now.find("class=\"held\""); at != std::string::npos;
+         at = now.find("class=\"held\"", at + 1))
+        ++spans;
+    EXPECT_EQ(spans, 1u);
     // 0.03 s is a step every other frame: 60 steps in the two seconds.
     EXPECT_EQ(f.at("tamrock/doors/boarding_door_transit", f.presses[2].time + 2.0), 60);
     EXPECT_EQ(f.at("tamrock/doors/boarding_door_transit", f.endTime), 99);
