@@ -13,6 +13,20 @@ void ZLV_ClearHotkeys()
         key = ZLV_Hotkey();
 }
 
+// The flags a binding is registered with. The simulator sends a key as a
+// series of messages (the first with the down flag, the repeats while it is
+// held with neither, the last with the up flag) and calls a binding for the
+// messages with exactly its flags; flags that name neither would match
+// only the repeats, so a tap would do nothing and a held key would toggle
+// the part on every repeat. Such a binding is made to fire on the key's
+// first message; one that names DOWN or UP is taken as it stands.
+static XPLMKeyFlags ZLV_RegisteredFlags(int flags)
+{
+    if ((flags & (xplm_DownFlag | xplm_UpFlag)) == 0)
+        flags |= xplm_DownFlag;
+    return flags;
+}
+
 void ZLV_RegisterHotkeys()
 {
     for (int i = 0; i < ZLV_ItemCount; ++i) {
@@ -21,8 +35,8 @@ void ZLV_RegisterHotkeys()
         snprintf(ZLV_TempBuffer[i], sizeof ZLV_TempBuffer[i], "%02d", i);
         // Codes above 127 reach the host as the char with the same bits.
         const char key = static_cast<char>(static_cast<unsigned char>(ZLV_Hotkeys[i].VirtualKey & 0xFF));
-        ZLV_HotKey[i] = XPLMRegisterHotKey(key, ZLV_Hotkeys[i].KeyFlags, ZLV_TempBuffer[i],
-                                           ZLV_HotKeyCallback, ZLV_TempBuffer[i]);
+        ZLV_HotKey[i] = XPLMRegisterHotKey(key, ZLV_RegisteredFlags(ZLV_Hotkeys[i].KeyFlags),
+                                           ZLV_TempBuffer[i], ZLV_HotKeyCallback, ZLV_TempBuffer[i]);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "sim/PluginHeap.h"
 
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
@@ -217,12 +218,33 @@ int Host::start(XPLMPluginID id)
     p->name.assign(name, strnlen(name, sizeof name));
     p->signature.assign(signature, strnlen(signature, sizeof signature));
     p->description.assign(description, strnlen(description, sizeof description));
+    if (refuseDuplicate(*p))
+        return 0;
     p->started = true;
     as(id, [&] { return p->entry.enable(); });
     p->enabled = true;
     if (watcher_.started)
         watcher_.started();
     return result;
+}
+
+bool Host::refuseDuplicate(PluginEntry& p)
+{
+    if (p.signature.empty())
+        return false;
+    for (const PluginEntry* other : plugins_.all()) {
+        if (other->id == p.id || !other->loaded || other->signature != p.signature)
+            continue;
+        auto where = [](const PluginEntry& e) { return e.file.empty() ? e.label : e.file.u8string(); };
+        log_.note(where(p) + " has the signature \"" + p.signature + "\" of " + where(*other) +
+                  ", loaded already: refused, stopped and unloaded without being enabled");
+        // It made its registrations in XPluginStart and is given its stop to
+        // undo them; what it leaves is a fault, as at any unload.
+        as(p.id, [&] { p.entry.stop(); });
+        unload(p.id);
+        return true;
+    }
+    return false;
 }
 
 void Host::stop(XPLMPluginID id)
@@ -295,6 +317,8 @@ bool Host::reload(XPLMPluginID id, std::string& error)
 void Host::runFrames(std::int64_t frames)
 {
     for (std::int64_t i = 0; i < frames; ++i) {
+        // Input before the frame: the repeats of the keys held now.
+        sendDueRepeats();
         const std::vector<std::size_t>& due = loops_.advance();
         const float sinceLastLoop = static_cast<float>(loops_.framePeriod());
         for (std::size_t index : due) {
@@ -318,21 +342,84 @@ void Host::runSeconds(double seconds)
     runFrames(static_cast<std::int64_t>(seconds * loops_.fps() + 0.5));
 }
 
-int Host::press(unsigned char key, XPLMKeyFlags flags)
+std::vector<std::string> Host::sendKeyMessage(unsigned char key, XPLMKeyFlags flags)
 {
     struct Call {
         XPLMHotKey_f callback;
         void* refcon;
         int owner;
     };
+    // A callback may register or release bindings: the message goes to
+    // those that matched when it came.
     std::vector<Call> calls;
-    for (const Hotkey* k : hotkeys_.matching(key, flags))
+    std::vector<std::string> called;
+    for (const Hotkey* k : hotkeys_.matching(key, flags)) {
         calls.push_back({k->callback, k->refcon, k->owner});
+        called.push_back(k->description);
+    }
     for (const Call& c : calls)
         as(c.owner, [&] { c.callback(c.refcon); });
-    if (watcher_.press)
-        watcher_.press(key, flags, static_cast<int>(calls.size()));
-    return static_cast<int>(calls.size());
+    return called;
+}
+
+void Host::sendDueRepeats()
+{
+    // By index: a binding's callback may press or release keys.
+    for (std::size_t i = 0; i < keyboard_.held().size(); ++i) {
+        KeyStroke& s = keyboard_.held()[i];
+        const std::int64_t due = s.repeatsDueBy(loops_.frame(), loops_.fps());
+        const unsigned char key = s.key;
+        const XPLMKeyFlags modifiers = s.modifiers;
+        for (std::int64_t n = s.repeats; n < due; ++n) {
+            const std::vector<std::string> called = sendKeyMessage(key, modifiers);
+            if (i >= keyboard_.held().size() || keyboard_.held()[i].key != key)
+                return;
+            KeyStroke& now = keyboard_.held()[i];
+            ++now.repeats;
+            now.repeatCalls += static_cast<std::int64_t>(called.size());
+            for (const std::string& d : called)
+                if (std::find(now.repeated.begin(), now.repeated.end(), d) == now.repeated.end())
+                    now.repeated.push_back(d);
+        }
+    }
+}
+
+void Host::keyDown(unsigned char key, XPLMKeyFlags modifiers)
+{
+    modifiers &= ~kKeyMessageFlags;
+    if (keyboard_.press(key, modifiers, loops_.frame(), loops_.now()) == nullptr)
+        return;
+    std::vector<std::string> called = sendKeyMessage(key, modifiers | xplm_DownFlag);
+    for (KeyStroke& s : keyboard_.held())
+        if (s.key == key)
+            s.down = std::move(called);
+}
+
+KeyStroke Host::keyUp(unsigned char key)
+{
+    KeyStroke s;
+    if (!keyboard_.release(key, s))
+        return s;
+    s.up = sendKeyMessage(key, s.modifiers | xplm_UpFlag);
+    s.upTime = loops_.now();
+    s.released = true;
+    if (watcher_.key)
+        watcher_.key(s);
+    return s;
+}
+
+KeyStroke Host::tap(unsigned char key, XPLMKeyFlags modifiers)
+{
+    keyDown(key, modifiers);
+    runFrames(1);
+    return keyUp(key);
+}
+
+KeyStroke Host::holdKey(unsigned char key, XPLMKeyFlags modifiers, double seconds)
+{
+    keyDown(key, modifiers);
+    runFrames(std::max<std::int64_t>(std::llround(seconds * loops_.fps()), 1));
+    return keyUp(key);
 }
 
 int Host::commandPhase(XPLMCommandRef command, XPLMCommandPhase phase)

@@ -101,7 +101,9 @@ public:
     // A plug-in linked into this program, driven through its entry points.
     XPLMPluginID loadLinked(const PluginEntryPoints& entry, const std::string& label);
     XPLMPluginID loadStandIn(const std::string& label, const std::string& signature);
-    // XPluginStart then XPluginEnable; returns XPluginStart's result.
+    // XPluginStart then XPluginEnable; returns XPluginStart's result. A
+    // plug-in whose signature another loaded plug-in has is refused: logged,
+    // given XPluginStop, unloaded, never enabled; 0.
     int start(XPLMPluginID id);
     // XPluginDisable then XPluginStop.
     void stop(XPLMPluginID id);
@@ -118,8 +120,22 @@ public:
     // --- driving -----------------------------------------------------
     void runFrames(std::int64_t frames);
     void runSeconds(double seconds);
-    // Calls every binding of exactly that key and flags; returns how many.
-    int press(unsigned char key, XPLMKeyFlags flags);
+    // Keys as the simulator sends them: the down message (the modifiers
+    // and xplm_DownFlag) when the key goes down, a repeat (the modifiers
+    // alone) at the start of every frame one is due while it is held, the
+    // up message (the modifiers and xplm_UpFlag) when it comes up. Each
+    // message calls every binding of exactly that key and those flags. A
+    // key already down does not go down again; `modifiers` lose any down
+    // or up bit.
+    void keyDown(unsigned char key, XPLMKeyFlags modifiers);
+    // The whole stroke, from its down message; an empty one, no message
+    // sent, for a key that is not down.
+    KeyStroke keyUp(unsigned char key);
+    // A tap: down, a frame, up; no repeat.
+    KeyStroke tap(unsigned char key, XPLMKeyFlags modifiers = 0);
+    // Held for `seconds` (at least a frame): down, the frames with their
+    // repeats, up.
+    KeyStroke holdKey(unsigned char key, XPLMKeyFlags modifiers, double seconds);
     // Calls the command's handlers for one phase, in calling order, until
     // one returns 0; returns how many were called.
     int commandPhase(XPLMCommandRef command, XPLMCommandPhase phase);
@@ -136,13 +152,13 @@ public:
     void sendMessage(XPLMPluginID from, XPLMPluginID to, int message, void* param);
 
     // A tool watching the session: told after every frame, after a plug-in
-    // has started, after every key press with the number of bindings it
-    // reached, after a command's begin and end phases with the number of
+    // has started, after every key's up message with the whole stroke,
+    // after a command's begin and end phases with the number of
     // handlers called, and after a click on a menu item with its path.
     struct Watcher {
         std::function<void()> frame;
         std::function<void()> started;
-        std::function<void(unsigned char key, XPLMKeyFlags flags, int bindings)> press;
+        std::function<void(const KeyStroke& stroke)> key;
         std::function<void(XPLMCommandRef command, XPLMCommandPhase phase, int handlers)> command;
         std::function<void(const std::string& path)> click;
     };
@@ -211,6 +227,13 @@ private:
     std::string ownerName(XPLMPluginID id) const;
     void fault(const std::string& what);
     void record(const std::string& call);
+    // Refuses the plug-in just started when another loaded one has its
+    // signature (signatures are unique); whether it did.
+    bool refuseDuplicate(PluginEntry& p);
+    // One message of a key's series to the bindings of (key, flags); the
+    // descriptions of those it called.
+    std::vector<std::string> sendKeyMessage(unsigned char key, XPLMKeyFlags flags);
+    void sendDueRepeats();
     std::string menuName(XPLMMenuID id) const;
     // `path` as that plug-in is told paths: native (UTF-8, "/") once it has
     // enabled native paths, else in the system's older form (on Windows the
@@ -226,6 +249,7 @@ private:
     FlightLoops loops_;
     Datarefs datarefs_;
     Hotkeys hotkeys_;
+    Keyboard keyboard_;
     Commands commands_;
     Features features_;
     Menus menus_;

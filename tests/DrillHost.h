@@ -100,6 +100,15 @@ inline std::vector<Binding> bindings(zsim::Host& host, XPLMPluginID id)
     return out;
 }
 
+// A press of the binding's key within the frame, as a drill's frame-by-frame
+// course wants it: its down message and, at once, its up; the number of
+// bindings they called.
+inline std::int64_t press(zsim::Host& host, const Binding& k)
+{
+    host.keyDown(k.key, k.flags);
+    return host.keyUp(k.key).calls();
+}
+
 // The seed of a drill's random choices: ZLV_DRILL_SEED when set, so a
 // failing run can be repeated, otherwise a fresh one. Printed either way.
 inline std::uint32_t drillSeed(const char* drill)

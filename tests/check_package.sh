@@ -4,8 +4,9 @@
 #       OUT/SHA256SUMS holds the archive's sum; the archive unpacks without
 #       fault into exactly the folder Zelvane/ with the four plug-in files,
 #       Zelvane.ini and README.txt, each byte for byte the file built in
-#       BUILD_ROOT/PRESET or kept in the sources, the plug-ins with their
-#       execute bits; no plug-in file names the source or build folders
+#       BUILD_ROOT/PRESET or kept in the sources (the text files with CR LF
+#       line ends, every line), the plug-ins with their execute bits; no
+#       plug-in file names the source or build folders
 #   check_package.sh same OUT_A ROOT_A OUT_B ROOT_B
 #       two package builds gave the same archive and the same plug-in files
 # Run from the top of the source tree.
@@ -48,7 +49,16 @@ archive)
     unzip -q "$zip" -d "$unpacked"
     while IFS== read -r name from; do
         [[ $from == */bin/* ]] && from=$root/$from
-        cmp -s "$unpacked/$name" "$from" || fail "$name is not byte for byte $from"
+        if [[ $name == *.txt || $name == *.ini ]]; then
+            # Notepad before Windows 10 1809 shows a file of bare LFs as one line.
+            cmp -s "$unpacked/$name" <(sed 's/\r$//; s/$/\r/' "$from") ||
+                fail "$name is not $from with CR LF line ends"
+            ! grep -q $'[^\r]$' "$unpacked/$name" || fail "$name has a line without CR LF"
+            [[ $(tail -c 2 "$unpacked/$name" | od -An -tx1 | tr -d ' \n') == 0d0a ]] ||
+                fail "$name does not end in CR LF"
+        else
+            cmp -s "$unpacked/$name" "$from" || fail "$name is not byte for byte $from"
+        fi
         mode=$(unzip -Z -l "$zip" "$name" | awk -v n="$name" '$NF == n {print $1}')
         if [[ $name == *.xpl ]]; then
             [[ $mode == -rwxr-xr-x ]] || fail "$name has mode $mode, not -rwxr-xr-x"

@@ -60,7 +60,7 @@ printf 'bindings\npress F6\nrun 4\nread tamrock/doors/tailstairs_transit\n' >"$s
 out=$(run)
 echo "$out"
 test "$(grep -c ' "0[0-8]"$' <<<"$out")" -eq 1
-grep -q 'F6 "00"' <<<"$out"
+grep -q 'F6 DOWN "00"' <<<"$out"
 grep -q 'read tamrock/doors/tailstairs_transit = 99' <<<"$out"
 # A second reinstall leaves it so, and the sample is the sample again.
 echo changed >"$folder/Zelvane.ini.sample"

@@ -42,6 +42,22 @@ mkfifo "$scratch/fifo"
 expect 1 "write-zip: $scratch/in is the archive itself" env SOURCE_DATE_EPOCH=0 scripts/write-zip "$scratch/in" Zelvane/in="$scratch/in"
 expect 1 "write-zip: $scratch/fifo is no regular file" env SOURCE_DATE_EPOCH=0 scripts/write-zip "$scratch/out.zip" Zelvane/in="$scratch/fifo"
 [[ $(cat "$scratch/in") == text && ! -e $scratch/out.zip ]] || { echo "FAILED: write-zip touched its input or left an archive"; status=1; }
+# Text files go in with CR LF line ends, each line once; others as they are.
+printf 'one\ntwo\r\nthree\n' >"$scratch/text"
+printf 'one\ntwo\n' >"$scratch/data"
+if SOURCE_DATE_EPOCH=0 scripts/write-zip "$scratch/text.zip" Zelvane/README.txt="$scratch/text" \
+    Zelvane/Zelvane.ini="$scratch/text" Zelvane/64/lin.xpl="$scratch/data"; then
+    for name in Zelvane/README.txt Zelvane/Zelvane.ini; do
+        # "one\r\ntwo\r\nthree\r\n"
+        [[ $(unzip -p "$scratch/text.zip" "$name" | od -An -tx1 | tr -d ' \n') == 6f6e650d0a74776f0d0a74687265650d0a ]] ||
+            { echo "FAILED: write-zip did not give $name CR LF line ends"; status=1; }
+    done
+    unzip -p "$scratch/text.zip" Zelvane/64/lin.xpl | cmp -s - "$scratch/data" ||
+        { echo "FAILED: write-zip changed a file that is no text"; status=1; }
+else
+    echo "FAILED: write-zip could not write $scratch/text.zip"
+    status=1
+fi
 rm -rf "$scratch"
 # Whole programs under Wine: 15 + 7 + 4 cases passed; 3 cases failed, one
 # program failed with every case passed, one crashed before its summary.

@@ -114,7 +114,7 @@ TEST_P(AircraftLayout, ReadsTheFileTheSimulatorsFolderOrTheAircraftCarries)
     else
         EXPECT_EQ(key, std::string(c.binding));
     host->runFrames(1);
-    EXPECT_EQ(host->press(c.binding == nullptr ? 0x75 : std::stoi(c.binding), 0),
+    EXPECT_EQ(host->tap(c.binding == nullptr ? 0x75 : std::stoi(c.binding), 0).calls(),
               c.binding == nullptr ? 0 : 1);
     host->runSeconds(6);
     EXPECT_EQ(host->readInt("tamrock/doors/tailstairs_transit"), c.binding == nullptr ? 0 : 99);
@@ -277,7 +277,7 @@ TEST_F(Aircraft, ZelvaneSimRunsThePluginFromAnAircraftFolder)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("| " + fileLine().substr(0, fileLine().size() - 1) + "\n"), std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("F6 \"00\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("F6 DOWN \"00\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("tamrock/doors/tailstairs_transit = 99"), std::string::npos) << r.out;
 }
 

@@ -184,6 +184,14 @@ const CheckCase kCases[] = {
      1,
      {{"unknown-modifier", 4, {"tailstairs"}, {"TAILSTAIRSHOTKEYMODIFIERS"}},
       {"unknown-modifier", 7, {"cargo_bay_door"}, {"CARGOBAYDOORHOTKEYMODIFIERS"}}}},
+    // No message of a key carries both DOWN and UP; UP alone fires at the
+    // release, DOWN at the press.
+    {"down_and_up_together_never_fire",
+     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5\nTAILSTAIRSHOTKEY = F5\nTAILSTAIRSHOTKEYMODIFIERS = DOWN+UP\n"
+     "CARGOBAYDOORTRANSITTIME = 0.5\nCARGOBAYDOORHOTKEY = F6\nCARGOBAYDOORHOTKEYMODIFIERS = UP\n"
+     "BOARDINGDOORTRANSITTIME = 0.5\nBOARDINGDOORHOTKEY = F7\nBOARDINGDOORHOTKEYMODIFIERS = SHIFT+DOWN\n",
+     1,
+     {{"never-fires", 4, {"tailstairs"}, {"TAILSTAIRSHOTKEYMODIFIERS"}}}},
     {"parts_on_the_same_key_and_modifiers",
      "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5\nTAILSTAIRSHOTKEY = F5\n"
      "SPAREDOOR1TRANSITTIME = 0.5\nSPAREDOOR1HOTKEY = F5\nSPAREDOOR1HOTKEYMODIFIERS = SHIFT\n"
@@ -260,7 +268,7 @@ TEST(CheckReport, ShowsWhatTheHostSeesOfEveryPart)
     ASSERT_TRUE(r.parts[4].interval && r.parts[4].binding);
     EXPECT_FLOAT_EQ(*r.parts[4].interval, 0.05f);
     EXPECT_EQ(r.parts[4].binding->key, 120);  // F9
-    EXPECT_EQ(r.parts[4].binding->flags, 1);  // SHIFT
+    EXPECT_EQ(r.parts[4].binding->flags, 9);  // SHIFT, registered with the down flag
     EXPECT_EQ(r.log,
               (std::vector<std::string>{"Zelvane - parsing setup file", "Zelvane - parsing successful"}));
     EXPECT_TRUE(r.warnings.empty());
@@ -404,7 +412,8 @@ TEST(CheckJson, CarriesTheSameReport)
     }
     EXPECT_DOUBLE_EQ(j["parts"][0]["fullRun"]["seconds"].get<double>(), 99 * 0.05);
     EXPECT_EQ(j["parts"][0]["binding"]["key"], "F5");
-    EXPECT_EQ(j["parts"][0]["binding"]["modifiers"], "SHIFT+CONTROL");
+    EXPECT_EQ(j["parts"][0]["binding"]["modifiers"], "SHIFT+CONTROL+DOWN");  // as registered
+    EXPECT_EQ(j["parts"][0]["binding"]["fires"], "on press");
     EXPECT_EQ(j["parts"][6]["fullRun"]["frames"], 198);
     EXPECT_TRUE(j["parts"][2]["fullRun"].is_null());
     for (std::size_t i = 0; i < report.parts.size(); ++i) {

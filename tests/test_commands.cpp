@@ -71,7 +71,7 @@ protected:
         if (word == "toggle" || word == "open" || word == "close") {
             ASSERT_EQ(click(item, word), 1) << word;
         } else if (word == "press") {
-            ASSERT_EQ(host.press(kF5, 0), 1);
+            ASSERT_EQ(host.tap(kF5, 0).calls(), 1);
         } else if (word == "run") {
             host.runSeconds(10);
         } else if (word.back() == 's') {
@@ -136,7 +136,8 @@ const Sequence kSequences[] = {
     {"CloseReversesAnOpeningPart", kCargoBayDoor, "open 1s close 0.5s", 10},
     // 98 at the close, 78 a second on, 79 at the open, 89 half a second on.
     {"OpenReversesAClosingPart", kBoardingDoor, "open run close 1s open 0.5s", 89},
-    {"PressReversesAnOpeningPart", kEngineNacelle1, "open 1s press 0.5s", 11},
+    // 21 after a second of opening, 20 after the tap's frame, 10 half a second on.
+    {"PressReversesAnOpeningPart", kEngineNacelle1, "open 1s press 0.5s", 10},
     // Held down, a command acts at the press only.
     {"HeldToggleActsOnce", kEngineNacelle2, "hold:toggle:40 run", 99},
     {"HeldOpenThenPressCloses", kSpareDoor1, "hold:open:20 run press run", 0},
@@ -177,7 +178,7 @@ TEST_F(Commands, AHoldActsOnceHoweverLongItLasts)
         host.runSeconds(10);
         EXPECT_EQ(position(kTailstairs), 99) << frames << " frames";
         // The toggle flipped once, so the hotkey sends it back down.
-        host.press(kF5, 0);
+        host.tap(kF5, 0);
         host.runSeconds(10);
         ASSERT_EQ(position(kTailstairs), 0) << frames << " frames";
     }

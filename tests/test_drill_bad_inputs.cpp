@@ -164,11 +164,11 @@ const BadInput kBadInputs[] = {
     {"PastOneMebibyte",
      [](const zsim::Host& h) { writeText(h, pastOneMebibyte()); },
      {kParsing, kTooLarge, kSuccess},
-     {"F5 \"00\""}},
+     {"F5 DOWN \"00\""}},
     {"StopsAtThe1025thKeyLine",
      [](const zsim::Host& h) { writeText(h, keyLinesThenMegabytesOfComments()); },
      {kParsing, kTooMany, kSuccess},
-     {"F9 \"08\""}},
+     {"F9 DOWN \"08\""}},
     {"FolderInItsPlace",
      [](const zsim::Host& h) { fs::create_directories(drill::setupFile(h)); },
      {kParsing, kNoFile},
@@ -193,13 +193,13 @@ const BadInput kBadInputs[] = {
                    "\0SPAREDOOR1HOTKEY = F8\n"s);
      },
      {kParsing, kSuccess},
-     {"F5 \"00\"", "F7 \"02\""},
+     {"F5 DOWN \"00\"", "F7 DOWN \"02\""},
      {"  tamrock/doors/cargo_bay_door_transit 0"}},
     {"FiveThousandKeyLines",
      [](const zsim::Host& h) { writeText(h, fiveThousandKeyLines()); },
      {kParsing, kTooMany, kSuccess},
      // The last of the first 1024 entries of each kind.
-     {"F16 \"08\""},
+     {"F16 DOWN \"08\""},
      {kTail + std::string("0.1022")}},
     {"LineOfAHundredThousandCharactersInAValue",
      [](const zsim::Host& h) {
@@ -207,7 +207,7 @@ const BadInput kBadInputs[] = {
      },
      {kParsing, kSuccess},
      // The first piece binds the tail stairs to a key name no table has.
-     {"#0 \"00\"", "F6 \"01\""}},
+     {"#0 DOWN \"00\"", "F6 DOWN \"01\""}},
     {"LineOfAHundredThousandCharactersInAKey",
      [](const zsim::Host& h) {
          writeText(h, withLines({"[CONFIG]", kLongKeyLine}));
@@ -235,21 +235,21 @@ const BadInput kBadInputs[] = {
      },
      {kParsing, "%S%N%X%P is an invalid field", kBadKey},
      // Entries before the faulty one stay applied.
-     {"F5 \"00\""}},
+     {"F5 DOWN \"00\""}},
     {"FormatSpecifiersInValues",
      [](const zsim::Host& h) {
          writeText(h, withLines({"[CONFIG]", "TAILSTAIRSHOTKEY = %s%n",
                                  "TAILSTAIRSHOTKEYMODIFIERS = %n+SHIFT+%s", "TAILSTAIRSTRANSITTIME = %f%n"}));
      },
      {kParsing, kSuccess},
-     {"#0 SHIFT \"00\""},
+     {"#0 SHIFT+DOWN \"00\""},
      {kTail + std::string("0")}},
     {"IntervalOf1e40",
      [](const zsim::Host& h) {
          writeText(h, withLines({"[CONFIG]", "TAILSTAIRSTRANSITTIME = 1e40", "TAILSTAIRSHOTKEY = F5"}));
      },
      {kParsing, kSuccess},
-     {"F5 \"00\""},
+     {"F5 DOWN \"00\""},
      {kTail + std::string("inf")}},
     {"IntervalNan",
      [](const zsim::Host& h) {
@@ -257,7 +257,7 @@ const BadInput kBadInputs[] = {
      },
      // A NaN text is no number, as on every build: the part cannot move.
      {kParsing, kSuccess},
-     {"F5 \"00\""},
+     {"F5 DOWN \"00\""},
      {kTail + std::string("0")}},
     {"IntervalInf",
      [](const zsim::Host& h) {
@@ -266,14 +266,14 @@ const BadInput kBadInputs[] = {
      // Likewise an infinity text; a number too large for a float (1e40)
      // is still an infinity.
      {kParsing, kSuccess},
-     {"F5 \"00\""},
+     {"F5 DOWN \"00\""},
      {kTail + std::string("0")}},
     {"IntervalMinusZero",
      [](const zsim::Host& h) {
          writeText(h, withLines({"[CONFIG]", "TAILSTAIRSTRANSITTIME = -0", "TAILSTAIRSHOTKEY = F5"}));
      },
      {kParsing, kSuccess},
-     {"F5 \"00\""},
+     {"F5 DOWN \"00\""},
      {kTail + std::string("-0")}},
     {"IntervalBelowTheSmallestFloat",
      // So small the part steps every frame.
@@ -281,7 +281,7 @@ const BadInput kBadInputs[] = {
          writeText(h, withLines({"[CONFIG]", "TAILSTAIRSTRANSITTIME = 1e-40", "TAILSTAIRSHOTKEY = F5"}));
      },
      {kParsing, kSuccess},
-     {"F5 \"00\""}},
+     {"F5 DOWN \"00\""}},
     {"KeyNameOf255Characters",
      // Longer than a line leaves room for: the "=" starts the next piece,
      // whose key is empty.
@@ -394,7 +394,7 @@ TEST_P(BadInputs, StartUpCarriesOnAndSaysWhatHappened)
     for (int frame = 0; frame < 10 * 60; ++frame) {
         if (frame % 150 == 0)
             for (const drill::Binding& k : keys)
-                host.press(k.key, k.flags);
+                drill::press(host, k);
         host.runFrames(1);
         for (const drill::Reader& r : read) {
             const int v = r();

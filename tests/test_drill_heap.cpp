@@ -106,7 +106,7 @@ TEST(PluginHeapUse, NoCallbackTakesHeap)
     const std::vector<drill::Binding> keys = drill::bindings(host, id);
     ASSERT_EQ(keys.size(), 9u);
     for (const drill::Binding& k : keys)
-        host.press(k.key, k.flags);
+        drill::press(host, k);
     expectNoHeap("hotkey presses");
 
     host.runSeconds(0.5);

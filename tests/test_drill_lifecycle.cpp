@@ -70,7 +70,7 @@ TEST(LifecycleDrill, AThousandRoundsInOneLoadedLibraryLeaveNothingBehind)
         for (int frame = 0; frame < kFramesARound; ++frame) {
             if (frame == nextPress) {
                 const drill::Binding& k = keys[random() % keys.size()];
-                ASSERT_EQ(host.press(k.key, k.flags), 1);
+                ASSERT_EQ(drill::press(host, k), 1);
                 nextPress += pressEvery(random);
             }
             host.runFrames(1);
@@ -125,8 +125,8 @@ TEST(LifecycleDrill, AThousandRoundsInOneLoadedLibraryLeaveNothingBehind)
     EXPECT_TRUE(host.datarefs().liveOf(id).empty());
     host.runSeconds(5);
     for (int key = 0; key < 256; ++key)
-        for (XPLMKeyFlags flags : {0, 1, 2, 4, 5, 8, 16})
-            ASSERT_EQ(host.press(static_cast<unsigned char>(key), flags), 0);
+        for (XPLMKeyFlags flags : {0, 1, 2, 4, 5, 7})
+            ASSERT_EQ(host.tap(static_cast<unsigned char>(key), flags).calls(), 0);
     for (const char* name : {"tamrock/doors/tailstairs_transit", "tamrock/doors/sparedoor3_transit"})
         EXPECT_FALSE(host.readInt(name).has_value()) << name;
     // No name registered twice, nothing released that was not registered.

@@ -172,7 +172,7 @@ TEST(SoakDrill, ADayOfRandomPressesKeepsEveryPartInItsBounds)
         const std::int64_t now = host.loops().frame();
         while (now == nextPress) {
             const drill::Binding& k = keys[anyKey(random)];
-            ASSERT_EQ(host.press(k.key, k.flags), 1);
+            ASSERT_EQ(drill::press(host, k), 1);
             watch[static_cast<std::size_t>(k.item)].pressed(now);
             ++presses;
             nextPress += gap(random);

@@ -285,34 +285,112 @@ TEST_F(HostRules, DatarefsAreReadThroughTheirAccessorAndNamesAreUnique)
     EXPECT_FALSE(host.readInt("test/other").has_value());
 }
 
-int gPresses;
-void Press(void* refcon)
+// What the bindings were called for: "<description>@<frame>", one entry a call.
+std::vector<std::string> gKeyCalls;
+void RecordKey(void* refcon)
 {
-    gPresses += *static_cast<int*>(refcon);
+    gKeyCalls.push_back(std::string(static_cast<const char*>(refcon)) + "@" +
+                        std::to_string(gHost->loops().frame()));
 }
 
-TEST_F(HostRules, APressCallsEveryBindingOfExactlyThatKeyAndFlags)
+XPLMHotKeyID bindKey(unsigned char key, XPLMKeyFlags flags, const char* name)
 {
-    gPresses = 0;
-    int one = 1, ten = 10, hundred = 100;
-    XPLMRegisterHotKey(static_cast<char>(176), xplm_ShiftFlag, "a", Press, &one);
-    XPLMRegisterHotKey(static_cast<char>(176), xplm_ShiftFlag, "b", Press, &ten);
-    XPLMHotKeyID other = XPLMRegisterHotKey(static_cast<char>(176), 0, "c", Press, &hundred);
-    EXPECT_EQ(host.press(176, xplm_ShiftFlag), 2);
-    EXPECT_EQ(gPresses, 11);
-    EXPECT_EQ(host.press(176, xplm_ShiftFlag | xplm_ControlFlag), 0);
+    return XPLMRegisterHotKey(static_cast<char>(key), flags, name, RecordKey, const_cast<char*>(name));
+}
 
+TEST_F(HostRules, EachMessageOfATapCallsTheBindingsOfExactlyItsFlags)
+{
+    gKeyCalls.clear();
+    bindKey(176, xplm_ShiftFlag | xplm_DownFlag, "down");
+    bindKey(176, xplm_ShiftFlag | xplm_DownFlag, "down too");
+    bindKey(176, xplm_ShiftFlag, "repeat");
+    bindKey(176, xplm_ShiftFlag | xplm_UpFlag, "up");
+    bindKey(176, xplm_ShiftFlag | xplm_DownFlag | xplm_UpFlag, "down and up");
+    bindKey(176, xplm_DownFlag, "unshifted");
+    bindKey(177, xplm_ShiftFlag | xplm_DownFlag, "other key");
+
+    const zsim::KeyStroke tap = host.tap(176, xplm_ShiftFlag);
+    // Down before the frame, up after it; no repeat in a tap.
+    EXPECT_EQ(gKeyCalls, (std::vector<std::string>{"down@0", "down too@0", "up@1"}));
+    EXPECT_EQ(tap.down, (std::vector<std::string>{"down", "down too"}));
+    EXPECT_EQ(tap.repeats, 0);
+    EXPECT_EQ(tap.up, std::vector<std::string>{"up"});
+    EXPECT_EQ(tap.calls(), 3);
+    EXPECT_DOUBLE_EQ(tap.downTime, 0.0);
+    EXPECT_DOUBLE_EQ(tap.upTime, 0.1);
+
+    // The modifiers are the ones held, whatever down or up bit comes with them.
+    gKeyCalls.clear();
+    host.tap(176, xplm_DownFlag | xplm_UpFlag);
+    EXPECT_EQ(gKeyCalls, std::vector<std::string>{"unshifted@1"});
+    gKeyCalls.clear();
+    host.tap(176, xplm_ShiftFlag | xplm_ControlFlag);
+    EXPECT_TRUE(gKeyCalls.empty());
+}
+
+TEST_F(HostRules, AHeldKeyRepeatsFromHalfASecondThirtyTimesASecondUntilItsRelease)
+{
+    gKeyCalls.clear();
+    bindKey('R', 0, "repeat");
+    bindKey('R', xplm_DownFlag, "down");
+    bindKey('R', xplm_UpFlag, "up");
+    const zsim::KeyStroke held = host.holdKey('R', 0, 2.0);
+    // At 10 frames a second: the first repeat at 0.5 s, then three a frame
+    // (30 a second), the last in the frame before the release at 2 s.
+    std::vector<std::string> expected = {"down@0", "repeat@5"};
+    for (int frame = 6; frame < 20; ++frame)
+        expected.insert(expected.end(), 3, "repeat@" + std::to_string(frame));
+    expected.push_back("up@20");
+    EXPECT_EQ(gKeyCalls, expected);
+    EXPECT_EQ(held.repeats, 43);
+    EXPECT_EQ(held.repeated, std::vector<std::string>{"repeat"});
+    EXPECT_EQ(held.repeatCalls, 43);
+    EXPECT_EQ(held.calls(), 45);
+    EXPECT_DOUBLE_EQ(held.upTime - held.downTime, 2.0);
+
+    // Held a little under the delay: no repeat at all.
+    gKeyCalls.clear();
+    EXPECT_EQ(host.holdKey('R', 0, 0.4).repeats, 0);
+    EXPECT_EQ(gKeyCalls.size(), 2u);
+}
+
+TEST_F(HostRules, AKeyGoesDownOnceAndUpOnce)
+{
+    gKeyCalls.clear();
+    bindKey('K', xplm_DownFlag, "down");
+    bindKey('K', 0, "repeat");
+    bindKey('K', xplm_UpFlag, "up");
+    host.keyDown('K', 0);
+    host.keyDown('K', 0);  // already down: no second down message
+    host.runSeconds(0.6);
+    host.keyDown('L', 0);  // another key beside it
+    const zsim::KeyStroke k = host.keyUp('K');
+    EXPECT_EQ(k.down, std::vector<std::string>{"down"});
+    EXPECT_EQ(k.repeats, 1);
+    EXPECT_EQ(gKeyCalls, (std::vector<std::string>{"down@0", "repeat@5", "up@6"}));
+    const zsim::KeyStroke again = host.keyUp('K');  // not down: nothing sent
+    EXPECT_FALSE(again.released);
+    EXPECT_EQ(again.calls(), 0);
+    EXPECT_EQ(gKeyCalls.size(), 3u);
+    EXPECT_TRUE(host.keyUp('L').released);
+}
+
+TEST_F(HostRules, ABindingDescribesItselfAndIsCalledNoMoreOnceReleased)
+{
+    gKeyCalls.clear();
+    XPLMHotKeyID other = bindKey(176, xplm_DownFlag, "c");
     char key = 0, description[512] = {};
     XPLMKeyFlags flags = -1;
     XPLMPluginID owner = -2;
     XPLMGetHotKeyInfo(other, &key, &flags, description, &owner);
     EXPECT_EQ(static_cast<unsigned char>(key), 176);
-    EXPECT_EQ(flags, 0);
+    EXPECT_EQ(flags, xplm_DownFlag);
     EXPECT_STREQ(description, "c");
     EXPECT_EQ(owner, host.callingPlugin());
 
     XPLMUnregisterHotKey(other);
-    EXPECT_EQ(host.press(176, 0), 0);
+    EXPECT_EQ(host.tap(176, 0).calls(), 0);
+    EXPECT_TRUE(gKeyCalls.empty());
 }
 
 // What a command handler saw: "<tag> <phase>@<frame>", one entry a call.

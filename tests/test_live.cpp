@@ -130,19 +130,33 @@ std::string waitFor(const Terminal& t, F done)
 struct Typed {
     const char* tmuxKey;  // as tmux send-keys names it
     const char* part;
-    const char* binding;  // as the screen shows the key that reached the host
+    const char* key;         // as the screen shows the key that reached the host
+    const char* registered;  // the binding as the plug-in registered it, with the down flag
+    const char* index;       // the binding's description, the part's index
 };
 
 const Typed kTyped[] = {
-    {"F5", "tailstairs", "F5"},
-    {"C-Left", "cargo_bay_door", "LEFT CONTROL"},
-    {"B", "boarding_door", "B SHIFT"},
-    {"S-F9", "engine_nacelle1", "F9 SHIFT"},
-    {"M-x", "engine_nacelle2", "X ALT"},
-    {"C-k", "sparedoor1", "K CONTROL"},
-    {"7", "sparedoor2", "7"},
-    {"+", "sparedoor3", "EQUAL SHIFT"},
+    {"F5", "tailstairs", "F5", "F5 DOWN", "00"},
+    {"C-Left", "cargo_bay_door", "LEFT CONTROL", "LEFT CONTROL+DOWN", "01"},
+    {"B", "boarding_door", "B SHIFT", "B SHIFT+DOWN", "02"},
+    {"S-F9", "engine_nacelle1", "F9 SHIFT", "F9 SHIFT+DOWN", "04"},
+    {"M-x", "engine_nacelle2", "X ALT", "X ALT+DOWN", "05"},
+    {"C-k", "sparedoor1", "K CONTROL", "K CONTROL+DOWN", "06"},
+    {"7", "sparedoor2", "7", "7 DOWN", "07"},
+    {"+", "sparedoor3", "EQUAL SHIFT", "EQUAL SHIFT+DOWN", "08"},
 };
+
+// What the screen says of a tap that reached one binding on its down message.
+std::string tapped(const std::string& key, const std::string& index)
+{
+    return "last key: " + key + " -> down: \"" + index + "\"; up: nothing";
+}
+
+// And of one that reached none.
+std::string tappedUnbound(const std::string& key)
+{
+    return "last key: " + key + " -> down: nothing; up: nothing";
+}
 
 // Starts live on `file` (none: the sample) with `plugin`, fast enough that
 // a full run is under half a second, and waits for its screen to show
@@ -187,12 +201,11 @@ TEST(Live, TypedKeysMoveTheirPartsOnScreenAndQQuitsCleanly)
         const Typed& k = kTyped[i];
         SCOPED_TRACE(k.tmuxKey);
         ASSERT_EQ(valueOf(screen, k.part), 0) << screen;
-        EXPECT_EQ(rowOf(screen, k.part).value_or(Row{}).binding, k.binding) << screen;
+        EXPECT_EQ(rowOf(screen, k.part).value_or(Row{}).binding, k.registered) << screen;
         t.send(quoted(k.tmuxKey));
         screen = waitFor(t, [&](const std::string& s) { return valueOf(s, k.part) == 99; });
         EXPECT_EQ(valueOf(screen, k.part), 99) << screen;
-        EXPECT_NE(screen.find(std::string("last key: ") + k.binding + " -> 1 binding"), std::string::npos)
-            << screen;
+        EXPECT_NE(screen.find(tapped(k.key, k.index)), std::string::npos) << screen;
         for (std::size_t j = i + 1; j < std::size(kTyped); ++j)
             EXPECT_EQ(valueOf(screen, kTyped[j].part), 0) << kTyped[j].part << "\n" << screen;
     }
@@ -203,10 +216,9 @@ TEST(Live, TypedKeysMoveTheirPartsOnScreenAndQQuitsCleanly)
     t.send("Z");
     screen = waitFor(t, [](const std::string& s) { return valueOf(s, "tailstairs") == 0; });
     EXPECT_EQ(valueOf(screen, "tailstairs"), 0) << screen;
-    screen = waitFor(t, [](const std::string& s) {
-        return s.find("last key: Z SHIFT -> 0 bindings") != std::string::npos;
-    });
-    EXPECT_NE(screen.find("last key: Z SHIFT -> 0 bindings"), std::string::npos) << screen;
+    screen = waitFor(
+        t, [](const std::string& s) { return s.find(tappedUnbound("Z SHIFT")) != std::string::npos; });
+    EXPECT_NE(screen.find(tappedUnbound("Z SHIFT")), std::string::npos) << screen;
 
     quit(t);
     // Back on the terminal's own screen, the program's last words.
@@ -283,7 +295,7 @@ TEST(Live, CommandModeFiresThePartsCommands)
     t.send("F5");
     screen = waitFor(t, [](const std::string& s) { return valueOf(s, "tailstairs") == 99; });
     EXPECT_EQ(valueOf(screen, "tailstairs"), 99) << screen;
-    EXPECT_NE(screen.find("last key: F5 -> 1 binding"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(tapped("F5", "00")), std::string::npos) << screen;
 
     quit(t);
 }
@@ -372,17 +384,17 @@ TEST(Live, ASavedFileRebindsThePluginsParts)
     changed.replace(changed.find("TAILSTAIRSHOTKEY = F5"), 21, "TAILSTAIRSHOTKEY = F11");
     std::ofstream(file) << changed;
     screen = waitFor(
-        t, [](const std::string& s) { return rowOf(s, "tailstairs").value_or(Row{}).binding == "F11"; });
-    EXPECT_EQ(rowOf(screen, "tailstairs").value_or(Row{}).binding, "F11") << screen;
+        t, [](const std::string& s) { return rowOf(s, "tailstairs").value_or(Row{}).binding == "F11 DOWN"; });
+    EXPECT_EQ(rowOf(screen, "tailstairs").value_or(Row{}).binding, "F11 DOWN") << screen;
     EXPECT_EQ(valueOf(screen, "tailstairs"), 99) << screen;  // where it stood
     EXPECT_TRUE(std::regex_search(screen, std::regex("file: Zelvane\\.ini changed at [0-9.]+ s, copied into "
                                                      "place: tamrock/doors/reload_setup -> 1 handler")))
         << screen;
     // The old key is dead, the new one sends the stairs home.
     t.send("F5");
-    screen = waitFor(
-        t, [](const std::string& s) { return s.find("last key: F5 -> 0 bindings") != std::string::npos; });
-    EXPECT_NE(screen.find("last key: F5 -> 0 bindings"), std::string::npos) << screen;
+    screen =
+        waitFor(t, [](const std::string& s) { return s.find(tappedUnbound("F5")) != std::string::npos; });
+    EXPECT_NE(screen.find(tappedUnbound("F5")), std::string::npos) << screen;
     t.send("F11");
     screen = waitFor(t, [](const std::string& s) { return valueOf(s, "tailstairs") == 0; });
     EXPECT_EQ(valueOf(screen, "tailstairs"), 0) << screen;
@@ -396,7 +408,7 @@ TEST(Live, ASavedFileRebindsThePluginsParts)
     EXPECT_NE(screen.find("last key: copied into place: tamrock/doors/reload_setup -> 1 handler"),
               std::string::npos)
         << screen;
-    EXPECT_EQ(rowOf(screen, "tailstairs").value_or(Row{}).binding, "F11") << screen;
+    EXPECT_EQ(rowOf(screen, "tailstairs").value_or(Row{}).binding, "F11 DOWN") << screen;
 
     quit(t);
 }
@@ -423,7 +435,7 @@ TEST(Live, ARootGivenWithoutAFileKeepsItsOwnSetupFile)
     const fs::path file = pilotsSetupFile(t, own);
     const std::string screen =
         startLive(t, ZLV_PLUGIN_PATH, "", "sparedoor3", " --root " + quoted(root.string()));
-    EXPECT_EQ(rowOf(screen, "tailstairs").value_or(Row{}).binding, "K") << screen;
+    EXPECT_EQ(rowOf(screen, "tailstairs").value_or(Row{}).binding, "K DOWN") << screen;
     EXPECT_NE(screen.find("the root's own setup (no file to watch)"), std::string::npos) << screen;
     quit(t);
     EXPECT_EQ(readFile(file), own);

@@ -52,14 +52,14 @@ TEST_P(NoInterval, APressBeforeTheFirstTimerCallLeavesThePartAt0)
         ASSERT_NE(open, nullptr);
         ASSERT_EQ(host.commandPhase(open, xplm_CommandBegin), 1);
     } else {
-        ASSERT_EQ(host.press(kF5, 0), 1);
+        ASSERT_EQ(host.tap(kF5, 0).calls(), 1);
     }
     for (int second = 0; second < 5; ++second) {
         host.runSeconds(1);
         EXPECT_EQ(host.readInt("tamrock/doors/tailstairs_transit"), 0) << "after " << second + 1 << " s";
     }
     // A later press changes nothing either.
-    host.press(kF5, 0);
+    host.tap(kF5, 0);
     host.runSeconds(2);
     EXPECT_EQ(host.readInt("tamrock/doors/tailstairs_transit"), 0);
     host.unload(id);

@@ -29,9 +29,10 @@ struct Point {
 };
 
 struct Mark {
-    double time;
+    double time;  // of the down message
     std::string key, modifiers;
-    int bindings;
+    int bindings;  // calls its messages made
+    double held;   // from down to up
 };
 
 struct CommandMark {
@@ -155,7 +156,8 @@ Figure readFigure(const std::string& svg)
     for (auto it = std::sregex_iterator(svg.begin(), svg.end(), press); it != std::sregex_iterator(); ++it) {
         const std::string tag = (*it)[0];
         f.presses.push_back({std::stod(attr(tag, "data-time")), attr(tag, "data-key"),
-                             attr(tag, "data-modifiers"), std::stoi(attr(tag, "data-bindings"))});
+                             attr(tag, "data-modifiers"), std::stoi(attr(tag, "data-bindings")),
+                             std::stod(attr(tag, "data-held"))});
     }
     return f;
 }
@@ -174,6 +176,25 @@ struct Transcript {
     double endTime = 0;
 };
 
+// The calls a press line's messages made: the bindings its down and up
+// parts name, and the times its repeats called theirs.
+int callsOf(const std::string& messages)
+{
+    const std::regex quotedName("\"[^\"]*\"");
+    const std::regex repeatCalls(" ([0-9]+) times?$");
+    int calls = 0;
+    std::istringstream parts(messages);
+    for (std::string part; std::getline(parts, part, ';');) {
+        std::smatch r;
+        if (part.find("repeat") != std::string::npos)
+            calls += std::regex_search(part, r, repeatCalls) ? std::stoi(r[1]) : 0;
+        else
+            calls += static_cast<int>(std::distance(
+                std::sregex_iterator(part.begin(), part.end(), quotedName), std::sregex_iterator()));
+    }
+    return calls;
+}
+
 Transcript readTranscript(const std::string& out)
 {
     Transcript t;
@@ -182,7 +203,9 @@ Transcript readTranscript(const std::string& out)
     double shownAt = -1;
     const std::regex stamped("^ *([0-9.]+)  (.*)$");
     const std::regex read("^read (\\S+) = (-?[0-9]+)$");
-    const std::regex pressed("^press (\\S+)(?: (\\S+))? -> ([0-9]+) bindings?$");
+    // "press F5 -> down: "00"; up: nothing", "press F5 for 0.5 -> down: ...;
+    // 1 repeat: "00" 1 time; up: nothing".
+    const std::regex pressed("^press (\\S+)(?: ([A-Z0-9+]+))?(?: for ([0-9.]+))? -> (.*)$");
     const std::regex shown("^ {11}(tamrock/\\S+) = (-?[0-9]+)$");
     const std::regex commanded("^(command|hold) (\\S+)(?: ([0-9.]+))? -> ([0-9]+) handlers?$");
     std::smatch m;
@@ -199,9 +222,12 @@ Transcript readTranscript(const std::string& out)
         shownAt = what == "show" ? time : -1;
         if (std::regex_match(what, m, read))
             t.readings.push_back({time, m[1], std::stoi(m[2])});
-        else if (std::regex_match(what, m, pressed))
-            t.presses.push_back({time, m[1], m[2], std::stoi(m[3])});
-        else if (std::regex_match(what, m, commanded))
+        else if (std::regex_match(what, m, pressed)) {
+            // The line is stamped after the key's up message: a tap's one
+            // frame, or as long as it was held.
+            const double held = m[3].matched ? std::stod(m[3]) : 0.0;
+            t.presses.push_back({time, m[1], m[2], callsOf(m[4]), held});
+        } else if (std::regex_match(what, m, commanded))
             // The line is stamped after the command's frames have run.
             t.commands.push_back({time, m[2], m[1] == "hold" ? std::stod(m[3]) : 0.0, std::stoi(m[4])});
     }
@@ -255,6 +281,7 @@ const char* const kScript =
     "stop\n"
     "run 0.5\n"
     "start\n"
+    "press F5 for 0.6\n"
     "press B SHIFT\n"
     "run 1.2\n"
     "show\n"
@@ -315,8 +342,12 @@ TEST_F(PlotRun, TheFigureTellsTheSessionTheTranscriptTells)
                 << reading.dataref << " at " << reading.time;
 
         ASSERT_EQ(f.presses.size(), t.presses.size());
+        ASSERT_EQ(f.presses.size(), 7u);
         for (std::size_t i = 0; i < t.presses.size(); ++i) {
-            EXPECT_NEAR(f.presses[i].time, t.presses[i].time, 5e-4);
+            // A tap lasts a frame, a hold as long as asked (whole frames).
+            const double held = t.presses[i].held > 0 ? t.presses[i].held : 1.0 / fps;
+            EXPECT_NEAR(f.presses[i].held, held, 0.5 / fps + 1e-6);
+            EXPECT_NEAR(f.presses[i].time + f.presses[i].held, t.presses[i].time, 5e-4);
             EXPECT_EQ(f.presses[i].key, t.presses[i].key);
             EXPECT_EQ(f.presses[i].modifiers, t.presses[i].modifiers);
             EXPECT_EQ(f.presses[i].bindings, t.presses[i].bindings);
@@ -326,8 +357,9 @@ TEST_F(PlotRun, TheFigureTellsTheSessionTheTranscriptTells)
         // The stop breaks every line; each stretch runs forward in time.
         for (const auto& [dataref, stretches] : f.parts) {
             ASSERT_EQ(stretches.size(), 2u) << dataref;
-            EXPECT_NEAR(stretches[0].back().time, 1.0, 1.0 / fps + 1e-4) << dataref;
-            EXPECT_NEAR(stretches[1].front().time, 1.5, 1.0 / fps + 1e-4) << dataref;
+            // Five taps of a frame each before the stop.
+            EXPECT_NEAR(stretches[0].back().time, 1.0 + 5.0 / fps, 1.0 / fps + 1e-4) << dataref;
+            EXPECT_NEAR(stretches[1].front().time, 1.5 + 5.0 / fps, 1.0 / fps + 1e-4) << dataref;
             EXPECT_NEAR(stretches[1].back().time, t.endTime, 5e-4) << dataref;
             for (const auto& stretch : stretches)
                 for (std::size_t k = 1; k < stretch.size(); ++k)
@@ -342,7 +374,7 @@ TEST_F(PlotRun, AScriptErrorStillLeavesThePictureOfWhatRan)
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.err.find("3: unknown command \"fly\""), std::string::npos) << r.err;
     const Figure f = readFigure(readFile(svgPath()));
-    EXPECT_NEAR(f.endTime, 0.5, 1e-6);
+    EXPECT_NEAR(f.endTime, 0.5 + 1.0 / 60, 1e-6);  // the tap's frame, then half a second
     EXPECT_EQ(f.at("tamrock/doors/tailstairs_transit", 0.5), 30);
 }
 
@@ -432,10 +464,10 @@ TEST_F(PlotRun, AReloadIsMarkedWithItsName)
         if (command) {
             EXPECT_EQ(f.commands[0].command, "tamrock/doors/reload_setup");
             EXPECT_EQ(f.commands[0].handlers, 1);
-            EXPECT_NEAR(f.commands[0].time, 0.5, 1e-6);
+            EXPECT_NEAR(f.commands[0].time, 0.5 + 1.0 / 60, 1e-6);  // after the tap's frame
         } else {
             EXPECT_EQ(f.clicks[0].item, "Plugins/Zelvane/Reload Zelvane.ini");
-            EXPECT_NEAR(f.clicks[0].time, 0.5, 1e-6);
+            EXPECT_NEAR(f.clicks[0].time, 0.5 + 1.0 / 60, 1e-6);
         }
         // The stairs run on through the reload at a step a frame, as they
         // would without it (see AScriptErrorStillLeavesThePictureOfWhatRan),
@@ -473,8 +505,32 @@ TEST(PlotDemo, TheAuthorsDocumentPictureIsCurrent)
     EXPECT_EQ(f.at("tamrock/doors/cargo_bay_door_transit", f.commands[0].time), 0);
     EXPECT_EQ(f.at("tamrock/doors/cargo_bay_door_transit", f.commands[0].time + 4.9), 98);
     EXPECT_EQ(f.at("tamrock/doors/cargo_bay_door_transit", f.commands[0].time + 4.95), 99);
+    // The boarding door's key, held two seconds, sent it out once: its
+    // repeats toggle nothing.
+    ASSERT_EQ(f.presses.size(), 6u);
+    EXPECT_EQ(f.presses[2].key, "F7");
+    EXPECT_NEAR(f.presses[2].held, 2.0, 1e-6);
+    EXPECT_EQ(f.presses[2].bindings, 1);
+    // Marked as a span from its press to its release; the taps are not.
+    std::smatch root, span;
+    ASSERT_TRUE(std::regex_search(now, root, std::regex("data-time-to-x=\"([-0-9.e]+) ([-0-9.e]+)\"")));
+    const double x0 = std::stod(root[1]), perSecond = std::stod(root[2]);
+    ASSERT_TRUE(std::regex_search(now, span,
+                                  std::regex("<g class=\"press\" [^>]*data-key=\"F7\"[^>]*>\\s*<rect "
+                                             "class=\"held\" x=\"([-0-9.e]+)\" [^>]*width=\"([-0-9.e]+)\"")))
+        << now;
+    EXPECT_NEAR(std::stod(span[1]), x0 + f.presses[2].time * perSecond, 0.01);
+    EXPECT_NEAR(std::stod(span[2]), 2.0 * perSecond, 0.01);
+    std::size_t spans = 0;
+    for (std::size_t at = now.find("class=\"held\""); at != std::string::npos;
+         at = now.find("class=\"held\"", at + 1))
+        ++spans;
+    EXPECT_EQ(spans, 1u);
+    // 0.03 s is a step every other frame: 60 steps in the two seconds.
+    EXPECT_EQ(f.at("tamrock/doors/boarding_door_transit", f.presses[2].time + 2.0), 60);
+    EXPECT_EQ(f.at("tamrock/doors/boarding_door_transit", f.endTime), 99);
     // The parts the demo leaves alone are listed, not drawn.
-    EXPECT_EQ(f.restLabels.size(), 6u);
+    EXPECT_EQ(f.restLabels.size(), 5u);
 }
 
 }  // namespace

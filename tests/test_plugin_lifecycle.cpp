@@ -177,7 +177,7 @@ TEST_F(Lifecycle, UnloadReportsWhatALeakyPluginLeavesAndNeverCallsIt)
             << fault;
     std::string why;
     EXPECT_FALSE(host->click("Plugins/Leaky/Leak", why));
-    EXPECT_EQ(host->press('A', 0), 0);
+    EXPECT_EQ(host->tap('A', 0).calls(), 0);
     EXPECT_EQ(host->holdCommand(host->commands().find("test/leaky"), 3), 0);
     EXPECT_FALSE(host->readInt("test/leaky").has_value());
     host->runFrames(3);  // would crash if the unloaded loop were called
@@ -218,6 +218,34 @@ TEST_F(Lifecycle, AReloadLoadsTheFileAfreshUnderTheSameId)
     EXPECT_EQ(host->datarefs().liveOf(id).size(), 9u);
     host->unload(id);
     EXPECT_EQ(host->faults().size(), 12u);
+}
+
+// Signatures are unique: a second copy of the plug-in (an aircraft's own
+// beside the global install, say) is refused at its start, stopped and
+// unloaded; the first runs on.
+TEST_F(Lifecycle, ASecondPluginWithTheSameSignatureIsRefused)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(host->root()) / "Aircraft" / "plugins" / "Zelvane";
+    fs::create_directories(folder);
+    const fs::path copy = folder / fs::path(ZLV_PLUGIN_PATH).filename();
+    fs::copy_file(ZLV_PLUGIN_PATH, copy);
+    std::string error;
+    const XPLMPluginID second = host->load(copy.u8string(), error);
+    ASSERT_NE(second, XPLM_NO_PLUGIN_ID) << error;
+    ASSERT_EQ(host->start(id), 1);
+    EXPECT_EQ(host->start(second), 0);
+    EXPECT_FALSE(host->plugins().find(second)->loaded);
+    EXPECT_FALSE(host->plugins().find(second)->enabled);
+    EXPECT_EQ(host->registrationsOf(second).total(), 0u);
+    EXPECT_TRUE(host->faults().empty()) << host->faults().front();
+    EXPECT_NE(host->log().text().find("zelvane-sim: " + copy.u8string() +
+                                      " has the signature \"tamrock.projects.zelvane\" of "),
+              std::string::npos)
+        << host->log().text();
+    EXPECT_EQ(host->plugins().findBySignature("tamrock.projects.zelvane"), id);
+    EXPECT_TRUE(plugin().enabled);
+    EXPECT_EQ(host->datarefs().liveOf(id).size(), 9u);
 }
 
 TEST_F(Lifecycle, OnlyAPluginFromAFileIsLoadedAgain)

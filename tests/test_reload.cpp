@@ -64,7 +64,14 @@ protected:
         return v.value_or(-1000);
     }
 
-    int press(const char* key) { return host.press(*zsim::parseKey(key), 0); }
+    // A press within the frame, so that the counts of frames below are the
+    // parts' own: the key's down message, then at once its up.
+    std::int64_t press(const char* key)
+    {
+        const unsigned char code = *zsim::parseKey(key);
+        host.keyDown(code, 0);
+        return host.keyUp(code).calls();
+    }
 
     // The plug-in's bindings as "KEY "description"", in registration order.
     std::vector<std::string> bindings()
@@ -241,7 +248,7 @@ TEST_F(Reload, TheScriptsStartAfterAStopLoadsThePluginAfresh)
     for (const char* line : {"press F5", "press F6", "run 1"})
         ASSERT_TRUE(script.runLine(line, error)) << line << ": " << error;
     EXPECT_EQ(read(kStairs), 0);
-    EXPECT_EQ(read(kCargo), 20);
+    EXPECT_EQ(read(kCargo), 21);  // the second tap's own frame and a second
     EXPECT_FALSE(script.pluginLost());
 
     host.unload(id);

@@ -73,7 +73,7 @@ TEST_P(SampleFile, ItsKeyMovesItToTheFarEndAndBack)
     const Part& p = GetParam();
     const unsigned char key = *zsim::parseKey(p.key);
     const XPLMKeyFlags flags = *zsim::parseModifiers(p.modifiers);
-    ASSERT_EQ(host->press(key, flags), 1);
+    ASSERT_EQ(host->tap(key, flags).calls(), 1);
 
     // A press waits for the part's next step, then takes 99 steps.
     const double out = secondsUntil(p.dataref, 99);
@@ -82,7 +82,7 @@ TEST_P(SampleFile, ItsKeyMovesItToTheFarEndAndBack)
     host->runSeconds(1);
     EXPECT_EQ(value(p.dataref), 99);
 
-    ASSERT_EQ(host->press(key, flags), 1);
+    ASSERT_EQ(host->tap(key, flags).calls(), 1);
     const double back = secondsUntil(p.dataref, 0);
     EXPECT_NEAR(back, 99 * p.interval, p.interval + 1e-6);
     host->runSeconds(1);

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 #include "SetupFolder.h"
@@ -29,7 +30,7 @@ TEST(Sim, DemoRunsTheBuiltPluginCleanly)
     EXPECT_NE(r.out.find("start Zelvane \"tamrock.projects.zelvane\" -> 1"), std::string::npos) << r.out;
     // With the sample setup file the parts are bound and move.
     EXPECT_NE(r.out.find("| Zelvane - parsing successful"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("F9 SHIFT \"04\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("F9 SHIFT+DOWN \"04\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("command tamrock/doors/cargo_bay_door_open -> 1 handler"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("tamrock/doors/tailstairs_transit = 99"), std::string::npos) << r.out;
@@ -46,8 +47,18 @@ std::string withVersion(std::string text)
     return text;
 }
 
+// The transcript as stored: the version written back as @ZLV_VERSION@.
+std::string asStored(std::string text)
+{
+    const std::string version = ZLV_VERSION, mark = "@ZLV_VERSION@";
+    for (size_t at = text.find(version); at != std::string::npos; at = text.find(version, at + mark.size()))
+        text.replace(at, version.size(), mark);
+    return text;
+}
+
 // Each script in data/scripts runs against the built plug-in and prints
-// exactly its stored transcript.
+// exactly its stored transcript. ZLV_UPDATE_BASELINES=1 rewrites the
+// transcripts from what the session prints.
 TEST(Sim, ScriptsMatchTheirTranscripts)
 {
     const fs::path dir = fs::path(ZLV_TEST_DATA) / "scripts";
@@ -75,6 +86,8 @@ TEST(Sim, ScriptsMatchTheirTranscripts)
         ProgramResult r =
             runProgram(kSim + " --plugin " + kPlugin + " " + options + " " + quoted(entry.path().string()));
         EXPECT_EQ(r.status, 0) << entry.path() << "\n" << r.err;
+        if (std::getenv("ZLV_UPDATE_BASELINES") != nullptr)
+            std::ofstream(expected, std::ios::binary) << asStored(r.out);
         EXPECT_EQ(r.out, withVersion(readFile(expected))) << entry.path();
         if (!root.empty())
             fs::remove_all(root);
@@ -109,6 +122,14 @@ const BadScript kBadScripts[] = {
     {"keyname", "press F25\n", "1: unknown key name \"F25\""},
     {"seconds", "run\n", "1: \"run\" takes 1 argument"},
     {"number", "\nrun soon\n", "2: bad number of seconds \"soon\""},
+    {"pressflags", "press F5 SHIFT+DOWN\n",
+     "1: \"press\" takes the modifiers held with the key (SHIFT, ALT, CONTROL); DOWN and UP are the key's "
+     "own messages"},
+    {"pressfor", "press F5 for\n",
+     "1: \"press\" takes a key, its modifiers if any, and \"for SECONDS\" to hold it"},
+    {"pressforafter", "press F5 SHIFT 2 for\n",
+     "1: \"press\" takes a key, its modifiers if any, and \"for SECONDS\" to hold it"},
+    {"pressseconds", "press F5 SHIFT for soon\n", "1: bad number of seconds \"soon\""},
     {"dataref", "read tamrock/doors/nothing\n", "1: no integer dataref \"tamrock/doors/nothing\""},
     {"restart", "start\n", "1: the plug-in is already started"},
     {"command", "command tamrock/doors/tailstairs\n", "1: no command \"tamrock/doors/tailstairs\""},

@@ -163,12 +163,21 @@ std::string checkText(const CheckReport& r)
         steps.push_back(stepText(p));
         fullRuns.push_back(fullRunText(p));
     }
-    const std::size_t stepWidth = widthOf(10, steps), fullRunWidth = widthOf(12, fullRuns);
-    out += "  " + pad("dataref", 49) + pad("step", stepWidth) + pad("full run", fullRunWidth) + "binding\n";
+    // The binding as the plug-in registered it (a key named without DOWN or
+    // UP gets the down flag), and which of the key's messages call it.
+    std::vector<std::string> bindings;
+    for (const PartView& p : r.parts)
+        bindings.push_back(p.binding ? bindingText(*p.binding) : "not bound");
+    const std::size_t stepWidth = widthOf(10, steps), fullRunWidth = widthOf(12, fullRuns),
+                      bindingWidth = widthOf(12, bindings);
+    out += "  " + pad("dataref", 49) + pad("step", stepWidth) + pad("full run", fullRunWidth) +
+           pad("binding", bindingWidth) + "fires\n";
     for (std::size_t i = 0; i < r.parts.size(); ++i) {
         const PartView& p = r.parts[i];
-        out += "  " + pad(p.dataref, 49) + pad(steps[i], stepWidth) + pad(fullRuns[i], fullRunWidth) +
-               (p.binding ? bindingText(*p.binding) : "not bound") + "\n";
+        const std::string row =
+            "  " + pad(p.dataref, 49) + pad(steps[i], stepWidth) + pad(fullRuns[i], fullRunWidth);
+        out += p.binding ? row + pad(bindings[i], bindingWidth) + firesWhen(p.binding->flags) + "\n"
+                         : row + bindings[i] + "\n";
     }
     out += "\nfull run as the simulator runs it (a timer is called only between frames)\n";
     std::vector<std::string> measured;
@@ -264,7 +273,8 @@ std::string checkJson(const CheckReport& r)
             out += "{\"key\": " + jsonString(keyName(p.binding->key)) +
                    ", \"code\": " + std::to_string(p.binding->key) +
                    ", \"modifiers\": " + jsonString(modifierText(p.binding->flags)) +
-                   ", \"flags\": " + std::to_string(p.binding->flags) + "}";
+                   ", \"flags\": " + std::to_string(p.binding->flags) +
+                   ", \"fires\": " + jsonString(firesWhen(p.binding->flags)) + "}";
         else
             out += "null";
         out += std::string("}") + (i + 1 < r.parts.size() ? "," : "") + "\n";

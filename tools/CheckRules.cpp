@@ -244,10 +244,17 @@ private:
                      (tab ? std::string(" (the tab is kept as part of the name: ") + kTabKept + ")"
                           : std::string()) +
                      bound);
-        else if (p.binding->flags != named)
+        else if (p.binding->flags != registeredFlags(named))
             warn("unknown-modifier", mk->line, {p.name}, {mk->key},
                  p.name + ": " + entryText(*mk) + ": a name given twice is added twice, so the flags are " +
-                     modifierText(p.binding->flags) + ", not " + modifierText(named) + bound);
+                     modifierText(p.binding->flags) + ", not " + modifierText(registeredFlags(named)) +
+                     bound);
+        if ((p.binding->flags & (xplm_DownFlag | xplm_UpFlag)) == (xplm_DownFlag | xplm_UpFlag))
+            warn("never-fires", mk->line, {p.name}, {mk->key},
+                 p.name + ": " + entryText(*mk) +
+                     ": the simulator sends a key's first message with DOWN and its last with UP, never "
+                     "both, so the key never moves the part (DOWN alone: on press; UP alone: on release)" +
+                     bound);
     }
 
     void checkSharedBindings()

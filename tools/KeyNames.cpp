@@ -111,6 +111,20 @@ std::vector<std::string> keyNameList()
     return out;
 }
 
+XPLMKeyFlags registeredFlags(XPLMKeyFlags fileFlags)
+{
+    return (fileFlags & (xplm_DownFlag | xplm_UpFlag)) == 0 ? fileFlags | xplm_DownFlag : fileFlags;
+}
+
+const char* firesWhen(XPLMKeyFlags registered)
+{
+    const XPLMKeyFlags message = registered & (xplm_DownFlag | xplm_UpFlag);
+    return message == xplm_DownFlag ? "on press"
+           : message == xplm_UpFlag ? "on release"
+           : message == 0           ? "on every repeat"
+                                    : "never";
+}
+
 std::optional<XPLMKeyFlags> modifierNamed(const std::string& name)
 {
     for (const Name& m : kModifiers)

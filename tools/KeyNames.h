@@ -22,6 +22,15 @@ std::string modifierText(XPLMKeyFlags flags);
 // "F5 SHIFT+CONTROL", or "F5" alone.
 std::string keyText(unsigned char code, XPLMKeyFlags flags);
 
+// The flags the plug-in registers a binding with: the file's, with the down
+// flag added when they name neither DOWN nor UP, so that the key's first
+// message calls it (items/ZLV_Hotkeys.cpp).
+XPLMKeyFlags registeredFlags(XPLMKeyFlags fileFlags);
+// Which of a key's messages call a binding registered with these flags:
+// "on press" (the down message), "on release" (the up), "never" (DOWN and
+// UP together, which no message carries), "on every repeat" (neither).
+const char* firesWhen(XPLMKeyFlags registered);
+
 // The key names in the list's order.
 std::vector<std::string> keyNameList();
 // The bits of the modifier with exactly this name, as the plug-in compares

@@ -374,9 +374,9 @@ int liveMain(int argc, char** argv)
                 continue;
             }
             if (auto key = readKey(code)) {
-                const int n = host.press(key->key, key->flags);
-                view.last = keyText(key->key, key->flags) + " -> " + std::to_string(n) +
-                            (n == 1 ? " binding" : " bindings");
+                // A keypress of the terminal is a tap: down, a frame, up.
+                const KeyStroke stroke = host.tap(key->key, key->flags);
+                view.last = keyText(key->key, key->flags) + " -> " + strokeText(stroke, false);
             } else {
                 const char* name = keyname(code);
                 view.last = std::string(name != nullptr ? name : "?") + " is no key the simulator has";

@@ -67,9 +67,16 @@ double tickStep(double span)
     return step * 10.0;
 }
 
-std::string pressLabel(const PressMark& p)
+// A key held longer than a tap's frame is a hold.
+bool heldKey(const PressMark& p, double framePeriod)
 {
-    return keyText(p.key, p.flags) + (p.bindings == 0 ? " (unbound)" : "");
+    return p.heldFor > framePeriod * 1.5;
+}
+
+std::string pressLabel(const PressMark& p, double framePeriod)
+{
+    return keyText(p.key, p.flags) + (heldKey(p, framePeriod) ? " held " + num(p.heldFor, 4) + " s" : "") +
+           (p.bindings == 0 ? " (unbound)" : "");
 }
 
 // A command by the last part of its name ("cargo_bay_door_open"), with how
@@ -89,12 +96,14 @@ std::string clickLabel(const ClickMark& c)
 }
 
 // A key press, a command or a menu click, as the figure marks it: a dashed
-// line at its time, and its label above the plot.
+// line at its time, and its label above the plot; a held key also a shaded
+// span from its press to its release.
 struct Mark {
     double time;
     std::string label;
     bool reached;      // it reached a binding or a handler
     std::string open;  // the mark's group tag, with its data
+    double span;       // seconds the span covers, 0 for none
 };
 
 // Whether a part stood still the whole session.
@@ -124,19 +133,23 @@ std::vector<Mark> marksOf(const Recorder& recording, double framePeriod)
 {
     std::vector<Mark> marks;
     for (const PressMark& p : recording.presses())
-        marks.push_back({p.time, pressLabel(p), p.bindings > 0,
+        marks.push_back({p.time, pressLabel(p, framePeriod), p.bindings > 0,
                          "<g class=\"press\" data-time=\"" + num(p.time) + "\" data-key=\"" +
                              xml(keyName(p.key)) + "\" data-modifiers=\"" + xml(modifierText(p.flags)) +
-                             "\" data-bindings=\"" + std::to_string(p.bindings) + "\">"});
+                             "\" data-held=\"" + num(p.heldFor) + "\" data-bindings=\"" +
+                             std::to_string(p.bindings) + "\">",
+                         heldKey(p, framePeriod) ? p.heldFor : 0.0});
     for (const CommandMark& c : recording.commands())
         marks.push_back({c.time, commandLabel(c, framePeriod), c.handlers > 0,
                          "<g class=\"command\" data-time=\"" + num(c.time) + "\" data-command=\"" +
                              xml(c.name) + "\" data-held=\"" + num(c.heldFor) + "\" data-handlers=\"" +
-                             std::to_string(c.handlers) + "\">"});
+                             std::to_string(c.handlers) + "\">",
+                         0.0});
     for (const ClickMark& c : recording.clicks())
         marks.push_back(
             {c.time, clickLabel(c), true,
-             "<g class=\"click\" data-time=\"" + num(c.time) + "\" data-menu-item=\"" + xml(c.path) + "\">"});
+             "<g class=\"click\" data-time=\"" + num(c.time) + "\" data-menu-item=\"" + xml(c.path) + "\">",
+             0.0});
     std::stable_sort(marks.begin(), marks.end(),
                      [](const Mark& a, const Mark& b) { return a.time < b.time; });
     return marks;
@@ -207,6 +220,10 @@ std::string marksSvg(const Layout& L, const std::vector<Mark>& marks)
         const std::string colour = m.reached ? "#555" : "#bbb";
         const double x = L.px(m.time);
         s += "  " + m.open + "\n";
+        if (m.span > 0)
+            s += "    <rect class=\"held\" x=\"" + num(x, 6) + "\" y=\"" + num(L.top, 6) + "\" width=\"" +
+                 num(m.span * L.sx, 6) + "\" height=\"" + num(L.plotHeight, 6) + "\" fill=\"" + colour +
+                 "\" fill-opacity=\"0.12\"/>\n";
         s += "    <line x1=\"" + num(x, 6) + "\" x2=\"" + num(x, 6) + "\" y1=\"" + num(L.top, 6) +
              "\" y2=\"" + num(L.top + L.plotHeight, 6) + "\" stroke=\"" + colour +
              "\" stroke-dasharray=\"4 3\"/>\n";

@@ -24,8 +24,9 @@ void Recorder::attach(Host& host, XPLMPluginID plugin)
                 o.lastTime = lastTime_;
     };
     w.started = [this] { sample(); };
-    w.press = [this](unsigned char key, XPLMKeyFlags flags, int bindings) {
-        presses_.push_back({host_->now(), key, flags, bindings});
+    w.key = [this](const KeyStroke& s) {
+        presses_.push_back(
+            {s.downTime, s.key, s.modifiers, s.upTime - s.downTime, static_cast<int>(s.calls())});
     };
     w.command = [this](XPLMCommandRef ref, XPLMCommandPhase phase, int handlers) {
         const Command* c = host_->commands().byRef(ref);

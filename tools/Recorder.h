@@ -26,11 +26,13 @@ struct PartTrace {
     std::vector<std::vector<TracePoint>> stretches;
 };
 
+// A key from its down message to its up.
 struct PressMark {
     double time;
     unsigned char key;
-    XPLMKeyFlags flags;
-    int bindings;
+    XPLMKeyFlags flags;  // the modifiers held with it
+    double heldFor;      // from down to up, a frame for a tap
+    int bindings;        // calls its messages made in all
 };
 
 // A command's click or hold: from its begin phase to its end.

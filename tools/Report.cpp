@@ -65,6 +65,33 @@ std::string visibleText(const std::string& text)
     return out;
 }
 
+namespace {
+
+std::string calledText(const std::vector<std::string>& called)
+{
+    if (called.empty())
+        return "nothing";
+    std::string text;
+    for (const std::string& d : called)
+        text += (text.empty() ? "\"" : " \"") + visibleText(d) + "\"";
+    return text;
+}
+
+}  // namespace
+
+std::string strokeText(const KeyStroke& stroke, bool held)
+{
+    std::string text = "down: " + calledText(stroke.down) + "; ";
+    if (held) {
+        text += std::to_string(stroke.repeats) + (stroke.repeats == 1 ? " repeat: " : " repeats: ") +
+                calledText(stroke.repeated);
+        if (stroke.repeatCalls > 0)
+            text += " " + std::to_string(stroke.repeatCalls) + (stroke.repeatCalls == 1 ? " time" : " times");
+        text += "; ";
+    }
+    return text + "up: " + calledText(stroke.up);
+}
+
 std::string partName(const std::string& dataref)
 {
     std::string name = dataref.substr(dataref.rfind('/') + 1);

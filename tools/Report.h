@@ -59,6 +59,11 @@ std::size_t utf8Length(const unsigned char* text, std::size_t left);
 // shown as "\x1b" or "\u009b", the rest as it stands.
 std::string visibleText(const std::string& text);
 
+// What a key's messages called, by the bindings' descriptions:
+// `down: "00"; up: nothing`, and for a held key its repeats between them:
+// `down: "00"; 45 repeats: nothing; up: nothing`.
+std::string strokeText(const KeyStroke& stroke, bool held);
+
 // "tailstairs" for "tamrock/doors/tailstairs_transit".
 std::string partName(const std::string& dataref);
 

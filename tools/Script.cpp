@@ -85,7 +85,7 @@ const ScriptCommand Script::Table::kCommands[] = {
     {"run", "SECONDS", 1, 1, false, &Script::runFor, nullptr},
     {"show", "", 0, 0, false, &Script::show, nullptr},
     {"read", "NAME", 1, 1, false, &Script::read, nullptr},
-    {"press", "KEY [MODIFIERS]", 1, 2, false, &Script::press, nullptr},
+    {"press", "KEY [MODIFIERS] [for SECONDS]", 1, 4, false, &Script::press, nullptr},
     {"bindings", "", 0, 0, false, &Script::bindings, nullptr},
     {"command", "NAME", 1, 1, false, &Script::fire, nullptr},
     {"hold", "NAME SECONDS", 2, 2, false, &Script::fire, nullptr},
@@ -228,24 +228,43 @@ bool Script::read(const Words& w, const std::string&, std::string& error)
     return true;
 }
 
+// press: a tap (down, a frame, up) or, with "for", a key held that long.
 bool Script::press(const Words& w, const std::string&, std::string& error)
 {
+    const std::size_t forAt = std::find(w.begin(), w.end(), "for") - w.begin();
+    const bool held = forAt < w.size();
+    if ((held && (forAt < 2 || forAt != w.size() - 2)) || (!held && w.size() > 3)) {
+        error = "\"press\" takes a key, its modifiers if any, and \"for SECONDS\" to hold it";
+        return false;
+    }
     auto key = parseKey(w[1]);
     if (!key) {
         error = "unknown key name \"" + w[1] + "\"";
         return false;
     }
     XPLMKeyFlags flags = 0;
-    if (w.size() == 3) {
+    if ((held ? forAt : w.size()) == 3) {
         auto f = parseModifiers(w[2]);
         if (!f) {
             error = "unknown modifiers \"" + w[2] + "\"";
             return false;
         }
+        if ((*f & kKeyMessageFlags) != 0) {
+            error =
+                "\"press\" takes the modifiers held with the key (SHIFT, ALT, CONTROL); DOWN and UP "
+                "are the key's own messages";
+            return false;
+        }
         flags = *f;
     }
-    int n = host_.press(*key, flags);
-    stamp() << "press " << keyText(*key, flags) << " -> " << n << (n == 1 ? " binding" : " bindings") << "\n";
+    double seconds = 0;
+    if (held && !parseSeconds(w.back(), seconds)) {
+        error = "bad number of seconds \"" + w.back() + "\"";
+        return false;
+    }
+    const KeyStroke stroke = held ? host_.holdKey(*key, flags, seconds) : host_.tap(*key, flags);
+    stamp() << "press " << keyText(*key, flags) << (held ? " for " + w.back() : "") << " -> "
+            << strokeText(stroke, held) << "\n";
     return true;
 }
 

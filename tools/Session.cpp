@@ -22,7 +22,8 @@ const char* const kDemoScript =
     "show\n"
     "command " ZLV_DATAREF_PREFIX "cargo_bay_door_" ZLV_COMMAND_OPEN
     "\n"
-    "run 4\n"
+    "press F7 for 2\n"
+    "run 2\n"
     "show\n"
     "press F5\n"
     "run 1\n"
