@@ -22,8 +22,9 @@ std::string modifierText(XPLMKeyFlags flags);
 // "F5 SHIFT+CONTROL", or "F5" alone.
 std::string keyText(unsigned char code, XPLMKeyFlags flags);
 
-// The key names in the list's order.
+// The key names, and the modifier names, in the list's order.
 std::vector<std::string> keyNameList();
+std::vector<std::string> modifierNameList();
 // The bits of the modifier with exactly this name, as the plug-in compares
 // names (upper case, no numbers).
 std::optional<XPLMKeyFlags> modifierNamed(const std::string& name);

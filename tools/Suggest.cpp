@@ -41,4 +41,17 @@ std::optional<std::string> nearestName(const std::string& word, const std::vecto
     return best;
 }
 
+std::optional<std::string> onlyNearestName(const std::string& word,
+                                           const std::vector<std::string>& candidates, std::size_t most)
+{
+    const std::optional<std::string> best = nearestName(word, candidates, most);
+    if (!best)
+        return best;
+    const std::size_t distance = editDistance(word, *best);
+    for (const std::string& c : candidates)
+        if (c != *best && editDistance(word, c) == distance)
+            return std::nullopt;
+    return best;
+}
+
 }  // namespace zsim
