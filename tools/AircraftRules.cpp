@@ -225,8 +225,14 @@ private:
     {
         const std::size_t tail =
             ref.name.size() > names_.prefix.size() ? ref.name.size() - names_.prefix.size() : 0;
+        // A big aircraft repeats one wrong name in thousands of lines: each
+        // name is weighed against the candidates once.
+        const auto known = nearest_.find({ref.name, &candidates});
         const std::optional<std::string> near =
-            nearestName(ref.name, candidates, std::max<std::size_t>(3, tail / 2));
+            known != nearest_.end()
+                ? known->second
+                : nearest_[{ref.name, &candidates}] =
+                      nearestName(ref.name, candidates, std::max<std::size_t>(3, tail / 2));
         // The nearest is found ignoring case, and the simulator does not.
         const bool caseOnly = near && near->size() == ref.name.size() && editDistance(*near, ref.name) == 0;
         find(true, "unknown-name", ref, near ? partOfName(*near) : "", near.value_or(""),
@@ -323,6 +329,7 @@ private:
     std::map<std::string, int> commandPart_;
     std::vector<std::string> commandNames_, allNames_;
     std::map<std::size_t, const NameReference*> firstAnimation_;
+    std::map<std::pair<std::string, const std::vector<std::string>*>, std::optional<std::string>> nearest_;
 };
 
 }  // namespace
