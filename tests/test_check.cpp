@@ -327,13 +327,15 @@ const CheckCase kCases[] = {
     {"key_names_slipped",
      "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5\nTAILSTAIRSHOTKEY = ESC\nCARGOBAYDOORTRANSITTIME = 0.5\n"
      "CARGOBAYDOORHOTKEY = PGUP\nBOARDINGDOORTRANSITTIME = 0.5\nBOARDINGDOORHOTKEY = PageDown\n"
-     "SPAREDOOR1TRANSITTIME = 0.5\nSPAREDOOR1HOTKEY = RETRUN\nSPAREDOOR2TRANSITTIME = 0.5\nSPAREDOOR2HOTKEY = F5 SHIFT\n",
+     "SPAREDOOR1TRANSITTIME = 0.5\nSPAREDOOR1HOTKEY = RETRUN\nSPAREDOOR2TRANSITTIME = 0.5\nSPAREDOOR2HOTKEY = F5 SHIFT\n"
+     "SPAREDOOR3TRANSITTIME = 0.5\nSPAREDOOR3HOTKEY = Ctrl\n",
      1,
      {{"unknown-key-name", 3, {"tailstairs"}, {"TAILSTAIRSHOTKEY"}},
       {"unknown-key-name", 5, {"cargo_bay_door"}, {"CARGOBAYDOORHOTKEY"}},
       {"unknown-key-name", 7, {"boarding_door"}, {"BOARDINGDOORHOTKEY"}},
       {"unknown-key-name", 9, {"sparedoor1"}, {"SPAREDOOR1HOTKEY"}},
-      {"unknown-key-name", 11, {"sparedoor2"}, {"SPAREDOOR2HOTKEY"}}},
+      {"unknown-key-name", 11, {"sparedoor2"}, {"SPAREDOOR2HOTKEY"}},
+      {"unknown-key-name", 13, {"sparedoor3"}, {"SPAREDOOR3HOTKEY"}}},
      {"line 3: tailstairs: TAILSTAIRSHOTKEY = ESC is no key name (did you mean ESCAPE?): bound to code 0, which no "
       "key sends",
       "line 5: cargo_bay_door: CARGOBAYDOORHOTKEY = PGUP is no key name (did you mean PRIOR, the plug-in's name for "
@@ -343,7 +345,9 @@ const CheckCase kCases[] = {
       "line 9: sparedoor1: SPAREDOOR1HOTKEY = RETRUN is no key name (did you mean RETURN?): bound to code 0, which "
       "no key sends",
       "line 11: sparedoor2: SPAREDOOR2HOTKEY = F5SHIFT is no key name (a modifier goes in its own setting: write "
-      "SPAREDOOR2HOTKEY = F5 and SPAREDOOR2HOTKEYMODIFIERS = SHIFT): bound to code 0, which no key sends"}},
+      "SPAREDOOR2HOTKEY = F5 and SPAREDOOR2HOTKEYMODIFIERS = SHIFT): bound to code 0, which no key sends",
+      "line 13: sparedoor3: SPAREDOOR3HOTKEY = CTRL is no key name (CONTROL is a modifier: it goes in "
+      "SPAREDOOR3HOTKEYMODIFIERS, and a key here): bound to code 0, which no key sends"}},
     {"modifier_names_slipped",
      "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5\nTAILSTAIRSHOTKEY = F5\nTAILSTAIRSHOTKEYMODIFIERS = SHIFT, CONTROL\n"
      "CARGOBAYDOORTRANSITTIME = 0.5\nCARGOBAYDOORHOTKEY = F6\nCARGOBAYDOORHOTKEYMODIFIERS = SHIFT CONTROL\n"

@@ -584,16 +584,19 @@ private:
                 } else {
                     continue;
                 }
-                modifiers.insert(modifiers.begin(), *modifierMeant(w));
+                // A name given twice would be added twice (SHIFT+SHIFT is ALT).
+                if (std::find(modifiers.begin(), modifiers.end(), *modifierMeant(w)) == modifiers.end())
+                    modifiers.insert(modifiers.begin(), *modifierMeant(w));
                 took = true;
                 break;
             }
         }
-        if (!modifiers.empty() && isKey(rest)) {
-            const std::string stem = splitSetupKey(hk.key)->stem;
+        const std::string modifiersKey = setupKey(splitSetupKey(hk.key)->stem, SetupField::HotKeyModifiers);
+        if (!modifiers.empty() && isKey(rest))
             return " (a modifier goes in its own setting: write " + hk.key + " = " + rest + " and " +
-                   setupKey(stem, SetupField::HotKeyModifiers) + " = " + joinedWithPlus(modifiers) + ")";
-        }
+                   modifiersKey + " = " + joinedWithPlus(modifiers) + ")";
+        if (const auto modifier = modifierMeant(value))
+            return " (" + *modifier + " is a modifier: it goes in " + modifiersKey + ", and a key here)";
         if (const auto near = onlyNearestName(value, keys, value.size() <= 4 ? 1 : 2))
             return " (did you mean " + *near + "?)";
         return "";
