@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <sstream>
 
 #include "tools/KeyNames.h"
@@ -477,7 +476,7 @@ private:
     // Words pilots write for a modifier the plug-in names otherwise.
     static std::optional<std::string> modifierSlip(const std::string& word)
     {
-        if (word == "CTRL")
+        if (word == "CTRL" && modifierNamed("CONTROL"))
             return std::string("CONTROL");
         return std::nullopt;
     }
@@ -486,27 +485,40 @@ private:
     // direction flags are left out, for a pilot writes no key's "UP".
     static std::optional<std::string> modifierMeant(const std::string& word)
     {
-        if (word == "SHIFT" || word == "ALT" || word == "CONTROL")
-            return word;
+        if (const auto bits = modifierNamed(word))
+            return (*bits & (xplm_DownFlag | xplm_UpFlag)) == 0 ? std::optional<std::string>(word)
+                                                                : std::nullopt;
         return modifierSlip(word);
+    }
+
+    // Every word modifierMeant takes, the longest first.
+    static std::vector<std::string> modifierWords()
+    {
+        std::vector<std::string> words;
+        for (const std::string& name : modifierNameList())
+            if (modifierMeant(name))
+                words.push_back(name);
+        words.push_back("CTRL");
+        std::stable_sort(words.begin(), words.end(),
+                         [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+        return words;
     }
 
     // Modifier names written one after the other, as "SHIFT CONTROL" reads
     // once the plug-in has removed its blanks: each name, or none.
     static std::optional<std::vector<std::string>> runOfModifiers(const std::string& text)
     {
-        static const char* const kWords[] = {"SHIFT", "ALT", "CONTROL", "CTRL"};
+        const std::vector<std::string> words = modifierWords();
         std::vector<std::string> names;
         std::size_t at = 0;
         while (at < text.size()) {
-            const char* word = nullptr;
-            for (const char* w : kWords)
-                if (text.compare(at, std::strlen(w), w) == 0)
-                    word = w;
-            if (word == nullptr)
+            const auto word = std::find_if(words.begin(), words.end(), [&](const std::string& w) {
+                return text.compare(at, w.size(), w) == 0;
+            });
+            if (word == words.end())
                 return std::nullopt;
-            names.push_back(*modifierMeant(word));
-            at += std::strlen(word);
+            names.push_back(*modifierMeant(*word));
+            at += word->size();
         }
         return names;
     }
@@ -552,29 +564,34 @@ private:
     // nearest it.
     std::string keyNameHint(const FileEntry& hk) const
     {
-        static const std::pair<const char*, const char*> kSlips[] = {
-            {"ESC", "ESCAPE"},    {"PAGEUP", "PRIOR"}, {"PGUP", "PRIOR"},  {"PAGE_UP", "PRIOR"},
-            {"PAGEDOWN", "NEXT"}, {"PGDN", "NEXT"},    {"PGDOWN", "NEXT"}, {"PAGE_DOWN", "NEXT"},
+        struct Slip {
+            const char* written;
+            const char* name;
+            const char* what;  // the key, where its name does not say
+        };
+        static const Slip kSlips[] = {
+            {"ESC", "ESCAPE", nullptr},        {"PAGEUP", "PRIOR", "Page Up"},
+            {"PGUP", "PRIOR", "Page Up"},      {"PAGE_UP", "PRIOR", "Page Up"},
+            {"PAGEDOWN", "NEXT", "Page Down"}, {"PGDN", "NEXT", "Page Down"},
+            {"PGDOWN", "NEXT", "Page Down"},   {"PAGE_DOWN", "NEXT", "Page Down"},
         };
         const std::string& value = hk.value;
-        for (const auto& [slip, name] : kSlips)
-            if (value == slip)
-                return std::string(" (did you mean ") + name +
-                       (std::string(name) == "PRIOR"  ? ", the plug-in's name for Page Up"
-                        : std::string(name) == "NEXT" ? ", the plug-in's name for Page Down"
-                                                      : "") +
-                       "?)";
         const std::vector<std::string> keys = keyNameList();
         auto isKey = [&](const std::string& k) {
             return std::find(keys.begin(), keys.end(), k) != keys.end();
         };
+        for (const Slip& slip : kSlips)
+            if (value == slip.written && isKey(slip.name))
+                return std::string(" (did you mean ") + slip.name +
+                       (slip.what ? std::string(", the plug-in's name for ") + slip.what : std::string()) +
+                       "?)";
         // Modifiers taken off either end, with or without a "+".
         std::string rest = value;
         std::vector<std::string> modifiers;
         for (bool took = true; took && !rest.empty();) {
             took = false;
-            for (const char* w : {"SHIFT", "CONTROL", "CTRL", "ALT"}) {
-                const std::size_t n = std::strlen(w);
+            for (const std::string& w : modifierWords()) {
+                const std::size_t n = w.size();
                 if (rest.size() > n && rest.compare(0, n, w) == 0) {
                     rest = rest.substr(rest[n] == '+' ? n + 1 : n);
                 } else if (rest.size() > n && rest.compare(rest.size() - n, n, w) == 0) {
