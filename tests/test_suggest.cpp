@@ -72,8 +72,10 @@ TEST(NearestName, IsNoneBeyondTheLimitOrWithNoCandidates)
     EXPECT_FALSE(zsim::nearestName("chk", kNames, 1));
     EXPECT_FALSE(zsim::nearestName("check", {}, 5));
     // Long words, two edits apart and three.
-    EXPECT_EQ(zsim::nearestName("TAILSTAIRSTRANSITIME", {"TAILSTAIRSTRANSITTIME"}, 2), "TAILSTAIRSTRANSITTIME");
-    EXPECT_EQ(zsim::nearestName("TAILSTAIRSTRANSITTIMEQQ", {"TAILSTAIRSTRANSITTIME"}, 2), "TAILSTAIRSTRANSITTIME");
+    EXPECT_EQ(zsim::nearestName("TAILSTAIRSTRANSITIME", {"TAILSTAIRSTRANSITTIME"}, 2),
+              "TAILSTAIRSTRANSITTIME");
+    EXPECT_EQ(zsim::nearestName("TAILSTAIRSTRANSITTIMEQQ", {"TAILSTAIRSTRANSITTIME"}, 2),
+              "TAILSTAIRSTRANSITTIME");
     EXPECT_FALSE(zsim::nearestName("TAILSTAIRSXRANSITTIMEQQ", {"TAILSTAIRSTRANSITTIME"}, 2));
     EXPECT_FALSE(zsim::nearestName("IATLSTAIRSTRANSITTIMEQ", {"TAILSTAIRSTRANSITTIME"}, 1));
 }
