@@ -1,5 +1,7 @@
 #include "sim/Menus.h"
 
+#include <algorithm>
+
 #include "XPLMDefs.h"
 #include "sim/HandleTable.h"
 
@@ -159,6 +161,48 @@ void Menus::markDead(int owner)
     }
 }
 
+void Menus::clickable(const Menu& menu, const std::string& path, std::vector<std::string>& paths) const
+{
+    for (const MenuItem& item : menu.items) {
+        if (item.dead)
+            continue;
+        const Menu* submenu = item.submenu != nullptr ? byId(item.submenu) : nullptr;
+        if (submenu != nullptr && !submenu->dead)
+            clickable(*submenu, path + item.name + "/", paths);
+        else if (submenu == nullptr)
+            paths.push_back(path + item.name);
+    }
+}
+
+// A path that skips the menu bar's level ("Zelvane/Reload Zelvane.ini")
+// is the one with that level put in front; any other, the paths there are.
+std::string Menus::pathsThere(const std::string& path) const
+{
+    std::vector<std::string> paths, bar;
+    for (XPLMMenuID top : topLevel()) {
+        const Menu* m = byId(top);
+        if (m->dead)
+            continue;
+        bar.push_back(m->name);
+        clickable(*m, m->name + "/", paths);
+    }
+    std::string out = " in the menu bar, whose menus are ";
+    for (std::size_t i = 0; i < bar.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == bar.size() ? " and " : ", ") + bar[i];
+    for (const std::string& menu : bar)
+        if (std::find(paths.begin(), paths.end(), menu + "/" + path) != paths.end())
+            return out + "; did you mean " + menu + "/" + path + "?";
+    if (paths.empty())
+        return out + ", with no item to click";
+    constexpr std::size_t kShown = 5;
+    out += paths.size() == 1 ? "; the one item is " : "; the items are ";
+    for (std::size_t i = 0; i < paths.size() && i < kShown; ++i)
+        out += (i == 0 ? "" : ", ") + paths[i];
+    if (paths.size() > kShown)
+        out += " and " + std::to_string(paths.size() - kShown) + " more";
+    return out;
+}
+
 std::optional<Menus::Found> Menus::itemAt(const std::string& path, std::string& error) const
 {
     std::vector<std::string> names;
@@ -178,7 +222,7 @@ std::optional<Menus::Found> Menus::itemAt(const std::string& path, std::string& 
         }
     }
     if (menu == nullptr) {
-        error = "no menu \"" + names[0] + "\"";
+        error = "no menu \"" + names[0] + "\"" + pathsThere(path);
         return std::nullopt;
     }
     if (names.size() < 2) {

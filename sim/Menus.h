@@ -75,6 +75,10 @@ public:
     void markDead(int owner);
 
 private:
+    // Every item below `menu` that can be clicked, as paths after `path`.
+    void clickable(const Menu& menu, const std::string& path, std::vector<std::string>& paths) const;
+    // What a path whose first name is no menu in the menu bar could be.
+    std::string pathsThere(const std::string& path) const;
     // The owner's index-th item of the menu, or null.
     MenuItem* ownItem(Menu& menu, int index, int owner);
 

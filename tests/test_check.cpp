@@ -85,6 +85,8 @@ struct CheckCase {
     std::string file;
     int status;
     std::vector<Seen> warnings;
+    // Lines the text report shows among its warnings, whole.
+    std::vector<std::string> says = {};
     friend void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -97,6 +99,9 @@ TEST_P(CheckWarnings, NameThePartTheKeyAndTheLine)
     const zsim::CheckReport r = check(file.path());
     EXPECT_EQ(seen(r), c.warnings);
     EXPECT_EQ(r.status(), c.status);
+    const std::string text = zsim::checkText(r);
+    for (const std::string& line : c.says)
+        EXPECT_NE(text.find("\n  " + line + "\n"), std::string::npos) << line << "\nnot in\n" << text;
     for (const zsim::CheckWarning& w : r.warnings) {
         // Every message names what it is about, so it reads on its own.
         for (const std::string& part : w.parts)
@@ -176,7 +181,8 @@ const CheckCase kCases[] = {
     {"modifiers_without_a_key",
      "[CONFIG]\nSPAREDOOR2HOTKEYMODIFIERS = CONTROL\nSPAREDOOR1HOTKEYMODIFIERS =\n",
      1,
-     {{"modifiers-without-key", 2, {"sparedoor2"}, {"SPAREDOOR2HOTKEYMODIFIERS"}}}},
+     {{"modifiers-without-key", 2, {"sparedoor2"}, {"SPAREDOOR2HOTKEYMODIFIERS"}},
+      {"no-part-moves", 0, {}, {}}}},
     {"modifier_names_the_table_lacks_or_given_twice",
      "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5\nTAILSTAIRSHOTKEY = F5\nTAILSTAIRSHOTKEYMODIFIERS = SHIFT+CTRL\n"
      "CARGOBAYDOORTRANSITTIME = 0.5\nCARGOBAYDOORHOTKEY = F6\nCARGOBAYDOORHOTKEYMODIFIERS = SHIFT+SHIFT\n"
@@ -206,17 +212,23 @@ const CheckCase kCases[] = {
      "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5\nTAILSTAIRSHOTKEY= F5\nCARGOBAYDOORTRANSITTIME = 0.5\n"
      "; a comment between\nSPAREDOOR9HOTKEY = F9\n",
      2,
-     {{"parse-error", 3, {}, {"TAILSTAIRSHOTKE"}}, {"unapplied", 4, {}, {}}}},
+     {{"parse-error", 3, {}, {"TAILSTAIRSHOTKE"}}, {"unapplied", 4, {}, {}}},
+     {"line 4: the plug-in stopped at line 3: the 2 settings after it are not applied: CARGOBAYDOORTRANSITTIME "
+      "(line 4) and SPAREDOOR9HOTKEY (line 6)"}},
     // The modifiers were applied; the key that would have used them was not.
     {"a_foreign_section_stops_the_parse",
      "[CONFIG]\nTAILSTAIRSHOTKEYMODIFIERS = SHIFT\n[Door Timing]\nTAILSTAIRSHOTKEY = F5\n",
      2,
      {{"modifiers-without-key", 2, {"tailstairs"}, {"TAILSTAIRSHOTKEYMODIFIERS"}},
-      {"parse-error", 4, {"tailstairs"}, {"TAILSTAIRSHOTKEY"}}}},
+      {"parse-error", 4, {"tailstairs"}, {"TAILSTAIRSHOTKEY"}},
+      {"no-part-moves", 0, {}, {}}}},
     {"a_key_before_any_section_stops_the_parse",
      "TAILSTAIRSHOTKEY = F5\n[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5\n",
      2,
-     {{"parse-error", 1, {"tailstairs"}, {"TAILSTAIRSHOTKEY"}}, {"unapplied", 3, {}, {}}}},
+     {{"parse-error", 1, {"tailstairs"}, {"TAILSTAIRSHOTKEY"}},
+      {"unapplied", 3, {}, {}},
+      {"no-part-moves", 0, {}, {}}},
+     {"no part can move: the plug-in stops at line 1, its first setting, and applies none"}},
     // What the plug-in takes silently from the raw lines.
     {"a_setting_made_a_comment_by_a_later_semicolon",
      "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5\nTAILSTAIRSHOTKEY = F5 ; stairs\n;CARGOBAYDOORHOTKEY = F6\n",
@@ -238,7 +250,8 @@ const CheckCase kCases[] = {
     {"a_utf16_mark_against_its_text",
      "\xFE\xFF" + utf16("[CONFIG]\r\nTAILSTAIRSTRANSITTIME = 1\r\nTAILSTAIRSHOTKEY = F5\r\n").substr(2),
      1,
-     {{"byte-order", 1, {}, {}}}},
+     {{"byte-order", 1, {}, {}}, {"no-part-moves", 0, {}, {}}},
+     {"no part can move: none of its lines is a setting (KEY = value, under [CONFIG])"}},
     // The plug-in logs this one itself; the check says from which line.
     {"entries_past_the_table", manyEntries(1030), 1, {{"unapplied", 1026, {}, {}}}},
     // What the number reader leaves, and runs no part is meant to take.
@@ -247,7 +260,127 @@ const CheckCase kCases[] = {
      1,
      {{"ignored-text", 2, {"tailstairs"}, {"TAILSTAIRSTRANSITTIME"}},
       {"ignored-text", 3, {"cargo_bay_door"}, {"CARGOBAYDOORTRANSITTIME"}},
-      {"implausible-run", 3, {"cargo_bay_door"}, {"CARGOBAYDOORTRANSITTIME"}}}},
+      {"implausible-run", 3, {"cargo_bay_door"}, {"CARGOBAYDOORTRANSITTIME"}}},
+     {"line 3: cargo_bay_door: CARGOBAYDOORTRANSITTIME = 1,5 reads as 1: the plug-in reads the number and "
+      "ignores \",5\" after it (a number is read only up to a comma; write 1.5)"}},
+    // A key line needs its "=": without one the plug-in skips the line.
+    {"a_key_line_without_its_equals_sign",
+     "[CONFIG]\nBOARDINGDOORTRANSITTIME = 0.03\nBOARDINGDOORHOTKEY F7\n",
+     1,
+     {{"missing-equals", 3, {"boarding_door"}, {"BOARDINGDOORHOTKEY"}}},
+     {"line 3: boarding_door: \"BOARDINGDOORHOTKEY F7\" has no \"=\", so the plug-in skips the line and sets "
+      "nothing (write BOARDINGDOORHOTKEY = F7)"}},
+    // The part's own finding stays at its binding, and names the line
+    // that was meant to give it its interval.
+    {"an_interval_line_without_its_equals_sign",
+     "[CONFIG]\nTAILSTAIRSTRANSITTIME 0.03\nTAILSTAIRSHOTKEY = F5\n",
+     1,
+     {{"missing-equals", 2, {"tailstairs"}, {"TAILSTAIRSTRANSITTIME"}},
+      {"zero-interval", 3, {"tailstairs"}, {"TAILSTAIRSTRANSITTIME"}}},
+     {"line 2: tailstairs: \"TAILSTAIRSTRANSITTIME 0.03\" has no \"=\", so the plug-in skips the line and sets "
+      "nothing (write TAILSTAIRSTRANSITTIME = 0.03)",
+      "line 3: tailstairs: bound to F5 DOWN but no TAILSTAIRSTRANSITTIME is applied (line 2 was meant to give it but "
+      "has no \"=\"): its interval is 0 and the part can never move"}},
+    {"a_lower_case_key_with_a_colon_and_a_slip",
+     "[CONFIG]\nSPAREDOOR1HOTKEYMODIFIERS = SHIFT\nsparedoor1hotky: F6\n",
+     1,
+     {{"modifiers-without-key", 2, {"sparedoor1"}, {"SPAREDOOR1HOTKEYMODIFIERS"}},
+      {"missing-equals", 3, {"sparedoor1"}, {"SPAREDOOR1HOTKEY"}},
+      {"no-part-moves", 0, {}, {}}},
+     {"line 2: sparedoor1: SPAREDOOR1HOTKEYMODIFIERS = SHIFT but no SPAREDOOR1HOTKEY is applied (line 3 was "
+      "meant to give it but has no \"=\"): the part is not bound",
+      "line 3: sparedoor1: \"SPAREDOOR1HOTKY: F6\" has no \"=\", so the plug-in skips the line and sets nothing "
+      "(write SPAREDOOR1HOTKEY = F6)"}},
+    {"an_interval_the_stop_leaves_out",
+     "[CONFIG]\nTAILSTAIRSHOTKEY = F5\nTAILSTAIRSTRANSITIME = 0.03\n",
+     2,
+     {{"zero-interval", 2, {"tailstairs"}, {"TAILSTAIRSTRANSITTIME"}},
+      {"parse-error", 3, {}, {"TAILSTAIRSTRANSITIME"}}},
+     {"line 2: tailstairs: bound to F5 DOWN but no TAILSTAIRSTRANSITTIME is applied (line 3 was meant to give it, as "
+      "TAILSTAIRSTRANSITIME, which is none of the settings): its interval is 0 and the part can never move"}},
+    {"an_interval_the_plugin_stops_at",
+     "[CONFIG]\nTAILSTAIRSHOTKEY = F5\n[DOORS]\nTAILSTAIRSTRANSITTIME = 0.03\n",
+     2,
+     {{"zero-interval", 2, {"tailstairs"}, {"TAILSTAIRSTRANSITTIME"}},
+      {"parse-error", 4, {"tailstairs"}, {"TAILSTAIRSTRANSITTIME"}}},
+     {"line 2: tailstairs: bound to F5 DOWN but no TAILSTAIRSTRANSITTIME is applied (line 4 gives it, but the plug-in "
+      "stops there): its interval is 0 and the part can never move"}},
+    {"an_interval_a_semicolon_makes_a_comment",
+     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.03 ; seconds\nTAILSTAIRSHOTKEY = F5\n",
+     1,
+     {{"setting-in-comment", 2, {}, {}}, {"zero-interval", 3, {"tailstairs"}, {"TAILSTAIRSTRANSITTIME"}}},
+     {"line 3: tailstairs: bound to F5 DOWN but no TAILSTAIRSTRANSITTIME is applied (line 2 gives it, but the \";\" "
+      "on it makes all of it a comment): its interval is 0 and the part can never move"}},
+    // Only settings are counted as not applied, and the first are named.
+    {"settings_after_the_stop_are_counted_and_named",
+     "[CONFIG]\nTAILSTAIRS= 1\n; a note\n\nTAILSTAIRSTRANSITTIME = 0.03\n; another\nTAILSTAIRSHOTKEY = F5\n"
+     "CARGOBAYDOORHOTKEY = F6\nSPAREDOOR1HOTKEY = F7\n",
+     2,
+     {{"parse-error", 2, {}, {"TAILSTAIR"}}, {"unapplied", 5, {}, {}}, {"no-part-moves", 0, {}, {}}},
+     {"line 5: the plug-in stopped at line 2: the 4 settings after it are not applied: TAILSTAIRSTRANSITTIME "
+      "(line 5), TAILSTAIRSHOTKEY (line 7), CARGOBAYDOORHOTKEY (line 8) and 1 more"}},
+    // A file the plug-in reads that leaves every part standing.
+    {"an_empty_file", "", 1, {{"no-part-moves", 0, {}, {}}}, {"no part can move: the file is empty"}},
+    {"comments_only",
+     "; Zelvane.ini\r\n\r\n; to come\r\n",
+     1,
+     {{"no-part-moves", 0, {}, {}}},
+     {"no part can move: the file holds only comments and blank lines"}},
+    {"only_parse_errors",
+     "[Doors]\nTAILSTAIRSTRANSITTIME = 0.03\n",
+     2,
+     {{"parse-error", 2, {"tailstairs"}, {"TAILSTAIRSTRANSITTIME"}}, {"no-part-moves", 0, {}, {}}},
+     {"no part can move: the plug-in stops at line 2, its first setting, and applies none"}},
+    // Values get a suggestion as keys do: the nearest name, or a known slip.
+    {"key_names_slipped",
+     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5\nTAILSTAIRSHOTKEY = ESC\nCARGOBAYDOORTRANSITTIME = 0.5\n"
+     "CARGOBAYDOORHOTKEY = PGUP\nBOARDINGDOORTRANSITTIME = 0.5\nBOARDINGDOORHOTKEY = PageDown\n"
+     "SPAREDOOR1TRANSITTIME = 0.5\nSPAREDOOR1HOTKEY = RETRUN\nSPAREDOOR2TRANSITTIME = 0.5\nSPAREDOOR2HOTKEY = F5 SHIFT\n"
+     "SPAREDOOR3TRANSITTIME = 0.5\nSPAREDOOR3HOTKEY = Ctrl\n",
+     1,
+     {{"unknown-key-name", 3, {"tailstairs"}, {"TAILSTAIRSHOTKEY"}},
+      {"unknown-key-name", 5, {"cargo_bay_door"}, {"CARGOBAYDOORHOTKEY"}},
+      {"unknown-key-name", 7, {"boarding_door"}, {"BOARDINGDOORHOTKEY"}},
+      {"unknown-key-name", 9, {"sparedoor1"}, {"SPAREDOOR1HOTKEY"}},
+      {"unknown-key-name", 11, {"sparedoor2"}, {"SPAREDOOR2HOTKEY"}},
+      {"unknown-key-name", 13, {"sparedoor3"}, {"SPAREDOOR3HOTKEY"}}},
+     {"line 3: tailstairs: TAILSTAIRSHOTKEY = ESC is no key name (did you mean ESCAPE?): bound to code 0, which no "
+      "key sends",
+      "line 5: cargo_bay_door: CARGOBAYDOORHOTKEY = PGUP is no key name (did you mean PRIOR, the plug-in's name for "
+      "Page Up?): bound to code 0, which no key sends",
+      "line 7: boarding_door: BOARDINGDOORHOTKEY = PAGEDOWN is no key name (did you mean NEXT, the plug-in's name "
+      "for Page Down?): bound to code 0, which no key sends",
+      "line 9: sparedoor1: SPAREDOOR1HOTKEY = RETRUN is no key name (did you mean RETURN?): bound to code 0, which "
+      "no key sends",
+      "line 11: sparedoor2: SPAREDOOR2HOTKEY = F5SHIFT is no key name (a modifier goes in its own setting: write "
+      "SPAREDOOR2HOTKEY = F5 and SPAREDOOR2HOTKEYMODIFIERS = SHIFT): bound to code 0, which no key sends",
+      "line 13: sparedoor3: SPAREDOOR3HOTKEY = CTRL is no key name (CONTROL is a modifier: it goes in "
+      "SPAREDOOR3HOTKEYMODIFIERS, and a key here): bound to code 0, which no key sends"}},
+    {"modifier_names_slipped",
+     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.5\nTAILSTAIRSHOTKEY = F5\nTAILSTAIRSHOTKEYMODIFIERS = SHIFT, CONTROL\n"
+     "CARGOBAYDOORTRANSITTIME = 0.5\nCARGOBAYDOORHOTKEY = F6\nCARGOBAYDOORHOTKEYMODIFIERS = SHIFT CONTROL\n"
+     "BOARDINGDOORTRANSITTIME = 0.5\nBOARDINGDOORHOTKEY = F7\nBOARDINGDOORHOTKEYMODIFIERS = SHFIT\n",
+     1,
+     {{"unknown-modifier", 4, {"tailstairs"}, {"TAILSTAIRSHOTKEYMODIFIERS"}},
+      {"unknown-modifier", 7, {"cargo_bay_door"}, {"CARGOBAYDOORHOTKEYMODIFIERS"}},
+      {"unknown-modifier", 10, {"boarding_door"}, {"BOARDINGDOORHOTKEYMODIFIERS"}}},
+     {"line 4: tailstairs: TAILSTAIRSHOTKEYMODIFIERS = SHIFT,CONTROL: SHIFT,CONTROL is no modifier name and adds "
+      "nothing (join modifier names with \"+\", not a comma: SHIFT+CONTROL); bound to F5 DOWN",
+      "line 7: cargo_bay_door: CARGOBAYDOORHOTKEYMODIFIERS = SHIFTCONTROL: SHIFTCONTROL is no modifier name and "
+      "adds nothing (the plug-in removes blanks, so names only a blank apart run together; join them with \"+\": "
+      "SHIFT+CONTROL); bound to F6 DOWN",
+      "line 10: boarding_door: BOARDINGDOORHOTKEYMODIFIERS = SHFIT: SHFIT is no modifier name and adds nothing "
+      "(did you mean SHIFT?); bound to F7 DOWN"}},
+    {"intervals_slipped",
+     "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0,03\nCARGOBAYDOORTRANSITTIME = 30ms\n",
+     1,
+     {{"zero-interval", 2, {"tailstairs"}, {"TAILSTAIRSTRANSITTIME"}},
+      {"ignored-text", 3, {"cargo_bay_door"}, {"CARGOBAYDOORTRANSITTIME"}},
+      {"implausible-run", 3, {"cargo_bay_door"}, {"CARGOBAYDOORTRANSITTIME"}}},
+     {"line 2: tailstairs: TAILSTAIRSTRANSITTIME = 0,03 reads as 0 (a number is read only up to a comma; write "
+      "0.03): the part can never move",
+      "line 3: cargo_bay_door: CARGOBAYDOORTRANSITTIME = 30MS reads as 30: the plug-in reads the number and "
+      "ignores \"MS\" after it (write 0.03 if seconds were meant)"}},
     {"a_run_over_a_minute_or_under_a_frame",
      "[CONFIG]\nTAILSTAIRSTRANSITTIME = 30\nBOARDINGDOORTRANSITTIME = 0.0003\n"
      "SPAREDOOR1TRANSITTIME = 0.6\nSPAREDOOR2TRANSITTIME = 0.00034\n",
@@ -648,6 +781,26 @@ TEST(CheckText, MatchesTheAuthorsDocumentExample)
     EXPECT_NE(readFile(ZLV_AUTHORS_DOC).find(block), std::string::npos)
         << "docs/authors.md's example report is out of date; it now reads:\n"
         << block;
+}
+
+// The pilots' document shows the file of a setting without its "=" and
+// the warning check gives for it.
+TEST(CheckText, ThePilotsDocumentShowsTheMissingEqualsSign)
+{
+    const std::string text = "[CONFIG]\nBOARDINGDOORTRANSITTIME = 0.03\nBOARDINGDOORHOTKEY F7\n";
+    std::string file;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        file += "      " + line + "\n";
+    TempFile setup(text);
+    const zsim::CheckReport r = check(setup.path());
+    ASSERT_EQ(r.warnings.size(), 1u);
+    const std::string doc = readFile(ZLV_PILOTS_DOC);
+    EXPECT_NE(doc.find(file), std::string::npos) << "docs/pilots.md lacks the file:\n" << file;
+    const std::string said =
+        "      line " + std::to_string(r.warnings[0].line) + ": " + r.warnings[0].message + "\n";
+    EXPECT_NE(doc.find(said), std::string::npos) << "docs/pilots.md's warning is out of date; it now reads:\n"
+                                                 << said;
 }
 
 // The sample file's comment above each part gives the full runs check

@@ -199,6 +199,118 @@ TEST(AircraftScan, AFileThatIsNoObjectIsOneLineAndTheRestAreRead)
     EXPECT_EQ(scan.references[1].name, "tamrock/doors/y");
 }
 
+// --- the findings, a line of an object at a time ---------------------------
+
+struct FindingCase {
+    const char* name;
+    std::string object;                 // the lines of objects/part.obj after its header, which starts line 5
+    std::string setup;                  // the aircraft's own Zelvane.ini; empty: none
+    std::vector<std::string> findings;  // every finding line of the report, in its order
+    std::string acf = {};               // Part.acf, when there is one
+    friend void PrintTo(const FindingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class AircraftFindings : public ::testing::TestWithParam<FindingCase> {};
+
+TEST_P(AircraftFindings, AreTheReportsLines)
+{
+    const FindingCase& c = GetParam();
+    ScratchAircraft a;
+    a.write("objects/part.obj", kHeader + c.object);
+    if (!c.setup.empty())
+        a.write("plugins/Zelvane/Zelvane.ini", c.setup);
+    if (!c.acf.empty())
+        a.write("Part.acf", c.acf);
+    zsim::CheckReport report;
+    std::string error;
+    ASSERT_EQ(zsim::checkAircraft(kPlugin, a.folder().u8string(), std::nullopt, "", report, error),
+              zsim::kExitOk)
+        << error;
+    ASSERT_TRUE(report.aircraft);
+    std::vector<std::string> lines;
+    std::istringstream text(zsim::aircraftText(*report.aircraft));
+    bool findings = false;
+    for (std::string line; std::getline(text, line);) {
+        if (findings && line.rfind("    ", 0) == 0)
+            lines.push_back(line.substr(4));
+        findings = findings || line.find(" in the aircraft") != std::string::npos;
+    }
+    EXPECT_EQ(lines, c.findings);
+}
+
+// The tail stairs given an interval and a key, so that a row shows only
+// what its own lines make.
+const std::string kStairsSetup = "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.03\nTAILSTAIRSHOTKEY = F5\n";
+const std::string kStairsTurn = "ANIM_rotate 1 0 0 0 90 0 99 tamrock/doors/tailstairs_transit\n";
+
+const FindingCase kFindings[] = {
+    // The simulator's names are case-sensitive, so the stairs are not animated.
+    {"a_name_in_the_wrong_case",
+     "ANIM_rotate 1 0 0 0 90 0 99 Tamrock/Doors/TailStairs_Transit\n",
+     kStairsSetup,
+     {"objects/part.obj:5: error: ANIM_rotate reads Tamrock/Doors/TailStairs_Transit, which the plug-in does not "
+      "publish (the simulator's names are case-sensitive); did you mean tamrock/doors/tailstairs_transit?",
+      "warning: tailstairs has a hotkey (F5 DOWN) but no animation: nothing in the aircraft reads "
+      "tamrock/doors/tailstairs_transit"}},
+    {"a_name_in_the_wrong_case_in_the_acf",
+     kStairsTurn,
+     kStairsSetup,
+     {"Part.acf:4: error: the .acf names Tamrock/Doors/tailstairs_toggle, which is no dataref or command of the "
+      "plug-in (the simulator's names are case-sensitive); did you mean tamrock/doors/tailstairs_toggle?"},
+     "I\n1100 Version\nACF\nP _gear/2/_gear_door_dref Tamrock/Doors/tailstairs_toggle\n"},
+    {"a_hide_range_written_as_a_ratio",
+     "ANIM_hide 0.5 1.2 tamrock/doors/tailstairs_transit\n" + kStairsTurn,
+     kStairsSetup,
+     {"objects/part.obj:5: warning: ANIM_hide 0.5 1.2 for tamrock/doors/tailstairs_transit: a range as a ratio of "
+      "the run, but the dataref runs 0 to 99, so the object is hidden at step 1 only (as a ratio of 99 steps: "
+      "ANIM_hide 49.5 99)"}},
+    {"a_show_range_written_as_a_ratio",
+     "ANIM_show 0 1 tamrock/doors/tailstairs_transit\n" + kStairsTurn,
+     kStairsSetup,
+     {"objects/part.obj:5: warning: ANIM_show 0 1 for tamrock/doors/tailstairs_transit: a range as a ratio of the "
+      "run, but the dataref runs 0 to 99, so the object is shown at steps 0 and 1 only (as a ratio of 99 steps: "
+      "ANIM_show 0 99)"}},
+    // Hiding a part while it is closed is no ratio, however it is written.
+    {"a_range_of_step_0_alone",
+     "ANIM_hide 0 0 tamrock/doors/tailstairs_transit\nANIM_hide -1 0.5 tamrock/doors/tailstairs_transit\n" +
+         kStairsTurn,
+     kStairsSetup,
+     {}},
+    // Keyed within about -1..1 is a ratio, and its start below 0 is never drawn.
+    {"keys_within_about_minus_one_to_one",
+     "ANIM_trans_begin tamrock/doors/tailstairs_transit\nANIM_trans_key -0.5 0 0 0\nANIM_trans_key 1 0 1 0\n"
+     "ANIM_trans_end\n",
+     kStairsSetup,
+     {"objects/part.obj:5: warning: ANIM_trans_begin keys tamrock/doors/tailstairs_transit from -0.5 to 1: keyed as "
+      "a ratio: the part moves in its first step (the dataref runs 0 to 99)",
+      "objects/part.obj:5: warning: ANIM_trans_begin keys tamrock/doors/tailstairs_transit from -0.5 to 1, reaching "
+      "outside 0..99 (values the dataref never takes): the animation's start at -0.5 is never drawn"}},
+    {"keys_just_past_one",
+     "ANIM_rotate 1 0 0 0 90 0 1.2 tamrock/doors/tailstairs_transit\n",
+     kStairsSetup,
+     {"objects/part.obj:5: warning: ANIM_rotate keys tamrock/doors/tailstairs_transit from 0 to 1.2: keyed as a "
+      "ratio: the part moves in its first 2 steps (the dataref runs 0 to 99)"}},
+    // An index is one finding; the ratio keying of the same line another,
+    // and the part is animated all the same.
+    {"an_index_hides_nothing_else_on_its_line",
+     "ANIM_rotate 1 0 0 0 90 0 1 tamrock/doors/tailstairs_transit[0]\n",
+     kStairsSetup,
+     {"objects/part.obj:5: error: ANIM_rotate reads tamrock/doors/tailstairs_transit[0], but "
+      "tamrock/doors/tailstairs_transit is an int, which has no index: name it without [0]",
+      "objects/part.obj:5: warning: ANIM_rotate keys tamrock/doors/tailstairs_transit[0] from 0 to 1: keyed as a "
+      "ratio: the part moves in its first step (the dataref runs 0 to 99)"}},
+    {"no_setup_file",
+     "ANIM_rotate 1 0 0 0 90 0 99 tamrock/doors/boarding_door_transit\n",
+     "",
+     {"error: boarding_door is animated (objects/part.obj line 5) but there is no Zelvane.ini to give it a step "
+      "interval: it never moves",
+      "warning: boarding_door is animated (objects/part.obj line 5) but has neither a handle nor a hotkey: the "
+      "pilot cannot move it"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lines, AircraftFindings, ::testing::ValuesIn(kFindings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- the fixtures, as an author runs the check ----------------------------
 
 // The check run from the fixtures' folder, so that every path it prints is

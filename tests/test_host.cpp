@@ -232,7 +232,12 @@ TEST_F(HostRules, MenuItemsAreNumberedPerPluginAndAClickCallsTheMenusHandler)
         {"Plugins/Nothing", "no item \"Nothing\" in menu \"Plugins\""},
         {"Plugins/First two", "item \"First two\" opens a menu"},
         {"Plugins/First one/Go", "item \"First one\" of menu \"Plugins\" has no menu"},
-        {"Window/Go", "no menu \"Window\""},
+        {"Window/Go",
+         "no menu \"Window\" in the menu bar, whose menus are Plugins; the items are Plugins/First "
+         "one, Plugins/First two/Go, Plugins/First two/Stay"},
+        {"First two/Go",
+         "no menu \"First two\" in the menu bar, whose menus are Plugins; did you mean "
+         "Plugins/First two/Go?"},
         {"Plugins", "\"Plugins\" is a menu, not an item"},
     };
     for (const auto& [path, why] : bad) {

@@ -55,11 +55,29 @@ TEST(NearestName, IsTheFirstOfThoseTied)
     EXPECT_EQ(zsim::nearestName("hive", {"live", "hive2"}, 1), "live");
 }
 
+// A tie is no suggestion where the first of it would be a guess.
+TEST(OnlyNearestName, IsNoneWhenAnotherIsAsNear)
+{
+    const std::vector<std::string> keys = {"F2", "F5", "F15", "F24", "RETURN", "ESCAPE"};
+    EXPECT_FALSE(zsim::onlyNearestName("F25", keys, 1));
+    EXPECT_FALSE(zsim::onlyNearestName("hive", {"hive2", "live"}, 1));
+    EXPECT_EQ(zsim::onlyNearestName("RETRUN", keys, 2), "RETURN");
+    EXPECT_EQ(zsim::onlyNearestName("F", keys, 1), std::nullopt);
+    EXPECT_FALSE(zsim::onlyNearestName("ESC", keys, 2));
+}
+
 TEST(NearestName, IsNoneBeyondTheLimitOrWithNoCandidates)
 {
     EXPECT_FALSE(zsim::nearestName("xyzzy", kNames, 2));
     EXPECT_FALSE(zsim::nearestName("chk", kNames, 1));
     EXPECT_FALSE(zsim::nearestName("check", {}, 5));
+    // Long words, two edits apart and three.
+    EXPECT_EQ(zsim::nearestName("TAILSTAIRSTRANSITIME", {"TAILSTAIRSTRANSITTIME"}, 2),
+              "TAILSTAIRSTRANSITTIME");
+    EXPECT_EQ(zsim::nearestName("TAILSTAIRSTRANSITTIMEQQ", {"TAILSTAIRSTRANSITTIME"}, 2),
+              "TAILSTAIRSTRANSITTIME");
+    EXPECT_FALSE(zsim::nearestName("TAILSTAIRSXRANSITTIMEQQ", {"TAILSTAIRSTRANSITTIME"}, 2));
+    EXPECT_FALSE(zsim::nearestName("IATLSTAIRSTRANSITTIMEQ", {"TAILSTAIRSTRANSITTIME"}, 1));
 }
 
 }  // namespace

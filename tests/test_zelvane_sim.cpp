@@ -141,6 +141,12 @@ const BadScript kBadScripts[] = {
      "1: \"click\" takes a menu item's path, such as Plugins/Zelvane/Reload Zelvane.ini"},
     {"clickitem", "click Plugins/Zelvane/Reload\n", "1: no item \"Reload\" in menu \"Zelvane\""},
     {"clickmenu", "click Plugins/Zelvane\n", "1: item \"Zelvane\" opens a menu"},
+    {"clickwithoutplugins", "click Zelvane/Reload Zelvane.ini\n",
+     "1: no menu \"Zelvane\" in the menu bar, whose menus are Plugins; did you mean Plugins/Zelvane/Reload "
+     "Zelvane.ini?"},
+    {"clickelsewhere", "click Window/Go\n",
+     "1: no menu \"Window\" in the menu bar, whose menus are Plugins; the one item is Plugins/Zelvane/Reload "
+     "Zelvane.ini"},
     {"menus", "menus Plugins\n", "1: \"menus\" takes 0 arguments"},
 };
 

@@ -17,6 +17,10 @@ namespace zsim {
 
 namespace {
 
+// Keyed values or a range within about -1..1 were written as a ratio of
+// the run: no animation of 99 steps moves within one or two of them.
+constexpr double kAboutOne = 1.5;
+
 std::string numberText(double v)
 {
     char text[32];
@@ -70,12 +74,12 @@ public:
         const bool isDataref = dataref != datarefPart_.end();
         const bool isCommand = command != commandPart_.end();
         const std::string where = ref.use == NameUse::AcfText ? "the .acf names " : ref.form + verb(ref.use);
-        if (isDataref && !index.empty() && ref.use != NameUse::CommandFired) {
+        // The name meant is plain: what the line does with it is judged
+        // too, on the same line.
+        if (isDataref && !index.empty() && ref.use != NameUse::CommandFired)
             find(true, "indexed-dataref", ref, partOf(dataref->second), "",
                  where + ref.name + ", but " + base + " is an int, which has no index: name it without " +
                      index);
-            return;
-        }
         switch (ref.use) {
         case NameUse::Animation:
         case NameUse::Shown:
@@ -142,8 +146,10 @@ public:
             if (animated && !p.interval)
                 partFinding(true, "never-moves", p,
                             p.name + " is animated" + firstUse + " but " +
-                                (r_.setupFile.empty() ? std::string("no Zelvane.ini") : r_.setupFile) +
-                                " gives it no step interval: it never moves");
+                                (r_.setupFile.empty()
+                                     ? std::string("there is no Zelvane.ini to give it a step interval")
+                                     : r_.setupFile + " gives it no step interval") +
+                                ": it never moves");
             if (!animated && (handled || p.hotkey))
                 partFinding(false, "not-animated", p,
                             p.name + " has " +
@@ -219,10 +225,20 @@ private:
     {
         const std::size_t tail =
             ref.name.size() > names_.prefix.size() ? ref.name.size() - names_.prefix.size() : 0;
+        // A big aircraft repeats one wrong name in thousands of lines: each
+        // name is weighed against the candidates once.
+        const auto known = nearest_.find({ref.name, &candidates});
         const std::optional<std::string> near =
-            nearestName(ref.name, candidates, std::max<std::size_t>(3, tail / 2));
+            known != nearest_.end()
+                ? known->second
+                : nearest_[{ref.name, &candidates}] =
+                      nearestName(ref.name, candidates, std::max<std::size_t>(3, tail / 2));
+        // The nearest is found ignoring case, and the simulator does not.
+        const bool caseOnly = near && near->size() == ref.name.size() && editDistance(*near, ref.name) == 0;
         find(true, "unknown-name", ref, near ? partOfName(*near) : "", near.value_or(""),
-             where + ref.name + ", " + what + (near ? "; did you mean " + *near + "?" : std::string()));
+             where + ref.name + ", " + what +
+                 (caseOnly ? " (the simulator's names are case-sensitive)" : "") +
+                 (near ? "; did you mean " + *near + "?" : std::string()));
     }
 
     std::string partOfName(const std::string& name) const
@@ -249,15 +265,20 @@ private:
         const std::string keyed =
             ref.form + " keys " + ref.name + " from " + numberText(*lo) + " to " + numberText(*hi);
         const std::string name = partOf(part);
-        if (*lo >= 0.0 && *hi <= 1.0 && *hi > *lo)
+        const bool ratio = *lo >= -kAboutOne && *hi <= kAboutOne && *hi > *lo;
+        const bool outside = *lo < 0.0 || *hi > 99.0;
+        if (ratio)
             find(false, "keyed-as-ratio", ref, name, "",
-                 keyed + ": keyed as a ratio: the part moves in its first step (the dataref runs 0 to 99)");
-        else if (*lo < 0.0 || *hi > 99.0)
+                 keyed + ": keyed as a ratio: the part moves in its first " +
+                     (*hi <= 1.0 ? std::string("step") : numberText(std::ceil(*hi)) + " steps") +
+                     " (the dataref runs 0 to 99)");
+        // Besides a ratio: its end beyond the dataref is never drawn either.
+        if (outside)
             find(false, "keyed-outside", ref, name, "",
                  keyed + ", reaching outside 0..99 (values the dataref never takes): the animation's " +
                      (*hi > 99.0 ? "end at " + numberText(*hi) : "start at " + numberText(*lo)) +
                      " is never drawn");
-        else if (*lo > 0.0 || *hi < 99.0)
+        else if (!ratio && (*lo > 0.0 || *hi < 99.0))
             find(false, "keyed-short", ref, name, "",
                  keyed + ", never reaching " +
                      (*lo > 0.0 && *hi < 99.0 ? std::string("0 or 99")
@@ -280,12 +301,26 @@ private:
             return;
         const double lo = std::min(ref.values[0], ref.values[1]), hi = std::max(ref.values[0], ref.values[1]);
         const double first = std::max(0.0, std::ceil(lo)), last = std::min(99.0, std::floor(hi));
+        const std::string range =
+            ref.form + " " + numberText(ref.values[0]) + " " + numberText(ref.values[1]);
+        const bool hide = ref.form == "ANIM_hide";
         if (first > last)
             find(false, "range-never-entered", ref, partOf(part), "",
-                 ref.form + " " + numberText(ref.values[0]) + " " + numberText(ref.values[1]) + " for " +
-                     ref.name +
+                 range + " for " + ref.name +
                      ": a range the dataref never enters (it takes the whole numbers 0 to 99), so the " +
-                     (ref.form == "ANIM_hide" ? "object is never hidden" : "object is never shown"));
+                     (hide ? "object is never hidden" : "object is never shown"));
+        // A range within about 0 to 1 that holds step 1 was written as a
+        // ratio of the run; one that holds step 0 alone is "closed".
+        else if (lo >= -kAboutOne && hi <= kAboutOne && hi > lo && last >= 1.0)
+            find(false, "range-as-ratio", ref, partOf(part), "",
+                 range + " for " + ref.name +
+                     ": a range as a ratio of the run, but the dataref runs 0 to 99, so the " +
+                     (hide ? "object is hidden " : "object is shown ") +
+                     (first == last
+                          ? "at step " + numberText(first) + " only"
+                          : "at steps " + numberText(first) + " and " + numberText(last) + " only") +
+                     " (as a ratio of 99 steps: " + ref.form + " " + numberText(std::max(0.0, lo * 99.0)) +
+                     " " + numberText(std::min(99.0, hi * 99.0)) + ")");
     }
 
     const PluginNames& names_;
@@ -294,6 +329,7 @@ private:
     std::map<std::string, int> commandPart_;
     std::vector<std::string> commandNames_, allNames_;
     std::map<std::size_t, const NameReference*> firstAnimation_;
+    std::map<std::pair<std::string, const std::vector<std::string>*>, std::optional<std::string>> nearest_;
 };
 
 }  // namespace

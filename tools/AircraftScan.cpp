@@ -148,6 +148,19 @@ bool startsWith(std::string_view s, std::string_view head)
     return s.size() >= head.size() && s.compare(0, head.size(), head) == 0;
 }
 
+// Under the prefix in any case: the simulator's names are case-sensitive,
+// so a name in the wrong case is one of ours misspelt, not someone else's.
+bool underPrefix(std::string_view s, std::string_view prefix)
+{
+    if (s.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+
 // An animation line: where its keyed values and its dataref stand among
 // its words (the first word is 1). A line with fewer words is not of this
 // form (ANIM_rotate with five numbers is a fixed turn, naming no dataref).
@@ -241,7 +254,7 @@ private:
 class Scanner {
 public:
     Scanner(AircraftScan& scan, std::string prefix, std::ostream* progress)
-        : scan_(scan), prefix_(std::move(prefix)), progress_(progress)
+        : scan_(scan), prefix_(std::move(prefix)), lowPrefix_(lowered(prefix_)), progress_(progress)
     {}
 
     void readObject(const fs::path& path, const std::string& name, std::size_t index, std::size_t count)
@@ -300,12 +313,15 @@ public:
         }
         scan_.acfFiles.push_back(name);
         LineStream lines(file.handle(), scan_.bytes);
-        std::string line;
+        std::string line, low;
         long number = 0;
         while (lines.next(line)) {
             ++number;
-            for (std::size_t at = line.find(prefix_); at != std::string::npos;
-                 at = line.find(prefix_, at + 1)) {
+            low.assign(line);
+            for (char& c : low)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (std::size_t at = low.find(lowPrefix_); at != std::string::npos;
+                 at = low.find(lowPrefix_, at + 1)) {
                 std::size_t end = at + prefix_.size();
                 while (end < line.size() &&
                        (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '_'))
@@ -378,7 +394,7 @@ private:
             if (!fired && !among(head, kDatarefManipulators))
                 return;
             for (std::size_t i = 1; i < w.size(); ++i)
-                if (startsWith(w[i], prefix_))
+                if (underPrefix(w[i], prefix_))
                     add(name, number, w[i], fired ? NameUse::CommandFired : NameUse::DatarefWritten, head,
                         {});
             return;
@@ -404,7 +420,7 @@ private:
             // A block left open is closed by the next; its keys end there.
             if (f.values == 0)
                 block.close(scan_);
-            if (w.size() < f.count + 1 || !startsWith(w[f.dataref], prefix_))
+            if (w.size() < f.count + 1 || !underPrefix(w[f.dataref], prefix_))
                 return;
             std::vector<double> values;
             for (std::size_t k = 0; k < f.values; ++k) {
@@ -446,7 +462,7 @@ private:
     }
 
     AircraftScan& scan_;
-    std::string prefix_;
+    std::string prefix_, lowPrefix_;
     Progress progress_;
 };
 

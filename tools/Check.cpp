@@ -105,6 +105,9 @@ ExitStatus checkSetupFile(const std::string& plugin, const std::string& path, Ch
     for (const FileEntry& e : entries)
         if (auto key = splitSetupKey(e.key))
             stems.push_back(key->stem);
+    // A setting the plug-in skips for want of a "=" is about a part too.
+    for (const SkippedSetting& s : settingsWithoutEquals(pieces))
+        stems.push_back(splitSetupKey(s.key)->stem);
     std::map<std::string, std::size_t> parts;
     if (const ExitStatus asked = partsOfStems(plugin, stems, parts, error); asked != kExitOk)
         return asked;
@@ -115,7 +118,7 @@ ExitStatus checkSetupFile(const std::string& plugin, const std::string& path, Ch
     if (text)
         byteOrderWarning(*text, report.warnings);
     rawLineWarnings(pieces, utf16, report.warnings);
-    entryWarnings(report, entries, parts);
+    entryWarnings(report, entries, pieces, parts);
     return kExitOk;
 }
 

@@ -45,7 +45,7 @@ struct CheckReport {
     std::vector<PartView> parts;
     std::vector<std::vector<MeasuredRun>> runs;  // beside parts, one a rate of kMeasuredRates
     std::vector<std::string> log;
-    std::vector<CheckWarning> warnings;  // in line order
+    std::vector<CheckWarning> warnings;  // in line order, that no part can move last
     bool fileRead = true;                // the plug-in found the file
     bool parseError = false;
     std::vector<std::string> faults;         // what the plug-in left registered

@@ -1,8 +1,12 @@
 #include "tools/CheckSteps.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "setup/ZLV_LineReader.h"
 #include "setup/ZLV_SetupEntries.h"
 #include "setup/ZLV_SetupSource.h"
+#include "tools/Suggest.h"
 
 namespace zsim {
 
@@ -74,6 +78,56 @@ std::vector<RawPiece> readPieces(const std::string& path, bool& utf16)
         pieces.push_back(std::move(piece));
     }
     return pieces;
+}
+
+std::vector<std::string> knownSetupKeys()
+{
+    static const char* const kStems[] = {
+#define ZLV_PART(Name, stem, name, words) stem,
+#include "items/ZLV_Parts.def"
+#undef ZLV_PART
+    };
+    std::vector<std::string> keys;
+    for (const char* stem : kStems)
+        for (SetupField field : {SetupField::TransitTime, SetupField::HotKey, SetupField::HotKeyModifiers})
+            keys.push_back(setupKey(stem, field));
+    return keys;
+}
+
+std::vector<SkippedSetting> settingsWithoutEquals(const std::vector<RawPiece>& pieces)
+{
+    const std::vector<std::string> keys = knownSetupKeys();
+    std::vector<SkippedSetting> found;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        // A line in one piece only: a longer one has its own finding.
+        const bool whole = (i == 0 || pieces[i - 1].line != pieces[i].line) &&
+                           (i + 1 == pieces.size() || pieces[i + 1].line != pieces[i].line);
+        if (!whole)
+            continue;
+        std::string seen = pieces[i].seen();
+        for (char& c : seen)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (seen.find_first_of(";]=") != std::string::npos)
+            continue;
+        const std::size_t from = seen.find_first_not_of(" \t");
+        if (from == std::string::npos)
+            continue;
+        const std::size_t to = std::min(seen.find_first_of(" \t:", from), seen.size());
+        const std::string word = seen.substr(from, to - from);
+        std::optional<std::string> key;
+        if (std::find(keys.begin(), keys.end(), word) != keys.end())
+            key = word;
+        else
+            key = onlyNearestName(word, keys, 2);
+        if (!key)
+            continue;
+        const std::size_t value = seen.find_first_not_of(" \t:", to);
+        std::string rest = value == std::string::npos ? std::string() : seen.substr(value);
+        while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t'))
+            rest.pop_back();
+        found.push_back({pieces[i].line, seen, *key, rest});
+    }
+    return found;
 }
 
 // The plug-in's three tests of a line, in its order: a ";" anywhere makes

@@ -48,11 +48,25 @@ void byteOrderWarning(const std::string& text, std::vector<CheckWarning>& warnin
 // a later ";" turns into comments, lines longer than its buffer, NUL bytes.
 void rawLineWarnings(const std::vector<RawPiece>& pieces, bool utf16, std::vector<CheckWarning>& warnings);
 
-// The rules over the file's entries, as far as the plug-in applied them;
-// `stems` names the part each stem the plug-in takes sets. Adds the
-// warnings to the report, in line order.
+// The 27 setup keys the plug-in takes, every part's three, in part order.
+std::vector<std::string> knownSetupKeys();
+
+// A line the plug-in skips for want of a "=" that reads as a setting
+// ("TAILSTAIRSTRANSITTIME 0.03"): its first word one of the known keys,
+// or one edit or two from only one of them.
+struct SkippedSetting {
+    int line;
+    std::string text;   // the line as the plug-in sees it, upper case
+    std::string key;    // the known key meant
+    std::string value;  // what follows the key, blanks and a ":" taken off
+};
+std::vector<SkippedSetting> settingsWithoutEquals(const std::vector<RawPiece>& pieces);
+
+// The rules over the file's entries, as far as the plug-in applied them,
+// and over the lines it skips; `stems` names the part each stem the
+// plug-in takes sets. Adds the warnings to the report, in line order.
 void entryWarnings(CheckReport& report, const std::vector<FileEntry>& entries,
-                   const std::map<std::string, std::size_t>& stems);
+                   const std::vector<RawPiece>& pieces, const std::map<std::string, std::size_t>& stems);
 
 // Times every part's full run with the plug-in started at `fps` frames a
 // second, adding a run for each part to the report, and what the plug-in

@@ -125,6 +125,14 @@ const char* firesWhen(XPLMKeyFlags registered)
                                     : "never";
 }
 
+std::vector<std::string> modifierNameList()
+{
+    std::vector<std::string> out;
+    for (const Name& m : kModifiers)
+        out.push_back(m.name);
+    return out;
+}
+
 std::optional<XPLMKeyFlags> modifierNamed(const std::string& name)
 {
     for (const Name& m : kModifiers)

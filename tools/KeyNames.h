@@ -31,8 +31,9 @@ XPLMKeyFlags registeredFlags(XPLMKeyFlags fileFlags);
 // UP together, which no message carries), "on every repeat" (neither).
 const char* firesWhen(XPLMKeyFlags registered);
 
-// The key names in the list's order.
+// The key names, and the modifier names, in the list's order.
 std::vector<std::string> keyNameList();
+std::vector<std::string> modifierNameList();
 // The bits of the modifier with exactly this name, as the plug-in compares
 // names (upper case, no numbers).
 std::optional<XPLMKeyFlags> modifierNamed(const std::string& name);
