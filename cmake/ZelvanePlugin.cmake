@@ -92,7 +92,7 @@ set_target_properties(zlv_plugin_obj PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
-target_compile_options(zlv_plugin_obj PRIVATE -fno-exceptions -fno-rtti)
+target_compile_options(zlv_plugin_obj PRIVATE -fno-exceptions -fno-rtti ${ZLV_WINDOWS_H_FIRST})
 
 # Plug-in code linked into tests, beside the simulated host.
 add_library(zlv_plugin_core STATIC $<TARGET_OBJECTS:zlv_plugin_obj>)
@@ -121,7 +121,8 @@ if(WIN32)
         COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/sdk
         COMMAND ${ZLV_DLLTOOL} -d ${PROJECT_SOURCE_DIR}/sdk/XPLM_64.def -l ${ZLV_XPLM_IMPORT_LIB}
         DEPENDS ${PROJECT_SOURCE_DIR}/sdk/XPLM_64.def
-        COMMENT "Import library for XPLM_64.dll")
+        COMMENT "Import library for XPLM_64.dll"
+        VERBATIM)
     add_custom_target(zlv_xplm_import_lib DEPENDS ${ZLV_XPLM_IMPORT_LIB})
     add_library(zlv_xplm_import UNKNOWN IMPORTED)
     set_target_properties(zlv_xplm_import PROPERTIES IMPORTED_LOCATION ${ZLV_XPLM_IMPORT_LIB})

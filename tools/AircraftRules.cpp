@@ -219,10 +219,10 @@ private:
     {
         const std::size_t tail =
             ref.name.size() > names_.prefix.size() ? ref.name.size() - names_.prefix.size() : 0;
-        const std::optional<std::string> near =
+        const std::optional<std::string> nearest =
             nearestName(ref.name, candidates, std::max<std::size_t>(3, tail / 2));
-        find(true, "unknown-name", ref, near ? partOfName(*near) : "", near.value_or(""),
-             where + ref.name + ", " + what + (near ? "; did you mean " + *near + "?" : std::string()));
+        find(true, "unknown-name", ref, nearest ? partOfName(*nearest) : "", nearest.value_or(""),
+             where + ref.name + ", " + what + (nearest ? "; did you mean " + *nearest + "?" : std::string()));
     }
 
     std::string partOfName(const std::string& name) const

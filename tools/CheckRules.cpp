@@ -356,8 +356,8 @@ private:
                 for (SetupField field :
                      {SetupField::TransitTime, SetupField::HotKey, SetupField::HotKeyModifiers})
                     known.push_back(setupKey(e.key->stem, field));
-        const std::optional<std::string> near = nearestName(key, known, 2);
-        return near ? " (did you mean " + *near + "?)" : "";
+        const std::optional<std::string> nearest = nearestName(key, known, 2);
+        return nearest ? " (did you mean " + *nearest + "?)" : "";
     }
 
     CheckReport& r_;
