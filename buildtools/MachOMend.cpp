@@ -619,6 +619,32 @@ bool MendImage(Bytes& image, MendReport& report, Failure& failure)
         return false;
     }
 
+    // The symbol table says the same of each undefined name, in the library
+    // ordinal of its n_desc, as Apple's linker writes it (what nm -m shows
+    // as "from libSystem").
+    if (symtabIndex && dysymtabIndex) {
+        if (std::uint64_t(dysymtab.iundefsym) + dysymtab.nundefsym > symtab.nsyms) {
+            failure.what = "its undefined symbols run past the symbol table";
+            return false;
+        }
+        for (std::uint32_t i = dysymtab.iundefsym; i < dysymtab.iundefsym + dysymtab.nundefsym; ++i) {
+            const std::size_t entry = symtab.symoff + std::size_t(i) * sizeof(MachO::nlist);
+            auto symbol = Read<MachO::nlist>(streams, entry);
+            if (symbol.n_strx >= symtab.strsize) {
+                failure.what = "undefined symbol " + std::to_string(i) + " has no name in the string table";
+                return false;
+            }
+            const char* name = reinterpret_cast<const char*>(streams.data() + symtab.stroff + symbol.n_strx);
+            const std::string text(name, strnlen(name, symtab.strsize - symbol.n_strx));
+            const Library library = LibraryOf(text);
+            const std::uint16_t ordinal = library == Library::Flat        ? MachO::DYNAMIC_LOOKUP_ORDINAL
+                                          : library == Library::LibSystem ? 1
+                                                                          : 2;
+            symbol.n_desc = std::uint16_t((symbol.n_desc & 0x00ff) | (ordinal << 8));
+            Write(streams, entry, symbol);
+        }
+    }
+
     Bytes rebases(image.begin() + info.rebase_off, image.begin() + info.rebase_off + rebase.length);
     const Bytes added = TextRebaseOpcodes(std::uint8_t(*textIndex), textOffsets);
     rebases.insert(rebases.end(), added.begin(), added.end());

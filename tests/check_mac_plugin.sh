@@ -21,7 +21,8 @@
 #                  undefined names are SDK functions (those XPLM_DEF lists),
 #                  Core Foundation's (those CF_HEADER, our stand-in's header,
 #                  declares) or libSystem's (those LIBSYSTEM_TBD lists, some
-#                  in the "$UNIX2003" form of i386)
+#                  in the "$UNIX2003" form of i386), each with that library in
+#                  its symbol table entry
 #   i386-binds     every SDK function is bound by flat lookup, every Core
 #                  Foundation function to Core Foundation, every other name
 #                  to libSystem
@@ -132,15 +133,18 @@ i386_check() {
         while read -r line; do
             name=$(awk '{print $3}' <<<"$line")
             [[ $line == *"(undefined) external "* ]] || { fail "unexpected undefined name: $line"; continue; }
+            # The symbol table names the library too, as nm -m shows it.
             if grep -qxF -- "$name" <<<"$sdk"; then
-                counts[0]=$((counts[0] + 1))
+                counts[0]=$((counts[0] + 1)) from="(dynamically looked up)"
             elif grep -qxF -- "$name" <<<"$cf"; then
-                counts[1]=$((counts[1] + 1))
+                counts[1]=$((counts[1] + 1)) from="(from CoreFoundation)"
             elif grep -qF -- "'${name%\$UNIX2003}'" "$libsystem" || grep -qE -- "[ ,]${name%\$UNIX2003}[ ,]" "$libsystem"; then
-                counts[2]=$((counts[2] + 1))
+                counts[2]=$((counts[2] + 1)) from="(from libSystem)"
             else
                 fail "$name is neither the SDK's, nor Core Foundation's, nor libSystem's"
+                continue
             fi
+            [[ $line == *" $from" ]] || fail "the symbol table does not say $name is $from: $line"
         done < <("$nm" --undefined-only -m "$plugin")
         ((counts[0] > 0 && counts[1] > 0)) || fail "no SDK or no Core Foundation function among the undefined names"
         echo "${counts[0]} SDK functions, ${counts[1]} of Core Foundation's and ${counts[2]} names of libSystem's; loads libSystem and Core Foundation"
