@@ -77,7 +77,7 @@ bool Rebases(const Bytes& image, Range stream, const std::vector<Segment>& segme
     std::uint64_t address = 0, count = 0, skip = 0;
     const auto rebase = [&](std::uint64_t times, std::uint64_t step) {
         // No image has more rebases than words; a stream that says so is bad.
-        if (times > image.size()) {
+        if (times > image.size() / 4 - addresses.size()) {
             return false;
         }
         for (std::uint64_t i = 0; i < times; ++i, address += step) {
