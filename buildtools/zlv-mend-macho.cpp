@@ -147,7 +147,8 @@ int main(int argc, char** argv)
     if (!WriteFile(output, image, error)) {
         return Complain(output, error, kIoError);
     }
-    std::printf("%s: %zu binds and %zu lazy binds made flat lookups, %zu stub operands rebased\n", output.c_str(),
-                report.flatBinds, report.flatLazyBinds, report.textRebases);
+    std::printf("%s: %zu binds and %zu lazy binds made flat lookups, %zu bound to a library, "
+                "%zu stub operands rebased\n",
+                output.c_str(), report.flatBinds, report.flatLazyBinds, report.libraryBinds, report.textRebases);
     return 0;
 }

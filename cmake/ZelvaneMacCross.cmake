@@ -42,13 +42,16 @@ foreach(slice IN ITEMS "x86_64:x86_64-apple-macosx10.12:x86_64-macos.11-none:10.
         _LIBCPP_HAS_NO_VENDOR_AVAILABILITY_ANNOTATIONS)
     # Only zig's Darwin headers, never the build machine's: C++'s, the
     # compiler's own, then the C library's for this slice's architecture.
+    # Each -isystem is joined to its folder, one argument that the folder's
+    # spaces or quotes cannot split and that CMake does not fold into
+    # another -isystem.
     target_compile_options(zlv_plugin_mac_${arch} PRIVATE
         --target=${target} -nostdinc -nostdinc++
-        "SHELL:-isystem ${ZLV_ZIG_LIB}/libcxx/include"
-        "SHELL:-isystem ${ZLV_MAC_CLANG_RESOURCES}/include"
-        "SHELL:-isystem ${ZLV_ZIG_LIB}/libc/include/${headers}"
-        "SHELL:-isystem ${ZLV_ZIG_LIB}/libc/include/any-macos.11-any"
-        "SHELL:-isystem ${ZLV_ZIG_LIB}/libc/include/any-macos-any"
+        -isystem${ZLV_ZIG_LIB}/libcxx/include
+        -isystem${ZLV_MAC_CLANG_RESOURCES}/include
+        -isystem${ZLV_ZIG_LIB}/libc/include/${headers}
+        -isystem${ZLV_ZIG_LIB}/libc/include/any-macos.11-any
+        -isystem${ZLV_ZIG_LIB}/libc/include/any-macos-any
         -fno-exceptions -fno-rtti)
     set_target_properties(zlv_plugin_mac_${arch} PROPERTIES
         POSITION_INDEPENDENT_CODE ON

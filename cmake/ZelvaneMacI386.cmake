@@ -5,8 +5,11 @@
 #     Darwin headers of the pinned zig package (cmake/toolchains/zig);
 #   - LLVM 13's older Mach-O linker, ld64.lld.darwinold-13 (Debian's
 #     lld-13), the only linker here that still writes i386, links it as a
-#     bundle whose names are all left for the process to provide;
-#   - our zlv-mend-macho (buildtools/) mends what that linker gets wrong.
+#     bundle whose names are all left for the process to provide (it names
+#     no library; the mender adds libSystem and Core Foundation);
+#   - our zlv-mend-macho (buildtools/) mends what that linker gets wrong,
+#     and zlv-check-macho holds the result to the strict mode of the Mac's
+#     loader on every build.
 # The plug-in's sources are compiled as one translation unit: that linker
 # leaves the non-lazy pointers that i386 code reads another file's globals
 # through unbound and unrebased, and within one unit there are none. For the
@@ -24,13 +27,17 @@ endif()
 set(ZLV_MAC_LIBSYSTEM "${ZLV_ZIG_ROOT}/lib/libc/darwin/libSystem.11.tbd")
 
 # The mender, a program of this machine.
-add_library(zlv_macho_mend STATIC ${PROJECT_SOURCE_DIR}/buildtools/MachOMend.cpp)
+add_library(zlv_macho_mend STATIC ${PROJECT_SOURCE_DIR}/buildtools/MachOMend.cpp
+    ${PROJECT_SOURCE_DIR}/buildtools/MachOStrict.cpp)
 target_include_directories(zlv_macho_mend PUBLIC ${PROJECT_SOURCE_DIR})
 # LLVM's Mach-O declarations, header only: nothing of LLVM's is linked.
 target_include_directories(zlv_macho_mend SYSTEM PUBLIC /usr/lib/llvm-14/include)
 target_compile_definitions(zlv_macho_mend PUBLIC LLVM_DISABLE_ABI_BREAKING_CHECKS_ENFORCING=1)
 add_executable(zlv-mend-macho ${PROJECT_SOURCE_DIR}/buildtools/zlv-mend-macho.cpp)
 target_link_libraries(zlv-mend-macho PRIVATE zlv_macho_mend)
+# The check of the finished file against the Mac loader's strict mode.
+add_executable(zlv-check-macho ${PROJECT_SOURCE_DIR}/buildtools/zlv-check-macho.cpp)
+target_link_libraries(zlv-check-macho PRIVATE zlv_macho_mend)
 
 set(unit ${CMAKE_BINARY_DIR}/maci386/mac.cpp)
 set(unit_text "// Made by the build (cmake/ZelvaneMacI386.cmake): the plug-in as one unit.\n")
@@ -78,4 +85,14 @@ add_custom_command(OUTPUT ${ZLV_MAC_I386_PLUGIN}
     DEPENDS ${linked} zlv-mend-macho
     COMMENT "Mending the 32-bit mac.xpl for the Mac's loader"
     VERBATIM)
-add_custom_target(zelvane_mac_i386 ALL DEPENDS ${ZLV_MAC_I386_PLUGIN})
+# Every build holds the file to the strict mode of the Mac's loader; a file
+# that breaks a rule fails the build (and leaves no stamp, so the next build
+# checks it again).
+set(checked ${CMAKE_BINARY_DIR}/maci386/mac.xpl.strict)
+add_custom_command(OUTPUT ${checked}
+    COMMAND zlv-check-macho ${ZLV_MAC_I386_PLUGIN}
+    COMMAND ${CMAKE_COMMAND} -E touch ${checked}
+    DEPENDS ${ZLV_MAC_I386_PLUGIN} zlv-check-macho
+    COMMENT "Checking the 32-bit mac.xpl against the Mac loader's strict mode"
+    VERBATIM)
+add_custom_target(zelvane_mac_i386 ALL DEPENDS ${ZLV_MAC_I386_PLUGIN} ${checked})

@@ -92,7 +92,7 @@ set_target_properties(zlv_plugin_obj PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
-target_compile_options(zlv_plugin_obj PRIVATE -fno-exceptions -fno-rtti)
+target_compile_options(zlv_plugin_obj PRIVATE -fno-exceptions -fno-rtti ${ZLV_WINDOWS_H_FIRST})
 
 # Plug-in code linked into tests, beside the simulated host.
 add_library(zlv_plugin_core STATIC $<TARGET_OBJECTS:zlv_plugin_obj>)
@@ -121,7 +121,8 @@ if(WIN32)
         COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/sdk
         COMMAND ${ZLV_DLLTOOL} -d ${PROJECT_SOURCE_DIR}/sdk/XPLM_64.def -l ${ZLV_XPLM_IMPORT_LIB}
         DEPENDS ${PROJECT_SOURCE_DIR}/sdk/XPLM_64.def
-        COMMENT "Import library for XPLM_64.dll")
+        COMMENT "Import library for XPLM_64.dll"
+        VERBATIM)
     add_custom_target(zlv_xplm_import_lib DEPENDS ${ZLV_XPLM_IMPORT_LIB})
     add_library(zlv_xplm_import UNKNOWN IMPORTED)
     set_target_properties(zlv_xplm_import PROPERTIES IMPORTED_LOCATION ${ZLV_XPLM_IMPORT_LIB})
@@ -140,16 +141,33 @@ endif()
 if(APPLE)
     # 64/mac.xpl: one universal bundle, x86_64 and arm64 (CMAKE_OSX_ARCHITECTURES,
     # set before the project in CMakeLists.txt), for the 64-bit simulators. Its
-    # SDK functions are left for the simulator's process to resolve when it
-    # loads the bundle; the linker signs the arm64 slice ad hoc, as Apple
-    # Silicon requires.
+    # SDK functions bind by name to the simulator's XPLM framework, as the
+    # cross build's do (ZelvaneMacCross.cmake): to the SDK's own framework
+    # when ZLV_XPLM_SDK_DIR gives it, else to the text stub made from
+    # sdk/XPLM_64.def with the framework's install name. The linker signs
+    # the arm64 slice ad hoc, as Apple Silicon requires.
     add_library(zelvane_mac64 MODULE $<TARGET_OBJECTS:zlv_plugin_obj>)
     set_target_properties(zelvane_mac64 PROPERTIES PREFIX "" OUTPUT_NAME "mac" SUFFIX ".xpl"
         LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/64)
-    target_link_options(zelvane_mac64 PRIVATE -undefined dynamic_lookup
+    target_link_options(zelvane_mac64 PRIVATE
         -exported_symbols_list ${PROJECT_SOURCE_DIR}/shell/exports.mac)
     set_property(TARGET zelvane_mac64 APPEND PROPERTY LINK_DEPENDS
         ${PROJECT_SOURCE_DIR}/shell/exports.mac)
+    if(ZLV_XPLM_SDK_DIR)
+        target_link_libraries(zelvane_mac64 PRIVATE ${ZLV_XPLM_SDK_DIR}/Libraries/Mac/XPLM.framework)
+    else()
+        set(ZLV_MAC_XPLM_STUB ${CMAKE_BINARY_DIR}/sdk/XPLM.tbd)
+        add_custom_command(OUTPUT ${ZLV_MAC_XPLM_STUB}
+            COMMAND ${CMAKE_COMMAND} -DDEF=${PROJECT_SOURCE_DIR}/sdk/XPLM_64.def
+                    -DOUTPUT=${ZLV_MAC_XPLM_STUB} -P ${PROJECT_SOURCE_DIR}/cmake/MakeXplmStub.cmake
+            DEPENDS ${PROJECT_SOURCE_DIR}/sdk/XPLM_64.def ${PROJECT_SOURCE_DIR}/cmake/MakeXplmStub.cmake
+            COMMENT "Text stub of the XPLM framework for the Mac plug-in"
+            VERBATIM)
+        add_custom_target(zlv_mac_xplm_stub DEPENDS ${ZLV_MAC_XPLM_STUB})
+        add_dependencies(zelvane_mac64 zlv_mac_xplm_stub)
+        target_link_libraries(zelvane_mac64 PRIVATE ${ZLV_MAC_XPLM_STUB})
+        set_property(TARGET zelvane_mac64 APPEND PROPERTY LINK_DEPENDS ${ZLV_MAC_XPLM_STUB})
+    endif()
 
     if(ZLV_MAC_32)
         # mac.xpl: 32-bit Intel, for the 32-bit simulators, with the Mac path

@@ -38,8 +38,9 @@ inline std::string readFile(const std::filesystem::path& path)
     return s.str();
 }
 
-// One argument, quoted for the shell; on Windows also in the system's own
-// spelling, since its shell takes "/" for the start of an option.
+// One argument, quoted for the shell, whatever it holds (a folder named
+// "Zelvane's copy", say); on Windows also in the system's own spelling,
+// since its shell takes "/" for the start of an option.
 inline std::string quoted(std::string s)
 {
 #if defined(_WIN32)
@@ -48,7 +49,10 @@ inline std::string quoted(std::string s)
             c = '\\';
     return "\"" + s + "\"";
 #else
-    return "'" + s + "'";
+    std::string out = "'";
+    for (char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
 #endif
 }
 

@@ -16,11 +16,16 @@
 # For the 32-bit file (i386), one of
 #   i386-header    an i386 bundle for Mac OS X 10.6 and later
 #   i386-exports   it exports the five entry points and nothing else
-#   i386-imports   it loads no library; its undefined names are SDK functions
-#                  (those XPLM_DEF lists), Core Foundation's (those CF_HEADER,
-#                  our stand-in's header, declares) or libSystem's (those
-#                  LIBSYSTEM_TBD lists, some in the "$UNIX2003" form of i386)
-#   i386-binds     every bind and lazy bind is a flat lookup
+#   i386-imports   it loads libSystem and Core Foundation, with the versions
+#                  a Mac OS X 10.6 link records, and no other library; its
+#                  undefined names are SDK functions (those XPLM_DEF lists),
+#                  Core Foundation's (those CF_HEADER, our stand-in's header,
+#                  declares) or libSystem's (those LIBSYSTEM_TBD lists, some
+#                  in the "$UNIX2003" form of i386), each with that library in
+#                  its symbol table entry
+#   i386-binds     every SDK function is bound by flat lookup, every Core
+#                  Foundation function to Core Foundation, every other name
+#                  to libSystem
 #   i386-pointers  no __pointers section; every lazy pointer is bound and
 #                  rebased, every other pointer slot bound or rebased, but
 #                  the stub helper's cache, which the loader fills in
@@ -120,32 +125,47 @@ i386_check() {
         sdk=$(sed -n '/^EXPORTS/,$p' "$def" | awk 'NR > 1 && $1 !~ /^;/ {print "_" $1}')
         cf=$(grep -oE '\bCF[A-Za-z]+\(' "$cf_header" | tr -d '(' | sed 's/^/_/' | sort -u)
         [[ -n $sdk && -n $cf ]] || { echo "FAIL: no SDK or Core Foundation functions in $def, $cf_header"; exit 1; }
-        libraries=$("$objdump" --macho --dylibs-used "$plugin" | tail -n +2)
-        [[ -z $libraries ]] || fail "loads libraries:"$'\n'"$libraries"
+        libraries=$("$objdump" --macho --dylibs-used "$plugin" | tail -n +2 | sed 's/^[[:space:]]*//')
+        expected="/usr/lib/libSystem.B.dylib (compatibility version 1.0.0, current version 125.0.0)
+/System/Library/Frameworks/CoreFoundation.framework/Versions/A/CoreFoundation (compatibility version 150.0.0, current version 550.0.0)"
+        [[ $libraries == "$expected" ]] || fail "loads libraries:"$'\n'"$libraries"
         counts=(0 0 0)
         while read -r line; do
             name=$(awk '{print $3}' <<<"$line")
             [[ $line == *"(undefined) external "* ]] || { fail "unexpected undefined name: $line"; continue; }
+            # The symbol table names the library too, as nm -m shows it.
             if grep -qxF -- "$name" <<<"$sdk"; then
-                counts[0]=$((counts[0] + 1))
+                counts[0]=$((counts[0] + 1)) from="(dynamically looked up)"
             elif grep -qxF -- "$name" <<<"$cf"; then
-                counts[1]=$((counts[1] + 1))
+                counts[1]=$((counts[1] + 1)) from="(from CoreFoundation)"
             elif grep -qF -- "'${name%\$UNIX2003}'" "$libsystem" || grep -qE -- "[ ,]${name%\$UNIX2003}[ ,]" "$libsystem"; then
-                counts[2]=$((counts[2] + 1))
+                counts[2]=$((counts[2] + 1)) from="(from libSystem)"
             else
                 fail "$name is neither the SDK's, nor Core Foundation's, nor libSystem's"
+                continue
             fi
+            [[ $line == *" $from" ]] || fail "the symbol table does not say $name is $from: $line"
         done < <("$nm" --undefined-only -m "$plugin")
         ((counts[0] > 0 && counts[1] > 0)) || fail "no SDK or no Core Foundation function among the undefined names"
-        echo "${counts[0]} SDK functions, ${counts[1]} of Core Foundation's and ${counts[2]} names of libSystem's, all left for the process"
+        echo "${counts[0]} SDK functions, ${counts[1]} of Core Foundation's and ${counts[2]} names of libSystem's; loads libSystem and Core Foundation"
         ;;
     i386-binds)
+        sdk=$(sed -n '/^EXPORTS/,$p' "$def" | awk 'NR > 1 && $1 !~ /^;/ {print "_" $1}')
+        cf=$(grep -oE '\bCF[A-Za-z]+\(' "$cf_header" | tr -d '(' | sed 's/^/_/' | sort -u)
         binds=$(i386_binds)
         [[ -n $binds ]] || fail "no binds at all"
+        flat=0
         while read -r table address library symbol; do
-            [[ $library == flat-namespace ]] || fail "$table bind of $symbol at $address looks in \"$library\""
+            if grep -qxF -- "$symbol" <<<"$sdk"; then
+                want=flat-namespace flat=$((flat + 1))
+            elif grep -qxF -- "$symbol" <<<"$cf"; then
+                want=CoreFoundation
+            else
+                want=libSystem
+            fi
+            [[ $library == "$want" ]] || fail "$table bind of $symbol at $address looks in \"$library\", not \"$want\""
         done <<<"$binds"
-        echo "$(wc -l <<<"$binds") binds and lazy binds, every one a flat lookup"
+        echo "$(wc -l <<<"$binds") binds and lazy binds: the $flat SDK functions' flat lookups, the others by library"
         ;;
     i386-pointers)
         sections=$(i386_sections)

@@ -59,6 +59,30 @@ else
     status=1
 fi
 rm -rf "$scratch"
+# --help on every script prints its usage, names the script, exits 0 and
+# builds, installs or runs nothing: cmake, ninja, apt-get, npm, wine and
+# the test programs are stubs here that leave a mark when called.
+scratch=$(mktemp -d)
+mkdir "$scratch/bin"
+for tool in cmake ctest ninja apt-get npm sudo wine wineserver; do
+    printf '#!/bin/sh\ntouch "%s/called-%s"\nexit 99\n' "$scratch" "$tool" >"$scratch/bin/$tool"
+    chmod +x "$scratch/bin/$tool"
+done
+for script in scripts/*; do
+    out=$(PATH="$scratch/bin:$PATH" "$script" --help 2>&1)
+    got=$?
+    if [[ $got -ne 0 ]] || ! grep -q "usage:.*$script\|^ *$script " <<<"$out"; then
+        echo "FAILED: $script --help exited $got and printed:"
+        echo "$out"
+        status=1
+    fi
+done
+if compgen -G "$scratch/called-*" >/dev/null; then
+    echo "FAILED: --help on a script ran: $(cd "$scratch" && ls called-*)"
+    status=1
+fi
+rm -rf "$scratch"
+
 # Whole programs under Wine: 15 + 7 + 4 cases passed; 3 cases failed, one
 # program failed with every case passed, one crashed before its summary.
 expect 0 '26 5' scripts/count-cases tests/data/ctest-logs/whole-programs.log

@@ -13,6 +13,7 @@
 #include "sim/MachOLoader.h"
 #endif
 #include "PluginNames.h"
+#include "RunProgram.h"
 
 namespace {
 
@@ -281,7 +282,8 @@ TEST(PluginLibrary, ExportsOnlyTheFiveEntryPoints)
 // The Windows build reads its DLL's tables with objdump instead.
 TEST(PluginLibrary, ExportsOnlyTheFiveEntryPoints)
 {
-    std::unique_ptr<FILE, int (*)(FILE*)> nm(popen("nm -D --defined-only " ZLV_PLUGIN_PATH, "r"), pclose);
+    const std::string command = "nm -D --defined-only " + quoted(ZLV_PLUGIN_PATH);
+    std::unique_ptr<FILE, int (*)(FILE*)> nm(popen(command.c_str(), "r"), pclose);
     ASSERT_TRUE(nm);
     std::set<std::string> names;
     char line[512];

@@ -228,17 +228,17 @@ private:
         // A big aircraft repeats one wrong name in thousands of lines: each
         // name is weighed against the candidates once.
         const auto known = nearest_.find({ref.name, &candidates});
-        const std::optional<std::string> near =
+        const std::optional<std::string> nearest =
             known != nearest_.end()
                 ? known->second
                 : nearest_[{ref.name, &candidates}] =
                       nearestName(ref.name, candidates, std::max<std::size_t>(3, tail / 2));
         // The nearest is found ignoring case, and the simulator does not.
-        const bool caseOnly = near && near->size() == ref.name.size() && editDistance(*near, ref.name) == 0;
-        find(true, "unknown-name", ref, near ? partOfName(*near) : "", near.value_or(""),
+        const bool caseOnly = nearest && nearest->size() == ref.name.size() && editDistance(*nearest, ref.name) == 0;
+        find(true, "unknown-name", ref, nearest ? partOfName(*nearest) : "", nearest.value_or(""),
              where + ref.name + ", " + what +
                  (caseOnly ? " (the simulator's names are case-sensitive)" : "") +
-                 (near ? "; did you mean " + *near + "?" : std::string()));
+                 (nearest ? "; did you mean " + *nearest + "?" : std::string()));
     }
 
     std::string partOfName(const std::string& name) const

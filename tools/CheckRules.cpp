@@ -113,11 +113,11 @@ private:
         return std::nullopt;
     }
 
-    // The line nearest `near` that was meant to set `key` and does not:
+    // The line nearest `around` that was meant to set `key` and does not:
     // one with no "=", one the plug-in stops before or never reaches, the
     // one it stops at when its key is a slip of this one, or a setting a
     // ";" turns into a comment. As " (line 4 ...)", or "" for none.
-    std::string meantFor(const std::string& key, int near) const
+    std::string meantFor(const std::string& key, int around) const
     {
         std::vector<std::pair<int, std::string>> found;
         for (const SkippedSetting& s : skipped_)
@@ -158,7 +158,7 @@ private:
         if (found.empty())
             return "";
         const auto nearest = std::min_element(found.begin(), found.end(), [&](const auto& a, const auto& b) {
-            return std::abs(a.first - near) < std::abs(b.first - near);
+            return std::abs(a.first - around) < std::abs(b.first - around);
         });
         return " (line " + std::to_string(nearest->first) + " " + nearest->second + ")";
     }
@@ -449,8 +449,8 @@ private:
                 for (SetupField field :
                      {SetupField::TransitTime, SetupField::HotKey, SetupField::HotKeyModifiers})
                     known.push_back(setupKey(e.key->stem, field));
-        const std::optional<std::string> near = nearestName(key, known, 2);
-        return near ? " (did you mean " + *near + "?)" : "";
+        const std::optional<std::string> nearest = nearestName(key, known, 2);
+        return nearest ? " (did you mean " + *nearest + "?)" : "";
     }
 
     // "0,03" as the number meant: "; write 0.03", or "" when the text with
@@ -561,8 +561,8 @@ private:
             return "the plug-in removes blanks, so names only a blank apart run together; join them with "
                    "\"+\": " +
                    joinedWithPlus(*run);
-        if (const auto near = onlyNearestName(word, modifierNameList(), word.size() <= 4 ? 1 : 2))
-            return "did you mean " + *near + "?";
+        if (const auto nearest = onlyNearestName(word, modifierNameList(), word.size() <= 4 ? 1 : 2))
+            return "did you mean " + *nearest + "?";
         return "";
     }
 
@@ -621,8 +621,8 @@ private:
                    modifiersKey + " = " + joinedWithPlus(modifiers) + ")";
         if (const auto modifier = modifierMeant(value))
             return " (" + *modifier + " is a modifier: it goes in " + modifiersKey + ", and a key here)";
-        if (const auto near = onlyNearestName(value, keys, value.size() <= 4 ? 1 : 2))
-            return " (did you mean " + *near + "?)";
+        if (const auto nearest = onlyNearestName(value, keys, value.size() <= 4 ? 1 : 2))
+            return " (did you mean " + *nearest + "?)";
         return "";
     }
 

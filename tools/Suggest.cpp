@@ -23,25 +23,25 @@ std::size_t editsWithin(const std::string& word, const std::string& other, std::
     const std::size_t n = a.size(), m = b.size();
     if ((n > m ? n - m : m - n) > most)
         return most + 1;
-    const std::size_t band = most + 1, far = most + 2;
+    const std::size_t band = most + 1, beyond = most + 2;
     // Three rows of the table: a swap looks two rows back.
-    std::vector<std::size_t> before(m + 1, far), last(m + 1, far), row(m + 1, far);
+    std::vector<std::size_t> before(m + 1, beyond), last(m + 1, beyond), row(m + 1, beyond);
     for (std::size_t j = 0; j <= m && j <= band; ++j)
         last[j] = j;
     for (std::size_t i = 1; i <= n; ++i) {
         const std::size_t lo = i > band ? i - band : 1, hi = std::min(m, i + band);
-        row[lo - 1] = lo == 1 ? std::min(i, far) : far;
+        row[lo - 1] = lo == 1 ? std::min(i, beyond) : beyond;
         std::size_t least = row[lo - 1];
         for (std::size_t j = lo; j <= hi; ++j) {
             std::size_t d = std::min(last[j], row[j - 1]) + 1;
             d = std::min(d, last[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1));
             if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
                 d = std::min(d, before[j - 2] + 1);
-            row[j] = std::min(d, far);
+            row[j] = std::min(d, beyond);
             least = std::min(least, row[j]);
         }
         if (hi < m)
-            row[hi + 1] = far;
+            row[hi + 1] = beyond;
         // Every later row is at least the least of this one, less a swap.
         if (least > most + 1)
             return most + 1;
