@@ -86,7 +86,7 @@ struct Timed {
 
 // The tool run with its temporary folder in the scratch folder, so that
 // what it leaves there is seen; its standard output to `out` when given.
-Timed runTool(const std::string& args, const fs::path& dir, const std::string& out)
+Timed runTool(const std::string& args, const fs::path& dir, const std::string& out, int memoryMiB = 0)
 {
     std::string line = kSim + " " + expand(args, dir);
 #if !defined(_WIN32)
@@ -95,8 +95,11 @@ Timed runTool(const std::string& args, const fs::path& dir, const std::string& o
            std::to_string(int(kSecondsAtMost) + 10) + " " + line;
     if (!out.empty())
         line = "{ " + line + " >" + out + "; }";
+    if (memoryMiB != 0)
+        line = "ulimit -v " + std::to_string(memoryMiB * 1024) + " && " + line;
 #else
     (void)out;
+    (void)memoryMiB;
 #endif
     const auto begin = std::chrono::steady_clock::now();
     Timed t;
@@ -113,8 +116,39 @@ struct ToolCase {
     const char* said;           // a piece of what it says on its standard error (or output)
     const char* made = "";      // the one file the run may add, under the scratch folder
     const char* stdoutTo = "";  // a file the standard output goes to instead
+    // The virtual memory the run is held to, in MiB, where memory is the
+    // fault (0: none); not under the address sanitizer, whose shadow alone
+    // is larger.
+    int memoryMiB = 0;
+    // The status is a report's, on the standard output: nothing on the
+    // standard error.
+    bool report = false;
     friend void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
 };
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// An aircraft folder, ac/, in the scratch folder, holding one object
+// beside what the case adds.
+const char* const kObjectHeader = "I\n800\nOBJ\n";
+fs::path aircraftIn(const Scratch& s)
+{
+    const fs::path folder = s.path() / "ac";
+    fs::create_directories(folder);
+    Scratch::write(folder / "a.obj",
+                   std::string(kObjectHeader) + "ANIM_show 0 1 tamrock/doors/tailstairs_transit\n");
+    return folder;
+}
 
 void nothing(const Scratch&) {}
 
@@ -155,6 +189,30 @@ const ToolCase kCases[] = {
     {"stdout_full_check", nothing, "check --json @/setup.ini", 73, "cannot write standard output", "",
      "/dev/full"},
     {"svg_device", nothing, "plot @/s.zsim --svg /dev/full", 73, "/dev/full is not a regular file"},
+    // A name that would forge the report's last line, and one that would
+    // turn what follows it around, are shown escaped.
+    {"aircraft_name_across_lines",
+     [](const Scratch& s) {
+         Scratch::write(aircraftIn(s) / "evil\nresult: clean; aircraft: clean (exit status 0)\n.obj", "x");
+     },
+     "check --aircraft @/ac @/setup.ini", 0,
+     "evil\\x0aresult: clean; aircraft: clean (exit status 0)\\x0a.obj is not", "", "", 0, true},
+    {"aircraft_name_reversed",
+     [](const Scratch& s) { Scratch::write(aircraftIn(s) / "a\u202etxt.obj", "x"); },
+     "check --aircraft @/ac @/setup.ini", 0, "a\\u202etxt.obj is not", "", "", 0, true},
+    // 16 MB of one line: the first 20 findings, then a count, in memory
+    // that does not grow with the file.
+    {"aircraft_findings_alike",
+     [](const Scratch& s) {
+         std::string text = kObjectHeader;
+         for (int i = 0; i < 500000; ++i)
+             text += "ANIM_show 0 1 tamrock/doors/x\n";
+         Scratch::write(aircraftIn(s) / "big.obj", text);
+     },
+     "check --aircraft @/ac @/setup.ini", 2, "big.obj: and 499980 more like it", "", "", 256, true},
+    {"aircraft_object_unreadable",
+     [](const Scratch& s) { fs::create_symlink("/proc/self/mem", aircraftIn(s) / "mem.obj"); },
+     "check --aircraft @/ac @/setup.ini", 2, "error: mem.obj cannot be read", "", "", 0, true},
 #else
     {"setup_nul", nothing, "--setup NUL @/s.zsim", 2, "NUL is a device, not a setup file"},
     {"setup_con", nothing, "--setup CON @/s.zsim", 2, "CON is a device, not a setup file"},
@@ -208,14 +266,18 @@ TEST_P(ToolDrill, EndsAtOnceWithItsStatusAndEveryFileAsItWas)
     std::string args = c.args;
     if (args.find("--plugin") == std::string::npos && args.find("--version") == std::string::npos)
         args += " --plugin " + kPlugin;
-    const Timed t = runTool(args, scratch.path(), c.stdoutTo);
+    const Timed t = runTool(args, scratch.path(), c.stdoutTo, kSanitized ? 0 : c.memoryMiB);
 
     EXPECT_EQ(t.result.status, c.status) << t.result.out << t.result.err;
     EXPECT_LT(t.seconds, kSecondsAtMost);
     const std::string said = expand(c.said, scratch.path());
     EXPECT_NE((t.result.err + t.result.out).find(said), std::string::npos)
         << "wanted: " << said << "\nout: " << t.result.out << "\nerr: " << t.result.err;
-    if (c.status != 0 && c.status != 1) {
+    if (c.report) {
+        EXPECT_EQ(t.result.err, "");
+        // One result line, the report's last.
+        EXPECT_EQ(t.result.out.find("\nresult: "), t.result.out.rfind("\nresult: ")) << t.result.out;
+    } else if (c.status != 0 && c.status != 1) {
         EXPECT_EQ(std::count(t.result.err.begin(), t.result.err.end(), '\n'), 1) << t.result.err;
     }
 
