@@ -86,12 +86,13 @@ struct Timed {
 
 // The tool run with its temporary folder in the scratch folder, so that
 // what it leaves there is seen; its standard output to `out` when given.
-Timed runTool(const std::string& args, const fs::path& dir, const std::string& out, int memoryMiB = 0)
+Timed runTool(const std::string& args, const fs::path& dir, const std::string& out, int memoryMiB = 0,
+              const char* tmpdir = "tmp")
 {
     std::string line = kSim + " " + expand(args, dir);
 #if !defined(_WIN32)
     // A hang fails the case rather than the whole run.
-    line = "TMPDIR=" + quoted((dir / "tmp").string()) + " timeout -k 1 " +
+    line = "TMPDIR=" + quoted((dir / tmpdir).string()) + " timeout -k 1 " +
            std::to_string(int(kSecondsAtMost) + 10) + " " + line;
     if (!out.empty())
         line = "{ " + line + " >" + out + "; }";
@@ -100,6 +101,7 @@ Timed runTool(const std::string& args, const fs::path& dir, const std::string& o
 #else
     (void)out;
     (void)memoryMiB;
+    (void)tmpdir;
 #endif
     const auto begin = std::chrono::steady_clock::now();
     Timed t;
@@ -123,6 +125,8 @@ struct ToolCase {
     // The status is a report's, on the standard output: nothing on the
     // standard error.
     bool report = false;
+    // The temporary folder the run is given, in the scratch folder.
+    const char* tmpdir = "tmp";
     friend void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -160,8 +164,22 @@ void fifo(const fs::path& path)
 }
 #endif
 
+#if !defined(_WIN32)
+// A temporary folder in which the tools' root leaves the plug-in no room
+// for its setup file's path (511 bytes).
+const std::string kLongTmpdir = "tmp/" + std::string(250, 'x') + "/" + std::string(230, 'y');
+void longTmpdir(const Scratch& s)
+{
+    fs::create_directories(s.path() / kLongTmpdir);
+}
+#endif
+
 const ToolCase kCases[] = {
 #if !defined(_WIN32)
+    {"check_tmpdir_too_long", longTmpdir, "check @/setup.ini", 2, "TMPDIR is too long for the plug-in", "",
+     "", 0, false, kLongTmpdir.c_str()},
+    {"session_tmpdir_too_long", longTmpdir, "--setup @/setup.ini @/s.zsim", 2,
+     "TMPDIR is too long for the plug-in", "", "", 0, false, kLongTmpdir.c_str()},
     {"plugin_fifo", [](const Scratch& s) { fifo(s.path() / "f.xpl"); }, "--plugin @/f.xpl @/s.zsim", 4,
      "cannot load plug-in @/f.xpl: @/f.xpl is not a regular file"},
     {"check_plugin_fifo", [](const Scratch& s) { fifo(s.path() / "f.xpl"); },
@@ -266,7 +284,7 @@ TEST_P(ToolDrill, EndsAtOnceWithItsStatusAndEveryFileAsItWas)
     std::string args = c.args;
     if (args.find("--plugin") == std::string::npos && args.find("--version") == std::string::npos)
         args += " --plugin " + kPlugin;
-    const Timed t = runTool(args, scratch.path(), c.stdoutTo, kSanitized ? 0 : c.memoryMiB);
+    const Timed t = runTool(args, scratch.path(), c.stdoutTo, kSanitized ? 0 : c.memoryMiB, c.tmpdir);
 
     EXPECT_EQ(t.result.status, c.status) << t.result.out << t.result.err;
     EXPECT_LT(t.seconds, kSecondsAtMost);
