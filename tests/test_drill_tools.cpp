@@ -206,6 +206,10 @@ const ToolCase kCases[] = {
     {"stdout_full_script", nothing, "@/s.zsim", 73, "cannot write standard output", "", "/dev/full"},
     {"stdout_full_check", nothing, "check --json @/setup.ini", 73, "cannot write standard output", "",
      "/dev/full"},
+    // A hard link to the pilot's setup file, outside the root: that file.
+    {"svg_hard_link_to_root_setup",
+     [](const Scratch& s) { fs::create_hard_link(s.setupFolder() / "Zelvane.ini", s.path() / "link.svg"); },
+     "plot @/s.zsim --root @/root --svg @/link.svg", 64, "of the root given under another name"},
     {"svg_device", nothing, "plot @/s.zsim --svg /dev/full", 73, "/dev/full is not a regular file"},
     // A name that would forge the report's last line, and one that would
     // turn what follows it around, are shown escaped.
