@@ -371,14 +371,61 @@ TEST_P(ToolSignal, EndsTheSessionAndRemovesItsTemporaryRoot)
 }
 
 const SignalCase kSignals[] = {
-    {"script_sigint", "", SIGINT},
-    {"script_sigterm", "", SIGTERM},
-    {"plot_sigint", "plot", SIGINT},
-    {"plot_sigterm", "plot", SIGTERM},
+    {"script_sigint", "", SIGINT},     {"script_sigterm", "", SIGTERM},   {"plot_sigint", "plot", SIGINT},
+    {"plot_sigterm", "plot", SIGTERM}, {"script_sigquit", "", SIGQUIT},   {"script_sigusr1", "", SIGUSR1},
+    {"script_sigalrm", "", SIGALRM},   {"plot_sigxcpu", "plot", SIGXCPU}, {"script_sigabrt", "", SIGABRT},
+    {"script_sigsegv", "", SIGSEGV},
 };
 
 INSTANTIATE_TEST_SUITE_P(Signals, ToolSignal, ::testing::ValuesIn(kSignals),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Its standard output closed early (zelvane-sim ... | head -c 1): a write
+// that fails, status 73, and its temporary root gone.
+TEST(ToolOutput, ClosedEarlyIsAWriteErrorAndLeavesNoRoot)
+{
+    Scratch scratch;
+    std::string script;
+    for (int i = 0; i < 3000; ++i)
+        script += "run 1\nshow\n";
+    Scratch::write(scratch.path() / "s.zsim", script);
+    const std::map<std::string, std::string> before = treeOf(scratch.path());
+    const fs::path status = scratch.path().parent_path() / (scratch.path().filename().string() + ".status");
+    const ProgramResult r =
+        runProgram("( { TMPDIR=" + quoted((scratch.path() / "tmp").string()) + " " + kSim + " --plugin " +
+                   kPlugin + " " + quoted((scratch.path() / "s.zsim").string()) + "; echo $? >" +
+                   quoted(status.string()) + "; } | head -c 1 )");
+    EXPECT_EQ(readFile(status), "73\n") << r.err;
+    fs::remove(status);
+    EXPECT_NE(r.err.find("cannot write standard output"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(scratch.path() / "tmp"));
+    EXPECT_EQ(treeOf(scratch.path()), before);
+}
+
+// A root of the tools' own whose process is gone (a SIGKILL's, say) is
+// removed by the next run; one of a process still running is not, nor a
+// folder of any other name.
+TEST(ToolRoots, ThoseOfProcessesGoneAreRemovedAtStart)
+{
+    Scratch scratch;
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const fs::path tmp = scratch.path() / "tmp";
+    const fs::path stale = tmp / ("zelvane-sim-" + std::to_string(gone) + "-0");
+    const fs::path live = tmp / ("zelvane-sim-" + std::to_string(processId()) + "-3");
+    const fs::path other = tmp / ("zelvane-sim-" + std::to_string(gone) + "-x");
+    for (const fs::path& p : {stale / "Resources", live, other})
+        fs::create_directories(p);
+    Scratch::write(stale / "Log.txt", "left\n");
+    const Timed t = runTool("--version", scratch.path(), "");
+    EXPECT_EQ(t.result.status, 0) << t.result.err;
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_TRUE(fs::exists(other));
+}
 #endif
 
 }  // namespace
