@@ -523,14 +523,14 @@ bool readChainedFixups(MachOPlan& plan, const Bytes& slice, std::uint32_t offset
         // Each page's chain starts past the pointers of the chains before
         // it: a pointer is fixed once, and the chains are read in time the
         // segment's bytes bound.
-        std::uint64_t free = 0;
+        std::uint64_t after = 0;
         for (std::uint32_t page = 0; page < ss.page_count; ++page) {
             std::uint16_t start = 0;
             data.read(starts + 22 + 2ull * page, start);
             if (start == chained::kPageStartNone)
                 continue;
             std::uint64_t in = static_cast<std::uint64_t>(page) * ss.page_size + start;
-            if (in < free)
+            if (in < after)
                 return fail("the chain of page " + std::to_string(page) + " of segment " + seg.name +
                             " starts inside the chain before it");
             for (;;) {
@@ -562,7 +562,7 @@ bool readChainedFixups(MachOPlan& plan, const Bytes& slice, std::uint32_t offset
                     return fail("more pointers in chains than the file has words");
                 if (!addFixup(plan, dummy, f))
                     return fail(streamError.substr(std::strlen("chained fixups: ")));
-                free = in + 8;
+                after = in + 8;
                 const std::uint64_t next = (v >> 51) & 0xFFF;
                 if (next == 0)
                     break;

@@ -365,7 +365,11 @@ TEST_P(ToolSignal, EndsTheSessionAndRemovesItsTemporaryRoot)
     ASSERT_EQ(::kill(pid, c.signal), 0);
     int raw = 0;
     ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == c.signal) << raw;
+    // The address sanitizer takes a SIGSEGV for its own report, and exits.
+    if (kSanitized && c.signal == SIGSEGV)
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) != 0) << raw;
+    else
+        EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == c.signal) << raw;
     EXPECT_TRUE(fs::is_empty(scratch.path() / "tmp"));
     EXPECT_EQ(treeOf(scratch.path()), before);
 }
