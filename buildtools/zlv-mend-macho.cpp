@@ -4,7 +4,9 @@
 // mac.xpl.
 //
 // Exit status: 0 mended, 64 usage, 65 INPUT cannot be mended, 74 a file
-// could not be read or written (OUTPUT is then left as it was).
+// could not be read or written (OUTPUT is then left as it was). OUTPUT must
+// be absent or a regular file: a device, a FIFO, a folder or a link there is
+// never replaced.
 #include "buildtools/MachOMend.h"
 
 #include <cerrno>
@@ -85,12 +87,15 @@ bool ReadFile(const std::string& path, zlv::mend::Bytes& bytes, struct stat& inf
     return true;
 }
 
-// Writes beside the output and renames it into place, so a failed write
-// leaves no half file under the output's name.
+// Writes a file of a fresh name beside the output, made by an exclusive
+// create (so never one already there, a link or the input), and renames it
+// into place, so a failed write leaves no half file under the output's name.
 bool WriteFile(const std::string& path, const zlv::mend::Bytes& bytes, std::string& error)
 {
-    const std::string temporary = path + ".mending";
-    Fd fd(open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0755));
+    const std::size_t slash = path.rfind('/');
+    std::string temporary = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." +
+                            path.substr(slash == std::string::npos ? 0 : slash + 1) + ".mending-XXXXXX";
+    Fd fd(mkostemp(&temporary[0], O_CLOEXEC));
     if (fd.get() < 0) {
         error = temporary + ": " + std::strerror(errno);
         return false;
@@ -134,9 +139,14 @@ int main(int argc, char** argv)
         return Complain(input, error, kIoError);
     }
     struct stat outputInfo {};
-    if (stat(output.c_str(), &outputInfo) == 0 && outputInfo.st_dev == inputInfo.st_dev &&
-        outputInfo.st_ino == inputInfo.st_ino) {
-        return Complain(output, "is the input; the linker's own file is kept as it is", kUsage);
+    if (lstat(output.c_str(), &outputInfo) == 0) {
+        if (!S_ISREG(outputInfo.st_mode)) {
+            return Complain(output, "is not a regular file (a device, a FIFO, a folder or a link): not replaced",
+                            kIoError);
+        }
+        if (outputInfo.st_dev == inputInfo.st_dev && outputInfo.st_ino == inputInfo.st_ino) {
+            return Complain(output, "is the input; the linker's own file is kept as it is", kUsage);
+        }
     }
 
     zlv::mend::MendReport report;

@@ -34,6 +34,9 @@ constexpr std::uint64_t kMaxImageSpan = 256u << 20;
 constexpr std::uint32_t kInitFuncOffsets = 0x16;
 // Opcodes of threaded binds (arm64e), which none of our linkers make.
 constexpr std::uint8_t kBindOpcodeThreaded = 0xD0;
+// What the simulator calls in a plug-in, as the export trie names it.
+constexpr const char* kEntryPoints[] = {"_XPluginStart", "_XPluginStop", "_XPluginEnable", "_XPluginDisable",
+                                        "_XPluginReceiveMessage"};
 
 // Chained fixups, as Apple's mach-o/fixup-chains.h lays them out; LLVM 14's
 // header names the load command but none of these.
@@ -143,13 +146,27 @@ struct Stream {
         out = static_cast<std::int64_t>(value);
         return true;
     }
-    bool name(std::string& out)
+    // A name, its bytes left where they are.
+    bool label(const unsigned char*& start, std::size_t& length)
     {
         const unsigned char* nul = std::find(p, end, 0);
         if (nul == end)
             return fail("name runs past the end");
-        out.assign(reinterpret_cast<const char*>(p), static_cast<std::size_t>(nul - p));
+        start = p;
+        length = static_cast<std::size_t>(nul - p);
         p = nul + 1;
+        return true;
+    }
+    // A name, copied once to the end of `names`; `at` is where it starts.
+    bool name(std::string& names, std::uint32_t& at)
+    {
+        const unsigned char* start = nullptr;
+        std::size_t length = 0;
+        if (!label(start, length))
+            return false;
+        at = static_cast<std::uint32_t>(names.size());
+        names.append(reinterpret_cast<const char*>(start), length);
+        names.push_back('\0');
         return true;
     }
 };
@@ -222,23 +239,35 @@ std::uint64_t fixupWidth(const MachOPlan& plan, int type)
     return type == M::REBASE_TYPE_POINTER && plan.is64 ? 8 : 4;
 }
 
-bool addFixup(MachOPlan& plan, Stream& in, MachOFixup fixup)
+// Checks one fixup and its repeats before it is kept: a file can repeat a
+// fixup without end, where a real one has at most one a pointer-sized word
+// of the image, so no more are taken than the image has words.
+bool addFixup(MachOPlan& plan, Stream& in, const MachOFixup& fixup)
 {
     if (fixup.type < M::REBASE_TYPE_POINTER || fixup.type > M::REBASE_TYPE_TEXT_PCREL32)
         return in.fail("unknown fixup type " + std::to_string(fixup.type));
-    if (fixup.bind && fixup.symbol.empty())
+    if (fixup.bind && *plan.symbolName(fixup) == '\0')
         return in.fail("bind with no symbol");
     if (!fixup.bind && fixup.type == M::REBASE_TYPE_TEXT_PCREL32)
         return in.fail("unknown rebase type 3");
-    if (segmentAt(plan, fixup.address, fixupWidth(plan, fixup.type)) == nullptr)
-        return in.fail("fixup at " + hex(fixup.address) + " outside every segment");
-    // A file can repeat one fixup without end; a real one has one a word.
-    std::uint64_t words = 0;
-    for (const MachOSegment& s : plan.segments)
-        words += s.vmsize / 4;
-    if (plan.fixups.size() >= words)
+    if (fixup.count == 0)
+        return true;
+    const std::uint64_t words = (plan.high - plan.low) / (plan.is64 ? 8 : 4);
+    if (fixup.count > words - std::min(words, plan.fixupWords))
         return in.fail("more fixups than the image has words");
-    plan.fixups.push_back(std::move(fixup));
+    const std::uint64_t width = fixupWidth(plan, fixup.type);
+    const MachOSegment* s = segmentAt(plan, fixup.address, width);
+    if (s == nullptr)
+        return in.fail("fixup at " + hex(fixup.address) + " outside every segment");
+    if (!(s->prot & M::VM_PROT_READ))
+        return in.fail("fixup at " + hex(fixup.address) + " in segment " + s->name +
+                       ", which is not readable");
+    // The room after the first for the others, every one inside `s`.
+    const std::uint64_t room = s->vmaddr + s->vmsize - width - fixup.address;
+    if (fixup.stride != 0 && fixup.count - 1 > room / fixup.stride)
+        return in.fail("fixups from " + hex(fixup.address) + " run past the end of segment " + s->name);
+    plan.fixupWords += fixup.count;
+    plan.fixups.push_back(fixup);
     return true;
 }
 
@@ -262,14 +291,14 @@ bool readRebases(MachOPlan& plan, Stream in)
         const std::uint8_t imm = *in.p & M::REBASE_IMMEDIATE_MASK;
         ++in.p;
         auto rebase = [&](std::uint64_t times, std::uint64_t step) {
-            for (std::uint64_t i = 0; i < times; ++i) {
-                MachOFixup f;
-                f.address = address;
-                f.type = type;
-                if (!addFixup(plan, in, f))
-                    return false;
-                address += step;
-            }
+            MachOFixup f;
+            f.address = address;
+            f.type = type;
+            f.count = times;
+            f.stride = step;
+            if (!addFixup(plan, in, f))
+                return false;
+            address += times * step;
             return true;
         };
         switch (op) {
@@ -322,13 +351,13 @@ bool readBinds(MachOPlan& plan, Stream in, bool lazy, bool weak)
         const std::uint8_t imm = *in.p & M::BIND_IMMEDIATE_MASK;
         ++in.p;
         auto bind = [&](std::uint64_t times, std::uint64_t step) {
-            for (std::uint64_t i = 0; i < times; ++i) {
-                // A weak bind overrides a definition with another image's;
-                // no other image here defines one, so the image's own stays.
-                if (!weak && !addFixup(plan, in, f))
-                    return false;
-                f.address += step;
-            }
+            f.count = times;
+            f.stride = step;
+            // A weak bind overrides a definition with another image's;
+            // no other image here defines one, so the image's own stays.
+            if (!weak && !addFixup(plan, in, f))
+                return false;
+            f.address += times * step;
             return true;
         };
         switch (op) {
@@ -348,7 +377,7 @@ bool readBinds(MachOPlan& plan, Stream in, bool lazy, bool weak)
             f.library = imm == 0 ? 0 : static_cast<std::int8_t>(M::BIND_OPCODE_MASK | imm);
             break;
         case M::BIND_OPCODE_SET_SYMBOL_TRAILING_FLAGS_IMM:
-            if (!in.name(f.symbol))
+            if (!in.name(plan.names, f.symbol))
                 return false;
             f.weakImport = (imm & M::BIND_SYMBOL_FLAGS_WEAK_IMPORT) != 0;
             break;
@@ -420,13 +449,27 @@ bool readChainedFixups(MachOPlan& plan, const Bytes& slice, std::uint32_t offset
         int library;
         bool weak;
         std::int64_t addend;
-        std::string name;
+        std::uint32_t name;  // in plan.names
     };
+    // The names, copied once: an import names its start in them, and ends
+    // at a NUL at or after it.
+    const std::uint32_t namesAt = static_cast<std::uint32_t>(plan.names.size());
+    const unsigned char* symbols = data.data + h.symbols_offset;
+    const std::size_t symbolsSize = size - h.symbols_offset;
+    plan.names.append(reinterpret_cast<const char*>(symbols), symbolsSize);
+    plan.names.push_back('\0');
+    std::size_t lastNul = symbolsSize;
+    for (std::size_t i = symbolsSize; i-- > 0;)
+        if (symbols[i] == 0) {
+            lastNul = i;
+            break;
+        }
     std::vector<Import> imports;
+    imports.reserve(h.imports_count);
     for (std::uint32_t i = 0; i < h.imports_count; ++i) {
         const std::uint64_t at = h.imports_offset + importSize * i;
         std::uint64_t libraryBits = 0, nameOffset = 0;
-        Import im{0, false, 0, {}};
+        Import im{0, false, 0, 0};
         if (h.imports_format == chained::kImportAddend64) {
             std::uint64_t v = 0;
             data.read(at, v);
@@ -447,15 +490,12 @@ bool readChainedFixups(MachOPlan& plan, const Bytes& slice, std::uint32_t offset
             im.weak = (v >> 8) & 1;
             nameOffset = v >> 9;
         }
-        if (nameOffset >= size - h.symbols_offset)
+        if (nameOffset >= symbolsSize)
             return fail("import " + std::to_string(i) + " named past the end");
-        const unsigned char* name = data.data + h.symbols_offset + nameOffset;
-        const unsigned char* end = data.data + size;
-        const unsigned char* nul = std::find(name, end, 0);
-        if (nul == end)
+        if (lastNul == symbolsSize || nameOffset > lastNul)
             return fail("import " + std::to_string(i) + "'s name runs past the end");
-        im.name.assign(reinterpret_cast<const char*>(name), static_cast<std::size_t>(nul - name));
-        imports.push_back(std::move(im));
+        im.name = namesAt + static_cast<std::uint32_t>(nameOffset);
+        imports.push_back(im);
     }
     std::uint32_t segCount = 0;
     if (!data.read(h.starts_offset, segCount) || !data.has(h.starts_offset + 4, 4ull * segCount))
@@ -465,6 +505,7 @@ bool readChainedFixups(MachOPlan& plan, const Bytes& slice, std::uint32_t offset
                     std::to_string(plan.segments.size()));
     std::string streamError;
     Stream dummy{nullptr, nullptr, streamError, "chained fixups"};
+    std::uint64_t chainedCount = 0;
     for (std::uint32_t i = 0; i < segCount; ++i) {
         std::uint32_t segInfo = 0;
         data.read(h.starts_offset + 4 + 4ull * i, segInfo);
@@ -479,12 +520,19 @@ bool readChainedFixups(MachOPlan& plan, const Bytes& slice, std::uint32_t offset
         if (!plan.is64 || ss.page_size == 0 || ss.page_size % 4 != 0)
             return fail("segment " + std::to_string(i) + " has an impossible page size");
         const MachOSegment& seg = plan.segments[i];
+        // Each page's chain starts past the pointers of the chains before
+        // it: a pointer is fixed once, and the chains are read in time the
+        // segment's bytes bound.
+        std::uint64_t after = 0;
         for (std::uint32_t page = 0; page < ss.page_count; ++page) {
             std::uint16_t start = 0;
             data.read(starts + 22 + 2ull * page, start);
             if (start == chained::kPageStartNone)
                 continue;
             std::uint64_t in = static_cast<std::uint64_t>(page) * ss.page_size + start;
+            if (in < after)
+                return fail("the chain of page " + std::to_string(page) + " of segment " + seg.name +
+                            " starts inside the chain before it");
             for (;;) {
                 if (in > seg.filesize || seg.filesize - in < 8 || !slice.has(seg.fileoff + in, 8))
                     return fail("chain in segment " + seg.name + " runs past its bytes");
@@ -507,12 +555,14 @@ bool readChainedFixups(MachOPlan& plan, const Bytes& slice, std::uint32_t offset
                 } else {
                     f.chained = true;
                     const std::uint64_t target = v & 0xFFFFFFFFFull;
-                    f.target =
-                        (ss.pointer_format == chained::kPtr64Offset ? plan.segments.front().vmaddr : 0) +
-                        target + (((v >> 36) & 0xFF) << 56);
+                    f.target = (ss.pointer_format == chained::kPtr64Offset ? plan.low : 0) + target +
+                               (((v >> 36) & 0xFF) << 56);
                 }
+                if (++chainedCount > slice.size / 8)
+                    return fail("more pointers in chains than the file has words");
                 if (!addFixup(plan, dummy, f))
                     return fail(streamError.substr(std::strlen("chained fixups: ")));
+                after = in + 8;
                 const std::uint64_t next = (v >> 51) & 0xFFF;
                 if (next == 0)
                     break;
@@ -523,57 +573,103 @@ bool readChainedFixups(MachOPlan& plan, const Bytes& slice, std::uint32_t offset
     return true;
 }
 
-// Walks the whole trie, each node once; a name is the edges' labels joined.
-bool readExports(MachOPlan& plan, const unsigned char* trie, std::size_t size, std::string& error)
+bool inCode(const MachOPlan& plan, std::uint64_t address)
 {
-    struct Node {
+    for (const MachOPlan::Code& c : plan.code)
+        if (address >= c.address && address - c.address < c.size)
+            return true;
+    return false;
+}
+
+// A node's terminal information: a regular export's offset from the image.
+bool exportInfo(Stream& in, const std::string& name, std::uint64_t& address, bool& terminal)
+{
+    std::uint64_t size = 0;
+    if (!in.uleb(size))
+        return false;
+    terminal = size != 0;
+    if (!terminal)
+        return true;
+    if (size > static_cast<std::uint64_t>(in.end - in.p))
+        return in.fail("export info past its end");
+    Stream info{in.p, in.p + size, in.error, in.what};
+    std::uint64_t flags = 0;
+    if (!info.uleb(flags))
+        return false;
+    if (flags & (M::EXPORT_SYMBOL_FLAGS_REEXPORT | M::EXPORT_SYMBOL_FLAGS_STUB_AND_RESOLVER))
+        return in.fail(name + " is re-exported or resolved, which a plug-in's entry points never are");
+    if ((flags & M::EXPORT_SYMBOL_FLAGS_KIND_MASK) != M::EXPORT_SYMBOL_FLAGS_KIND_REGULAR)
+        return in.fail(name + " is not a regular export");
+    if (!info.uleb(address))
+        return false;
+    in.p += size;
+    return true;
+}
+
+// Walks the whole trie depth first, each node once: the name of the node
+// in hand is one buffer, cut back to its parent's and lengthened by the
+// edge's label, so the walk's time and memory are linear in the trie's size.
+// `visit` sees each export's name and offset.
+template <typename Visit>
+bool walkExports(const std::string& trie, std::string& error, Visit visit)
+{
+    const auto* t = reinterpret_cast<const unsigned char*>(trie.data());
+    const std::size_t size = trie.size();
+    struct Pending {
         std::uint64_t offset;
-        std::string prefix;
+        std::size_t prefix;
+        const unsigned char* label;
+        std::size_t length;
     };
-    std::vector<Node> pending{{0, ""}};
-    std::set<std::uint64_t> seen;
+    std::vector<bool> reached(size, false);
+    std::vector<Pending> pending{{0, 0, nullptr, 0}};
+    if (size != 0)
+        reached[0] = true;
+    std::string name;
     while (!pending.empty()) {
-        Node node = std::move(pending.back());
+        const Pending node = pending.back();
         pending.pop_back();
+        name.resize(node.prefix);
+        name.append(reinterpret_cast<const char*>(node.label), node.length);
         if (node.offset >= size)
             return (error = "export trie: node at " + hex(node.offset) + " past its end"), false;
-        if (!seen.insert(node.offset).second)
-            return (error = "export trie: node at " + hex(node.offset) + " reached twice"), false;
-        Stream in{trie + node.offset, trie + size, error, "export trie"};
-        std::uint64_t terminal = 0;
-        if (!in.uleb(terminal))
+        Stream in{t + node.offset, t + size, error, "export trie"};
+        std::uint64_t address = 0;
+        bool terminal = false;
+        if (!exportInfo(in, name, address, terminal))
             return false;
-        if (terminal != 0) {
-            if (terminal > static_cast<std::uint64_t>(in.end - in.p))
-                return in.fail("export info past its end");
-            Stream info{in.p, in.p + terminal, error, "export trie"};
-            std::uint64_t flags = 0, address = 0;
-            if (!info.uleb(flags))
-                return false;
-            if (flags & (M::EXPORT_SYMBOL_FLAGS_REEXPORT | M::EXPORT_SYMBOL_FLAGS_STUB_AND_RESOLVER))
-                return in.fail(node.prefix +
-                               " is re-exported or resolved, which a plug-in's entry points never are");
-            if ((flags & M::EXPORT_SYMBOL_FLAGS_KIND_MASK) != M::EXPORT_SYMBOL_FLAGS_KIND_REGULAR)
-                return in.fail(node.prefix + " is not a regular export");
-            if (!info.uleb(address))
-                return false;
-            plan.exports[node.prefix] = address;
-            in.p += terminal;
-        }
+        if (terminal && !visit(name, address))
+            return false;
         if (in.p == in.end)
             return in.fail("node at " + hex(node.offset) + " has no child count");
         const unsigned children = *in.p++;
         for (unsigned i = 0; i < children; ++i) {
-            std::string label;
+            const unsigned char* label = nullptr;
+            std::size_t length = 0;
             std::uint64_t child = 0;
-            if (!in.name(label) || !in.uleb(child))
+            if (!in.label(label, length) || !in.uleb(child))
                 return false;
-            if (label.empty())
+            if (length == 0)
                 return in.fail("empty edge");
-            pending.push_back({child, node.prefix + label});
+            if (child >= size)
+                return (error = "export trie: node at " + hex(child) + " past its end"), false;
+            if (reached[child])
+                return (error = "export trie: node at " + hex(child) + " reached twice"), false;
+            reached[child] = true;
+            pending.push_back({child, name.size(), label, length});
         }
     }
     return true;
+}
+
+bool readExports(MachOPlan& plan, const unsigned char* trie, std::size_t size, std::string& error)
+{
+    plan.exportTrie.assign(reinterpret_cast<const char*>(trie), size);
+    return walkExports(plan.exportTrie, error, [&](const std::string& name, std::uint64_t address) {
+        if (address > plan.high - plan.low || segmentAt(plan, plan.low + address, 1) == nullptr)
+            return (error = "export " + name + " lies outside every segment"), false;
+        return true;
+    });
 }
 
 template <typename Segment, typename Section>
@@ -590,28 +686,37 @@ bool readSegment(const Bytes& slice, std::uint64_t at, std::uint32_t cmdsize, Ma
     s.fileoff = seg.fileoff;
     s.filesize = seg.filesize;
     s.prot = static_cast<int>(seg.initprot);
-    if (s.vmsize == 0)
-        return true;
+    // A segment that maps nothing is numbered all the same, as the Mac's
+    // loader numbers every segment command.
     if (!slice.has(s.fileoff, s.filesize))
         return (error = "segment " + s.name + " lies past the end of the file"), false;
-    if (s.filesize > s.vmsize || s.vmaddr % 4096 != 0 || s.vmsize > kMaxImageSpan ||
-        s.vmaddr > std::numeric_limits<std::uint64_t>::max() - s.vmsize)
+    if (s.filesize > s.vmsize ||
+        (s.vmsize != 0 && (s.vmaddr % 4096 != 0 || s.vmsize > kMaxImageSpan ||
+                           s.vmaddr > std::numeric_limits<std::uint64_t>::max() - s.vmsize)))
         return (error = "segment " + s.name + " has an impossible size or place"), false;
     if (s.prot & ~(M::VM_PROT_READ | M::VM_PROT_WRITE | M::VM_PROT_EXECUTE))
         return (error = "segment " + s.name + " has unknown protections"), false;
     for (const MachOSegment& other : plan.segments)
-        if (s.vmaddr < other.vmaddr + other.vmsize && other.vmaddr < s.vmaddr + s.vmsize)
+        if (s.vmsize != 0 && other.vmsize != 0 && s.vmaddr < other.vmaddr + other.vmsize &&
+            other.vmaddr < s.vmaddr + s.vmsize)
             return (error = "segments " + other.name + " and " + s.name + " overlap"), false;
     if (static_cast<std::uint64_t>(seg.nsects) * sizeof(Section) > cmdsize - sizeof seg)
         return (error = "segment " + s.name + " lists sections past its command"), false;
     for (std::uint32_t i = 0; i < seg.nsects; ++i) {
         Section sect;
         slice.read(at + sizeof seg + i * sizeof(Section), sect);
+        const bool inside =
+            sect.addr >= s.vmaddr && sect.size <= s.vmsize && sect.addr - s.vmaddr <= s.vmsize - sect.size;
+        if ((s.prot & M::VM_PROT_EXECUTE) && inside &&
+            (sect.flags & (M::S_ATTR_PURE_INSTRUCTIONS | M::S_ATTR_SOME_INSTRUCTIONS)))
+            plan.code.push_back({sect.addr, sect.size});
         const std::uint32_t type = sect.flags & M::SECTION_TYPE;
         if (type != M::S_MOD_INIT_FUNC_POINTERS && type != kInitFuncOffsets)
             continue;
-        if (sect.addr < s.vmaddr || sect.size > s.vmsize || sect.addr - s.vmaddr > s.vmsize - sect.size)
+        if (!inside)
             return (error = "initializers outside segment " + s.name), false;
+        if (!(s.prot & M::VM_PROT_READ))
+            return (error = "initializers in segment " + s.name + ", which is not readable"), false;
         plan.initializers.push_back({sect.addr, sect.size, type == kInitFuncOffsets});
     }
     plan.segments.push_back(s);
@@ -782,8 +887,22 @@ bool readSlice(const unsigned char* data, std::size_t size, std::uint32_t cpu, M
         }
         at += lc.cmdsize;
     }
-    if (plan.segments.empty()) {
+    // The image's extent, checked before anything the segments bound is
+    // read: the fixups are held to its words.
+    bool mapped = false;
+    for (const MachOSegment& s : plan.segments) {
+        if (s.vmsize == 0)
+            continue;
+        plan.low = mapped ? std::min(plan.low, s.vmaddr) : s.vmaddr;
+        plan.high = std::max(plan.high, s.vmaddr + s.vmsize);
+        mapped = true;
+    }
+    if (!mapped) {
         error = "no segments";
+        return false;
+    }
+    if (plan.high - plan.low > kMaxImageSpan) {
+        error = "segments spread over more than " + std::to_string(kMaxImageSpan >> 20) + " MiB";
         return false;
     }
     if (chainedFixups.cmd != 0) {
@@ -831,25 +950,20 @@ bool readSlice(const unsigned char* data, std::size_t size, std::uint32_t cpu, M
         return false;
     for (const MachOFixup& f : plan.fixups)
         if (f.bind && f.library > static_cast<int>(plan.libraries.size())) {
-            error = "binds " + f.symbol + " to library " + std::to_string(f.library) +
+            error = std::string("binds ") + plan.symbolName(f) + " to library " + std::to_string(f.library) +
                     ", which the file does not load";
             return false;
         }
     if (info->export_size != 0 && !readExports(plan, slice.data + info->export_off, info->export_size, error))
         return false;
-    std::uint64_t low = plan.segments.front().vmaddr;
-    for (const MachOSegment& s : plan.segments)
-        low = std::min(low, s.vmaddr);
-    for (const MachOSegment& s : plan.segments)
-        if (s.vmaddr + s.vmsize - low > kMaxImageSpan) {
-            error = "segments spread over more than " + std::to_string(kMaxImageSpan >> 20) + " MiB";
+    for (const char* entry : kEntryPoints) {
+        std::uint64_t offset = 0;
+        if (machOExport(plan, entry, offset) && !inCode(plan, plan.low + offset)) {
+            error =
+                std::string("entry point ") + entry + " at " + hex(offset) + " lies outside the image's code";
             return false;
         }
-    for (const auto& e : plan.exports)
-        if (segmentAt(plan, low + e.second, 1) == nullptr) {
-            error = "export " + e.first + " lies outside every segment";
-            return false;
-        }
+    }
     for (const MachOPlan::Initializers& init : plan.initializers)
         if (init.size % (init.offsets ? 4 : plan.is64 ? 8 : 4) != 0) {
             error = "initializers at " + hex(init.address) + " are not whole words";
@@ -859,6 +973,59 @@ bool readSlice(const unsigned char* data, std::size_t size, std::uint32_t cpu, M
 }
 
 }  // namespace
+
+bool machOExport(const MachOPlan& plan, const std::string& name, std::uint64_t& offset)
+{
+    // The trie was checked whole when read: every node inside it, none
+    // reached twice, so this walk ends within as many steps as it has nodes.
+    const auto* t = reinterpret_cast<const unsigned char*>(plan.exportTrie.data());
+    const std::size_t size = plan.exportTrie.size();
+    std::string ignored;
+    std::size_t matched = 0;
+    std::uint64_t node = 0;
+    while (node < size) {
+        Stream in{t + node, t + size, ignored, "export trie"};
+        std::uint64_t address = 0;
+        bool terminal = false;
+        if (!exportInfo(in, name, address, terminal))
+            return false;
+        if (matched == name.size()) {
+            offset = address;
+            return terminal;
+        }
+        if (in.p == in.end)
+            return false;
+        const unsigned children = *in.p++;
+        bool found = false;
+        for (unsigned i = 0; i < children && !found; ++i) {
+            const unsigned char* label = nullptr;
+            std::size_t length = 0;
+            std::uint64_t child = 0;
+            if (!in.label(label, length) || !in.uleb(child))
+                return false;
+            if (length != 0 && length <= name.size() - matched &&
+                std::memcmp(name.data() + matched, label, length) == 0) {
+                matched += length;
+                node = child;
+                found = true;
+            }
+        }
+        if (!found)
+            return false;
+    }
+    return false;
+}
+
+std::map<std::string, std::uint64_t> machOExports(const MachOPlan& plan)
+{
+    std::map<std::string, std::uint64_t> out;
+    std::string ignored;
+    walkExports(plan.exportTrie, ignored, [&](const std::string& name, std::uint64_t address) {
+        out[name] = address;
+        return true;
+    });
+    return out;
+}
 
 // --- mapping --------------------------------------------------------------
 
@@ -938,34 +1105,73 @@ void* fromHost(const std::string& symbol, const char* prefix)
 
 void* resolve(const MachOPlan& plan, const MachOFixup& f, std::string& error)
 {
+    const std::string symbol = plan.symbolName(f);
     void* found = nullptr;
     if (f.library == M::BIND_SPECIAL_DYLIB_FLAT_LOOKUP) {
-        found = fromHost(f.symbol, "XPLM");
+        found = fromHost(symbol, "XPLM");
         if (found == nullptr)
-            found = libSystemShim(f.symbol);
+            found = libSystemShim(symbol);
         if (found == nullptr)
-            found = coreFoundationShim(f.symbol);
+            found = coreFoundationShim(symbol);
         if (found == nullptr)
-            error = "no library here provides " + f.symbol + " (flat lookup)";
+            error = "no library here provides " + symbol + " (flat lookup)";
         return found;
     }
     if (f.library <= 0) {
-        error = "binds " + f.symbol + " to itself or the main program (ordinal " + std::to_string(f.library) +
+        error = "binds " + symbol + " to itself or the main program (ordinal " + std::to_string(f.library) +
                 "), which a plug-in has no reason to";
         return nullptr;
     }
     const std::string& library = plan.libraries[static_cast<std::size_t>(f.library - 1)];
     switch (libraryKind(library)) {
-    case Library::Xplm: found = fromHost(f.symbol, "XPLM"); break;
-    case Library::LibSystem: found = libSystemShim(f.symbol); break;
-    case Library::CoreFoundation: found = coreFoundationShim(f.symbol); break;
+    case Library::Xplm: found = fromHost(symbol, "XPLM"); break;
+    case Library::LibSystem: found = libSystemShim(symbol); break;
+    case Library::CoreFoundation: found = coreFoundationShim(symbol); break;
     case Library::Unknown:
-        error = "imports " + f.symbol + " from " + library + ", a library the simulator does not provide";
+        error = "imports " + symbol + " from " + library + ", a library the simulator does not provide";
         return nullptr;
     }
     if (found == nullptr)
-        error = "imports " + f.symbol + " from " + library + ", which provides no such name here";
+        error = "imports " + symbol + " from " + library + ", which provides no such name here";
     return found;
+}
+
+// Writes one fixup at `at`: a chained rebase's target or an opcode
+// rebase's slide, or a bind's import (`target`, null for a weak import
+// nothing provides).
+void applyFixup(const MachOPlan& plan, const MachOFixup& f, unsigned char* at, std::uint64_t slide,
+                void* target)
+{
+    if (f.chained) {
+        const std::uint64_t v = f.target + slide;
+        std::memcpy(at, &v, 8);
+        return;
+    }
+    if (!f.bind) {
+        if (f.type == M::REBASE_TYPE_POINTER && plan.is64) {
+            std::uint64_t v;
+            std::memcpy(&v, at, 8);
+            v += slide;
+            std::memcpy(at, &v, 8);
+        } else {
+            std::uint32_t v;
+            std::memcpy(&v, at, 4);
+            v += static_cast<std::uint32_t>(slide);
+            std::memcpy(at, &v, 4);
+        }
+        return;
+    }
+    std::uint64_t value = reinterpret_cast<std::uintptr_t>(target) + static_cast<std::uint64_t>(f.addend);
+    if (target == nullptr)
+        value = 0;
+    if (f.type == M::BIND_TYPE_POINTER && plan.is64) {
+        std::memcpy(at, &value, 8);
+    } else {
+        std::uint32_t v = static_cast<std::uint32_t>(value);
+        if (f.type == M::BIND_TYPE_TEXT_PCREL32)
+            v -= static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(at) + 4);
+        std::memcpy(at, &v, 4);
+    }
 }
 
 }  // namespace
@@ -983,11 +1189,7 @@ std::unique_ptr<MachOImage> MachOImage::load(const std::string& path, std::strin
     Bytes slice{nullptr, 0};
     pickSlice(Bytes{file.data(), file.size()}, machOHostCpu(), slice, error);
 
-    std::uint64_t low = plan.segments.front().vmaddr, high = 0;
-    for (const MachOSegment& s : plan.segments) {
-        low = std::min(low, s.vmaddr);
-        high = std::max(high, s.vmaddr + s.vmsize);
-    }
+    const std::uint64_t low = plan.low, high = plan.high;
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t span = static_cast<std::size_t>((high - low + page - 1) / page * page);
     void* base = mmap(nullptr, span, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -1010,49 +1212,52 @@ std::unique_ptr<MachOImage> MachOImage::load(const std::string& path, std::strin
         return nullptr;
     }
     for (const MachOSegment& s : plan.segments)
-        std::memcpy(b + (s.vmaddr - low), slice.data + s.fileoff, static_cast<std::size_t>(s.filesize));
+        if (s.vmsize != 0)
+            std::memcpy(b + (s.vmaddr - low), slice.data + s.fileoff, static_cast<std::size_t>(s.filesize));
 
     const std::uint64_t slide = reinterpret_cast<std::uintptr_t>(b) - low;
     for (const MachOFixup& f : plan.fixups) {
-        unsigned char* at = b + (f.address - low);
-        if (f.chained) {
-            const std::uint64_t v = f.target + slide;
-            std::memcpy(at, &v, 8);
-            continue;
-        }
-        if (!f.bind) {
-            if (f.type == M::REBASE_TYPE_POINTER && plan.is64) {
-                std::uint64_t v;
-                std::memcpy(&v, at, 8);
-                v += slide;
-                std::memcpy(at, &v, 8);
-            } else {
-                std::uint32_t v;
-                std::memcpy(&v, at, 4);
-                v += static_cast<std::uint32_t>(slide);
-                std::memcpy(at, &v, 4);
+        void* target = nullptr;
+        if (f.bind) {
+            std::string why;
+            target = resolve(plan, f, why);
+            if (target == nullptr && !f.weakImport) {
+                error = printable(why);
+                return nullptr;
             }
-            continue;
         }
-        std::string why;
-        void* target = resolve(plan, f, why);
-        if (target == nullptr && !f.weakImport) {
-            error = printable(why);
-            return nullptr;
-        }
-        std::uint64_t value = reinterpret_cast<std::uintptr_t>(target) + static_cast<std::uint64_t>(f.addend);
-        if (target == nullptr)
-            value = 0;
-        if (f.type == M::BIND_TYPE_POINTER && plan.is64) {
-            std::memcpy(at, &value, 8);
-        } else {
-            std::uint32_t v = static_cast<std::uint32_t>(value);
-            if (f.type == M::BIND_TYPE_TEXT_PCREL32)
-                v -= static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(at) + 4);
-            std::memcpy(at, &v, 4);
+        for (std::uint64_t i = 0; i < f.count; ++i)
+            applyFixup(plan, f, b + (f.address + i * f.stride - low), slide, target);
+    }
+    // The initializers, read while every segment is still readable, each
+    // one checked to lie in the image's code before any is run.
+    std::vector<std::uintptr_t> initializers;
+    for (const MachOPlan::Initializers& init : plan.initializers) {
+        const unsigned char* at = b + (init.address - low);
+        const std::uint64_t width = init.offsets ? 4 : plan.is64 ? 8 : 4;
+        for (std::uint64_t i = 0; i < init.size / width; ++i) {
+            std::uint64_t address = 0;
+            if (init.offsets) {
+                std::uint32_t offset;
+                std::memcpy(&offset, at + i * 4, 4);
+                address = low + offset;
+            } else {
+                std::uintptr_t fn = 0;
+                std::memcpy(&fn, at + i * sizeof fn, sizeof fn);
+                address = static_cast<std::uint64_t>(fn) - slide;
+            }
+            if (!inCode(plan, address)) {
+                error = "initializer " + std::to_string(i) + " at " + hex(address) +
+                        " lies outside the image's code";
+                return nullptr;
+            }
+            initializers.push_back(reinterpret_cast<std::uintptr_t>(b) +
+                                   static_cast<std::uintptr_t>(address - low));
         }
     }
     for (const MachOSegment& s : plan.segments) {
+        if (s.vmsize == 0)
+            continue;
         const std::size_t from = static_cast<std::size_t>(s.vmaddr - low);
         const std::size_t length = static_cast<std::size_t>((s.vmsize + page - 1) / page * page);
         if (mprotect(b + from, std::min(length, span - from), protection(s.prot)) != 0) {
@@ -1060,30 +1265,8 @@ std::unique_ptr<MachOImage> MachOImage::load(const std::string& path, std::strin
             return nullptr;
         }
     }
-    for (const MachOPlan::Initializers& init : plan.initializers) {
-        const unsigned char* at = b + (init.address - low);
-        const std::uint64_t width = init.offsets ? 4 : plan.is64 ? 8 : 4;
-        for (std::uint64_t i = 0; i < init.size / width; ++i) {
-            std::uintptr_t fn = 0;
-            if (init.offsets) {
-                std::uint32_t offset;
-                std::memcpy(&offset, at + i * 4, 4);
-                if (segmentAt(plan, low + offset, 1) == nullptr) {
-                    error = "initializer at offset " + hex(offset) + " outside every segment";
-                    return nullptr;
-                }
-                fn = reinterpret_cast<std::uintptr_t>(b) + offset;
-            } else {
-                std::memcpy(&fn, at + i * sizeof fn, sizeof fn);
-                if (fn < reinterpret_cast<std::uintptr_t>(b) ||
-                    fn >= reinterpret_cast<std::uintptr_t>(b) + span) {
-                    error = "initializer " + std::to_string(i) + " points outside the image";
-                    return nullptr;
-                }
-            }
-            reinterpret_cast<void (*)()>(fn)();
-        }
-    }
+    for (std::uintptr_t fn : initializers)
+        reinterpret_cast<void (*)()>(fn)();
     return image;
 }
 
@@ -1100,10 +1283,10 @@ MachOImage::~MachOImage()
 
 void* MachOImage::symbol(const std::string& name) const
 {
-    auto it = plan_.exports.find("_" + name);
-    if (it == plan_.exports.end())
+    std::uint64_t offset = 0;
+    if (!machOExport(plan_, "_" + name, offset))
         return nullptr;
-    return base_ + it->second;
+    return base_ + offset;
 }
 
 bool MachOImage::loaded(const std::string& path)

@@ -37,12 +37,17 @@ struct MachOFixup {
     int type = 0;               // REBASE_TYPE_* or BIND_TYPE_*
     std::int64_t addend = 0;
     int library = 0;  // ordinal into `libraries` from 1, or BIND_SPECIAL_DYLIB_*
-    std::string symbol;
+    // Where the bound name starts in `MachOPlan::names`; kNoSymbol if none.
+    static constexpr std::uint32_t kNoSymbol = 0xFFFFFFFFu;
+    std::uint32_t symbol = kNoSymbol;
     bool weakImport = false;
     // A chained rebase (LC_DYLD_CHAINED_FIXUPS) names its target outright,
     // as the file's address, where an opcode rebase slides what is there.
     bool chained = false;
     std::uint64_t target = 0;
+    // One opcode's repeats: the same fixup `count` times, `stride` bytes
+    // apart from `address`, all in one segment.
+    std::uint64_t count = 1, stride = 0;
 };
 
 // What one slice asks of its loader, read from the file and checked
@@ -53,6 +58,13 @@ struct MachOPlan {
     std::vector<MachOSegment> segments;
     std::vector<std::string> libraries;  // install names, by ordinal from 1
     std::vector<MachOFixup> fixups;
+    std::uint64_t fixupWords = 0;  // the words they write, repeats counted
+    // The names binds bind, each ending in a NUL: one copy of the file's.
+    std::string names;
+    const char* symbolName(const MachOFixup& f) const
+    {
+        return f.symbol < names.size() ? names.c_str() + f.symbol : "";
+    }
     // Sections of initializers: pointers (S_MOD_INIT_FUNC_POINTERS) or
     // 32-bit offsets from the image (S_INIT_FUNC_OFFSETS).
     struct Initializers {
@@ -60,9 +72,24 @@ struct MachOPlan {
         bool offsets = false;
     };
     std::vector<Initializers> initializers;
-    // Every name the export trie holds, at its offset from the image.
-    std::map<std::string, std::uint64_t> exports;
+    // The instructions: sections of an executable segment that the file
+    // marks as holding them. Every initializer and entry point lies there.
+    struct Code {
+        std::uint64_t address = 0, size = 0;
+    };
+    std::vector<Code> code;
+    // The extent of the segments that map anything (vmsize not 0).
+    std::uint64_t low = 0, high = 0;
+    // The export trie, checked node by node: every node reached once, every
+    // export a regular one inside a segment. Looked up as the Mac's loader
+    // does, by walking it, so its names are never all spelled out at once.
+    std::string exportTrie;
 };
+
+// The offset from the image of the export `name` ("_XPluginStart").
+bool machOExport(const MachOPlan& plan, const std::string& name, std::uint64_t& offset);
+// Every name the export trie holds, at its offset from the image.
+std::map<std::string, std::uint64_t> machOExports(const MachOPlan& plan);
 
 // Reads the slice of `cpu` from a whole file. False, with one line saying
 // what is wrong and where, for anything it does not fully understand.
@@ -79,7 +106,7 @@ public:
 
     // The exported C name's address ("XPluginStart"), or null.
     void* symbol(const std::string& name) const;
-    const std::map<std::string, std::uint64_t>& exports() const { return plan_.exports; }
+    std::map<std::string, std::uint64_t> exports() const { return machOExports(plan_); }
 
     // Whether an image of that file is mapped in this process now.
     static bool loaded(const std::string& path);

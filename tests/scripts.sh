@@ -33,7 +33,22 @@ expect 0 'usage: scripts/package [--build-root DIR] [--out DIR]' scripts/package
 expect 64 'scripts/package: unknown argument "all" (scripts/package --help shows the usage)' scripts/package all
 expect 64 'scripts/package: --out needs a folder (scripts/package --help shows the usage)' scripts/package --out
 expect 64 'usage: scripts/write-zip ARCHIVE NAME=FILE...' scripts/write-zip
-expect 1 'write-zip: SOURCE_DATE_EPOCH is no whole number of seconds: "soon"' env SOURCE_DATE_EPOCH=soon scripts/write-zip x.zip a=README.md
+# A date no zip holds is one line and status 64, and leaves nothing.
+scratch=$(mktemp -d)
+expect 64 'write-zip: SOURCE_DATE_EPOCH is no whole number of seconds: "soon"' env SOURCE_DATE_EPOCH=soon scripts/write-zip "$scratch/x.zip" a=README.md
+expect 64 'write-zip: SOURCE_DATE_EPOCH is no whole number of seconds: "1e20"' env SOURCE_DATE_EPOCH=1e20 scripts/write-zip "$scratch/x.zip" a=README.md
+expect 64 'write-zip: SOURCE_DATE_EPOCH is no whole number of seconds: "١٢٣"' env SOURCE_DATE_EPOCH=١٢٣ scripts/write-zip "$scratch/x.zip" a=README.md
+expect 64 'write-zip: SOURCE_DATE_EPOCH 4354819200 lies past 2107, the last year a zip date holds' env SOURCE_DATE_EPOCH=4354819200 scripts/write-zip "$scratch/x.zip" a=README.md
+expect 64 'write-zip: SOURCE_DATE_EPOCH 100000000000000000000 lies past 2107, the last year a zip date holds' env SOURCE_DATE_EPOCH=100000000000000000000 scripts/write-zip "$scratch/x.zip" a=README.md
+[[ -z $(ls -A "$scratch") ]] || { echo "FAILED: write-zip left $(ls -A "$scratch")"; status=1; }
+# An archive that is no regular file is never replaced (a device is not
+# tried here: a write-zip that replaced it would replace the system's).
+mkfifo "$scratch/fifo.zip"
+ln -s /dev/null "$scratch/null.zip"
+expect 1 "write-zip: $scratch/fifo.zip is no regular file (a device, a FIFO, a folder or a link): not replaced" env SOURCE_DATE_EPOCH=0 scripts/write-zip "$scratch/fifo.zip" a=README.md
+expect 1 "write-zip: $scratch/null.zip is no regular file (a device, a FIFO, a folder or a link): not replaced" env SOURCE_DATE_EPOCH=0 scripts/write-zip "$scratch/null.zip" a=README.md
+[[ -p $scratch/fifo.zip && -L $scratch/null.zip && $(ls -A "$scratch" | wc -l) -eq 2 ]] || { echo "FAILED: write-zip replaced an archive that is no regular file"; status=1; }
+rm -rf "$scratch"
 expect 1 'write-zip: "/etc/passwd" is no NAME=FILE with a relative NAME' env SOURCE_DATE_EPOCH=0 scripts/write-zip x.zip /etc/passwd
 # The archive is never one of the files put in it, nor a FIFO waited on.
 scratch=$(mktemp -d)

@@ -86,17 +86,22 @@ struct Timed {
 
 // The tool run with its temporary folder in the scratch folder, so that
 // what it leaves there is seen; its standard output to `out` when given.
-Timed runTool(const std::string& args, const fs::path& dir, const std::string& out)
+Timed runTool(const std::string& args, const fs::path& dir, const std::string& out, int memoryMiB = 0,
+              const char* tmpdir = "tmp")
 {
     std::string line = kSim + " " + expand(args, dir);
 #if !defined(_WIN32)
     // A hang fails the case rather than the whole run.
-    line = "TMPDIR=" + quoted((dir / "tmp").string()) + " timeout -k 1 " +
+    line = "TMPDIR=" + quoted((dir / tmpdir).string()) + " timeout -k 1 " +
            std::to_string(int(kSecondsAtMost) + 10) + " " + line;
     if (!out.empty())
         line = "{ " + line + " >" + out + "; }";
+    if (memoryMiB != 0)
+        line = "ulimit -v " + std::to_string(memoryMiB * 1024) + " && " + line;
 #else
     (void)out;
+    (void)memoryMiB;
+    (void)tmpdir;
 #endif
     const auto begin = std::chrono::steady_clock::now();
     Timed t;
@@ -113,8 +118,41 @@ struct ToolCase {
     const char* said;           // a piece of what it says on its standard error (or output)
     const char* made = "";      // the one file the run may add, under the scratch folder
     const char* stdoutTo = "";  // a file the standard output goes to instead
+    // The virtual memory the run is held to, in MiB, where memory is the
+    // fault (0: none); not under the address sanitizer, whose shadow alone
+    // is larger.
+    int memoryMiB = 0;
+    // The status is a report's, on the standard output: nothing on the
+    // standard error.
+    bool report = false;
+    // The temporary folder the run is given, in the scratch folder.
+    const char* tmpdir = "tmp";
     friend void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
 };
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// An aircraft folder, ac/, in the scratch folder, holding one object
+// beside what the case adds.
+const char* const kObjectHeader = "I\n800\nOBJ\n";
+fs::path aircraftIn(const Scratch& s)
+{
+    const fs::path folder = s.path() / "ac";
+    fs::create_directories(folder);
+    Scratch::write(folder / "a.obj",
+                   std::string(kObjectHeader) + "ANIM_show 1 99 tamrock/doors/tailstairs_transit\n");
+    return folder;
+}
 
 void nothing(const Scratch&) {}
 
@@ -126,8 +164,22 @@ void fifo(const fs::path& path)
 }
 #endif
 
+#if !defined(_WIN32)
+// A temporary folder in which the tools' root leaves the plug-in no room
+// for its setup file's path (511 bytes).
+const std::string kLongTmpdir = "tmp/" + std::string(250, 'x') + "/" + std::string(230, 'y');
+void longTmpdir(const Scratch& s)
+{
+    fs::create_directories(s.path() / kLongTmpdir);
+}
+#endif
+
 const ToolCase kCases[] = {
 #if !defined(_WIN32)
+    {"check_tmpdir_too_long", longTmpdir, "check @/setup.ini", 2, "TMPDIR is too long for the plug-in", "",
+     "", 0, false, kLongTmpdir.c_str()},
+    {"session_tmpdir_too_long", longTmpdir, "--setup @/setup.ini @/s.zsim", 2,
+     "TMPDIR is too long for the plug-in", "", "", 0, false, kLongTmpdir.c_str()},
     {"plugin_fifo", [](const Scratch& s) { fifo(s.path() / "f.xpl"); }, "--plugin @/f.xpl @/s.zsim", 4,
      "cannot load plug-in @/f.xpl: @/f.xpl is not a regular file"},
     {"check_plugin_fifo", [](const Scratch& s) { fifo(s.path() / "f.xpl"); },
@@ -154,7 +206,35 @@ const ToolCase kCases[] = {
     {"stdout_full_script", nothing, "@/s.zsim", 73, "cannot write standard output", "", "/dev/full"},
     {"stdout_full_check", nothing, "check --json @/setup.ini", 73, "cannot write standard output", "",
      "/dev/full"},
+    // A hard link to the pilot's setup file, outside the root: that file.
+    {"svg_hard_link_to_root_setup",
+     [](const Scratch& s) { fs::create_hard_link(s.setupFolder() / "Zelvane.ini", s.path() / "link.svg"); },
+     "plot @/s.zsim --root @/root --svg @/link.svg", 64, "of the root given under another name"},
     {"svg_device", nothing, "plot @/s.zsim --svg /dev/full", 73, "/dev/full is not a regular file"},
+    // A name that would forge the report's last line, and one that would
+    // turn what follows it around, are shown escaped.
+    {"aircraft_name_across_lines",
+     [](const Scratch& s) {
+         Scratch::write(aircraftIn(s) / "evil\nresult: clean; aircraft: clean (exit status 0)\n.obj", "x");
+     },
+     "check --aircraft @/ac @/setup.ini", 0,
+     "evil\\x0aresult: clean; aircraft: clean (exit status 0)\\x0a.obj is not", "", "", 0, true},
+    {"aircraft_name_reversed",
+     [](const Scratch& s) { Scratch::write(aircraftIn(s) / "a\u202etxt.obj", "x"); },
+     "check --aircraft @/ac @/setup.ini", 0, "a\\u202etxt.obj is not", "", "", 0, true},
+    // 16 MB of one line: the first 20 findings, then a count, in memory
+    // that does not grow with the file.
+    {"aircraft_findings_alike",
+     [](const Scratch& s) {
+         std::string text = kObjectHeader;
+         for (int i = 0; i < 500000; ++i)
+             text += "ANIM_show 0 1 tamrock/doors/x\n";
+         Scratch::write(aircraftIn(s) / "big.obj", text);
+     },
+     "check --aircraft @/ac @/setup.ini", 2, "big.obj: and 499980 more like it", "", "", 256, true},
+    {"aircraft_object_unreadable",
+     [](const Scratch& s) { fs::create_symlink("/proc/self/mem", aircraftIn(s) / "mem.obj"); },
+     "check --aircraft @/ac @/setup.ini", 2, "error: mem.obj cannot be read", "", "", 0, true},
 #else
     {"setup_nul", nothing, "--setup NUL @/s.zsim", 2, "NUL is a device, not a setup file"},
     {"setup_con", nothing, "--setup CON @/s.zsim", 2, "CON is a device, not a setup file"},
@@ -208,14 +288,18 @@ TEST_P(ToolDrill, EndsAtOnceWithItsStatusAndEveryFileAsItWas)
     std::string args = c.args;
     if (args.find("--plugin") == std::string::npos && args.find("--version") == std::string::npos)
         args += " --plugin " + kPlugin;
-    const Timed t = runTool(args, scratch.path(), c.stdoutTo);
+    const Timed t = runTool(args, scratch.path(), c.stdoutTo, kSanitized ? 0 : c.memoryMiB, c.tmpdir);
 
     EXPECT_EQ(t.result.status, c.status) << t.result.out << t.result.err;
     EXPECT_LT(t.seconds, kSecondsAtMost);
     const std::string said = expand(c.said, scratch.path());
     EXPECT_NE((t.result.err + t.result.out).find(said), std::string::npos)
         << "wanted: " << said << "\nout: " << t.result.out << "\nerr: " << t.result.err;
-    if (c.status != 0 && c.status != 1) {
+    if (c.report) {
+        EXPECT_EQ(t.result.err, "");
+        // One result line, the report's last.
+        EXPECT_EQ(t.result.out.find("\nresult: "), t.result.out.rfind("\nresult: ")) << t.result.out;
+    } else if (c.status != 0 && c.status != 1) {
         EXPECT_EQ(std::count(t.result.err.begin(), t.result.err.end(), '\n'), 1) << t.result.err;
     }
 
@@ -281,20 +365,71 @@ TEST_P(ToolSignal, EndsTheSessionAndRemovesItsTemporaryRoot)
     ASSERT_EQ(::kill(pid, c.signal), 0);
     int raw = 0;
     ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == c.signal) << raw;
+    // The address sanitizer takes a SIGSEGV for its own report, and exits.
+    if (kSanitized && c.signal == SIGSEGV)
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) != 0) << raw;
+    else
+        EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == c.signal) << raw;
     EXPECT_TRUE(fs::is_empty(scratch.path() / "tmp"));
     EXPECT_EQ(treeOf(scratch.path()), before);
 }
 
 const SignalCase kSignals[] = {
-    {"script_sigint", "", SIGINT},
-    {"script_sigterm", "", SIGTERM},
-    {"plot_sigint", "plot", SIGINT},
-    {"plot_sigterm", "plot", SIGTERM},
+    {"script_sigint", "", SIGINT},     {"script_sigterm", "", SIGTERM},   {"plot_sigint", "plot", SIGINT},
+    {"plot_sigterm", "plot", SIGTERM}, {"script_sigquit", "", SIGQUIT},   {"script_sigusr1", "", SIGUSR1},
+    {"script_sigalrm", "", SIGALRM},   {"plot_sigxcpu", "plot", SIGXCPU}, {"script_sigabrt", "", SIGABRT},
+    {"script_sigsegv", "", SIGSEGV},
 };
 
 INSTANTIATE_TEST_SUITE_P(Signals, ToolSignal, ::testing::ValuesIn(kSignals),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Its standard output closed early (zelvane-sim ... | head -c 1): a write
+// that fails, status 73, and its temporary root gone.
+TEST(ToolOutput, ClosedEarlyIsAWriteErrorAndLeavesNoRoot)
+{
+    Scratch scratch;
+    std::string script;
+    for (int i = 0; i < 3000; ++i)
+        script += "run 1\nshow\n";
+    Scratch::write(scratch.path() / "s.zsim", script);
+    const std::map<std::string, std::string> before = treeOf(scratch.path());
+    const fs::path status = scratch.path().parent_path() / (scratch.path().filename().string() + ".status");
+    const ProgramResult r =
+        runProgram("( { TMPDIR=" + quoted((scratch.path() / "tmp").string()) + " " + kSim + " --plugin " +
+                   kPlugin + " " + quoted((scratch.path() / "s.zsim").string()) + "; echo $? >" +
+                   quoted(status.string()) + "; } | head -c 1 )");
+    EXPECT_EQ(readFile(status), "73\n") << r.err;
+    fs::remove(status);
+    EXPECT_NE(r.err.find("cannot write standard output"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(scratch.path() / "tmp"));
+    EXPECT_EQ(treeOf(scratch.path()), before);
+}
+
+// A root of the tools' own whose process is gone (a SIGKILL's, say) is
+// removed by the next run; one of a process still running is not, nor a
+// folder of any other name.
+TEST(ToolRoots, ThoseOfProcessesGoneAreRemovedAtStart)
+{
+    Scratch scratch;
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const fs::path tmp = scratch.path() / "tmp";
+    const fs::path stale = tmp / ("zelvane-sim-" + std::to_string(gone) + "-0");
+    const fs::path live = tmp / ("zelvane-sim-" + std::to_string(processId()) + "-3");
+    const fs::path other = tmp / ("zelvane-sim-" + std::to_string(gone) + "-x");
+    for (const fs::path& p : {stale / "Resources", live, other})
+        fs::create_directories(p);
+    Scratch::write(stale / "Log.txt", "left\n");
+    const Timed t = runTool("--version", scratch.path(), "");
+    EXPECT_EQ(t.result.status, 0) << t.result.err;
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_TRUE(fs::exists(other));
+}
 #endif
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "MachOFiles.h"
 #include "RunProgram.h"
 #include "sim/Host.h"
 #include "sim/MachOLoader.h"
@@ -86,6 +87,35 @@ std::size_t dyldInfo(const Bytes& file, const Slice& s)
     return 0;
 }
 
+// The offset in the file of this slice's segment command `name`.
+std::size_t segmentCommand(const Bytes& file, const Slice& s, const std::string& name)
+{
+    std::size_t at = firstCommand(file, s);
+    for (std::uint32_t i = 0; i < le32(file, s.offset + 16); ++i) {
+        const std::uint32_t cmd = le32(file, at);
+        if ((cmd == 0x1 || cmd == 0x19) &&
+            file.compare(at + 8, name.size() + 1, name.c_str(), name.size() + 1) == 0)
+            return at;
+        at += le32(file, at + 4);
+    }
+    return 0;
+}
+
+// The offset in the file of section `name`'s header, in segment `segment`.
+std::size_t sectionHeader(const Bytes& file, const Slice& s, const std::string& segment,
+                          const std::string& name)
+{
+    const std::size_t seg = segmentCommand(file, s, segment);
+    const bool is64 = le32(file, seg) == 0x19;
+    const std::uint32_t count = le32(file, seg + (is64 ? 64 : 48));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t sect = seg + (is64 ? 72 : 56) + i * (is64 ? 80 : 68);
+        if (file.compare(sect, name.size() + 1, name.c_str(), name.size() + 1) == 0)
+            return sect;
+    }
+    return 0;
+}
+
 void replaceAll(Bytes& b, const Bytes& from, const Bytes& to)
 {
     for (std::size_t at = b.find(from); at != Bytes::npos; at = b.find(from, at + to.size()))
@@ -132,6 +162,25 @@ const Spoilt kSpoilt[] = {
     {"chained_fixups_that_are_opcodes", [](Bytes& b) { putLe32(b, dyldInfo(b, hostSlice(b)), 0x80000034u); },
      "chained fixups: "},
     {"cut_short", [](Bytes& b) { b.resize(hostSlice(b).offset + 3000); }, "past the end of the file"},
+    // __DATA's initial protection none: its fixups could never be read.
+    {"data_not_readable",
+     [](Bytes& b) {
+         const Slice s = hostSlice(b);
+         const std::size_t seg = segmentCommand(b, s, "__DATA");
+         putLe32(b, seg + (le32(b, seg) == 0x19 ? 60 : 44), 0);
+     },
+     "in segment __DATA, which is not readable"},
+    // Zero-filled, as 32-bit initializer offsets: every one the header.
+    {"bss_as_initializer_offsets",
+     [](Bytes& b) {
+         const Slice s = hostSlice(b);
+         const bool is64 = le32(b, s.offset) == 0xFEEDFACFu;
+         const std::size_t sect = sectionHeader(b, s, "__DATA", "__bss");
+         const std::size_t flags = sect + (is64 ? 64 : 56);
+         putLe32(b, flags, (le32(b, flags) & ~0xFFu) | 0x16u);
+         putLe32(b, sect + (is64 ? 40 : 36), 8);  // two offsets: whole words
+     },
+     "initializer 0 at 0x0 lies outside the image's code"},
 };
 
 class SpoiltPlugin : public ::testing::TestWithParam<Spoilt> {};
@@ -160,6 +209,89 @@ TEST_P(SpoiltPlugin, IsRefusedInOneLineNamingTheFault)
 
 INSTANTIATE_TEST_SUITE_P(MachO, SpoiltPlugin, ::testing::ValuesIn(kSpoilt),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- files made to take what a loader without bounds cannot give ---------
+
+constexpr bool kIs64 = sizeof(void*) == 8;
+
+struct Made {
+    const char* name;
+    Bytes (*make)();
+    const char* reason;
+};
+
+const Made kMade[] = {
+    {"rebases_without_end", [] { return machofiles::rebasesWithoutEnd(zsim::machOHostCpu(), kIs64); },
+     "rebases: more fixups than the image has words"},
+    {"segments_spread_far", [] { return machofiles::segmentsSpreadFar(zsim::machOHostCpu(), kIs64); },
+     "segments spread over more than 256 MiB"},
+    // Names of 200,000 bytes each, 10,000 of them: read whole, 2 GB.
+    {"export_trie_of_long_names",
+     [] { return machofiles::trieWithLongNames(zsim::machOHostCpu(), kIs64, 200000, 10000); },
+     "no entry point XPluginStart"},
+    // A million nodes deep: read prefix by prefix, time in its square.
+    {"export_trie_one_chain", [] { return machofiles::trieAsOneChain(zsim::machOHostCpu(), kIs64, 1000000); },
+     "no entry point XPluginStart"},
+    {"initializers_into_the_header",
+     [] { return machofiles::initializersIntoTheHeader(zsim::machOHostCpu(), kIs64); },
+     "initializer 0 at 0x0 lies outside the image's code"},
+    {"initializers_into_data", [] { return machofiles::initializersIntoData(zsim::machOHostCpu(), kIs64); },
+     "initializer 0 at 0x1100 lies outside the image's code"},
+    {"entry_point_in_data", [] { return machofiles::entryPointInData(zsim::machOHostCpu(), kIs64); },
+     "entry point _XPluginStart at 0x1000 lies outside the image's code"},
+    // Loaded; then it has no entry points.
+    {"a_segment_that_maps_nothing",
+     [] { return machofiles::segmentThatMapsNothing(zsim::machOHostCpu(), kIs64); },
+     "no entry point XPluginStart"},
+#if defined(__LP64__)
+    {"chains_over_each_other", [] { return machofiles::chainsOverEachOther(zsim::machOHostCpu()); },
+     "chained fixups: the chain of page 1 of segment __DATA starts inside the chain before it"},
+#endif
+};
+
+class MadePlugin : public ::testing::TestWithParam<Made> {};
+
+// zelvane-sim reads the file with its memory held to 1 GiB, less than
+// half what any of these files takes a reader without bounds.
+TEST_P(MadePlugin, IsRefusedInOneLineWithinBoundedMemory)
+{
+    const fs::path path = fs::temp_directory_path() /
+                          ("zlv-made-" + std::to_string(processId()) + "-" + GetParam().name + ".xpl");
+    std::ofstream(path, std::ios::binary) << GetParam().make();
+
+    const ProgramResult r =
+        runProgram("ulimit -v 1048576 && " + quoted(ZLV_SIM_PATH) + " --plugin " + quoted(path.string()));
+    EXPECT_EQ(r.status, 4) << r.err;
+    EXPECT_NE(r.err.find("cannot load plug-in"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(GetParam().reason), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+
+    zsim::Host host;
+    std::string error;
+    EXPECT_EQ(host.load(path.string(), error), XPLM_NO_PLUGIN_ID);
+    EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
+    fs::remove(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(MachO, MadePlugin, ::testing::ValuesIn(kMade),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MachOImage, NumbersASegmentThatMapsNothing)
+{
+    const fs::path path =
+        fs::temp_directory_path() / ("zlv-" + std::to_string(processId()) + "-empty-seg.xpl");
+    std::ofstream(path, std::ios::binary) << machofiles::segmentThatMapsNothing(zsim::machOHostCpu(), kIs64);
+    std::string error;
+    std::unique_ptr<zsim::MachOImage> image = zsim::MachOImage::load(path.string(), error);
+    fs::remove(path);
+    ASSERT_TRUE(image) << error;
+    const auto* code = static_cast<const unsigned char*>(image->symbol("marker"));
+    ASSERT_NE(code, nullptr);
+    const unsigned char* base = code - machofiles::kText;
+    std::uintptr_t slot = 0;
+    std::memcpy(&slot, base + 0x1000, sizeof slot);
+    EXPECT_EQ(slot, reinterpret_cast<std::uintptr_t>(base) + 0x123);
+}
 
 TEST(MachOImage, UnloadedLeavesNoMappingBehind)
 {

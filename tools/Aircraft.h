@@ -34,6 +34,7 @@ struct NameReference {
     std::string form;            // the line's first word: "ANIM_rotate", "ATTR_manip_toggle"
     std::vector<double> values;  // keyed values; a show or hide range's two ends
     std::optional<double> loop;  // ANIM_keyframe_loop's value in a keyframe block
+    long alike = 0;              // later lines of the file just like this one, not kept
 };
 
 struct UnreadFile {

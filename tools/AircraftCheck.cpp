@@ -62,6 +62,10 @@ ExitStatus checkAircraft(const std::string& plugin, const std::string& folder,
                                                     : "no aircraft folder " + folder);
         return kExitNoFile;
     }
+    if (fs::directory_iterator(fs::u8path(folder), ec); ec) {
+        error = "aircraft folder " + folder + " cannot be read";
+        return kExitNoFile;
+    }
     PluginNames names;
     if (const ExitStatus asked = pluginNames(plugin, names, error); asked != kExitOk)
         return asked;
@@ -89,6 +93,11 @@ ExitStatus checkAircraft(const std::string& plugin, const std::string& folder,
     if (const ExitStatus ran = checkSetupFile(plugin, setup, report, error); ran != kExitOk)
         return ran;
     report.aircraft = judgeAircraft(std::move(scan), names, report.parts, choice, setup, ignored);
+    // A folder or an object of the aircraft that cannot be read leaves the
+    // check unfinished, whatever the rest holds: an error.
+    for (AircraftFinding& f : report.aircraft->findings)
+        if (f.kind == "unreadable")
+            f.error = true;
 
     // Two copies are two plug-ins with one signature: the simulator loads
     // its global plug-ins first and refuses the aircraft's (our reading of

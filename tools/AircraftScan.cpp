@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string_view>
 
 #include "setup/ZLV_SetupSource.h"
@@ -24,6 +25,14 @@ namespace {
 // and the rest of it skipped.
 constexpr std::size_t kLongestLine = 4096;
 constexpr std::size_t kChunk = 64 * 1024;
+// Lines alike (the same name, form and values) kept from one file, with
+// their line numbers; the rest are only counted, on the last one kept (the
+// report shows 20 of a kind in a file in any case).
+constexpr long kAlikeKept = 1000;
+// The names kept from one file, and the keys of a keyframe block: no real
+// object comes near either; a file past them is read no further.
+constexpr std::size_t kNamesKept = 10000;
+constexpr std::size_t kKeysKept = 4096;
 
 std::string lowered(std::string s)
 {
@@ -33,10 +42,15 @@ std::string lowered(std::string s)
 }
 
 // A file's lines, through one buffer, each cut at kLongestLine and without
-// its line end (LF, CR LF or a lone CR at the end of the file's line).
+// its line end (LF, CR LF or a lone CR at the end of the file's line). No
+// more is read than the file's size when it was opened, so a file that
+// grows while read still ends; a file of size 0 (as /proc's are) is read
+// once, for a byte, so that one that cannot be read says so.
 class LineStream {
 public:
-    LineStream(ZLV_FileHandle file, std::uintmax_t& bytes) : file_(file), bytes_(bytes), buffer_(kChunk) {}
+    LineStream(ZLV_FileHandle file, std::uintmax_t size, std::uintmax_t& bytes)
+        : file_(file), bytes_(bytes), buffer_(kChunk), left_(size), probe_(size == 0)
+    {}
 
     // False at the end of the file, or when a read fails (then failed()).
     bool next(std::string& line)
@@ -66,14 +80,17 @@ public:
 private:
     bool fill()
     {
-        if (done_)
+        if (done_ || (left_ == 0 && !probe_))
             return false;
-        const int got = ZLV_ReadFile(file_, buffer_.data(), static_cast<int>(buffer_.size()));
-        if (got <= 0) {
+        const std::size_t want =
+            probe_ ? 1 : static_cast<std::size_t>(std::min<std::uintmax_t>(left_, kChunk));
+        const int got = ZLV_ReadFile(file_, buffer_.data(), static_cast<int>(want));
+        if (got <= 0 || probe_) {
             failed_ = got < 0;
             done_ = true;
             return false;
         }
+        left_ -= std::uintmax_t(got);
         bytes_ += std::uintmax_t(got);
         at_ = 0;
         end_ = std::size_t(got);
@@ -84,12 +101,21 @@ private:
     std::uintmax_t& bytes_;
     std::vector<char> buffer_;
     std::size_t at_ = 0, end_ = 0;
+    std::uintmax_t left_;
+    bool probe_;
     bool done_ = false, failed_ = false;
 };
 
 class OpenFile {
 public:
-    explicit OpenFile(const fs::path& path) : file_(ZLV_OpenRegularFile(path.u8string().c_str())) {}
+    explicit OpenFile(const fs::path& path) : file_(ZLV_OpenRegularFile(path.u8string().c_str()))
+    {
+        std::error_code ec;
+        if (file_ != ZLV_NoFile)
+            size_ = fs::file_size(path, ec);
+        if (ec)
+            size_ = 0;
+    }
     ~OpenFile()
     {
         if (file_ != ZLV_NoFile)
@@ -98,9 +124,11 @@ public:
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
     ZLV_FileHandle handle() const { return file_; }
+    std::uintmax_t size() const { return size_; }
 
 private:
     ZLV_FileHandle file_;
+    std::uintmax_t size_ = 0;
 };
 
 // Why a file could not be opened, as the setup file's copy says it.
@@ -112,7 +140,7 @@ std::string whyNotOpened(const fs::path& path)
         return "cannot be read (a link to nothing?)";
     if (!fs::is_regular_file(status))
         return "is not a regular file (a FIFO or a device, say): not read";
-    return "cannot be opened";
+    return "cannot be read";
 }
 
 std::vector<std::string_view> words(std::string_view line)
@@ -264,14 +292,19 @@ public:
             scan_.unread.push_back({name, whyNotOpened(path), true});
             return;
         }
-        LineStream lines(file.handle(), scan_.bytes);
+        LineStream lines(file.handle(), file.size(), scan_.bytes);
         std::string line;
         long number = 0;
+        alike_.clear();
+        full_ = false;
         // X-Plane reads an object only after "I" or "A", "800", "OBJ".
         const char* const header[] = {nullptr, "800", "OBJ"};
         for (const char* expected : header) {
             if (!lines.next(line)) {
-                unread(name, lines.failed(), "ends before the OBJ8 header (I or A, 800, OBJ): not read");
+                if (lines.failed())
+                    unread(name, true, "cannot be read");
+                else
+                    unread(name, false, "ends before the OBJ8 header (I or A, 800, OBJ): not read");
                 return;
             }
             ++number;
@@ -296,12 +329,18 @@ public:
                 return;
             }
             objectLine(name, number, line, block);
+            if (full_) {
+                unread(name, false,
+                       "names the plug-in's datarefs and commands more than " + std::to_string(kNamesKept) +
+                           " times: read up to line " + std::to_string(number));
+                return;
+            }
             if ((number & 0xfff) == 0)
                 progress_.tick(index, count, scan_.bytes);
         }
         if (lines.failed())
             unread(name, true, "cannot be read past line " + std::to_string(number));
-        block.close(scan_);
+        close(block);
     }
 
     void readAcf(const fs::path& path, const std::string& name, std::size_t index, std::size_t count)
@@ -312,10 +351,12 @@ public:
             return;
         }
         scan_.acfFiles.push_back(name);
-        LineStream lines(file.handle(), scan_.bytes);
+        LineStream lines(file.handle(), file.size(), scan_.bytes);
         std::string line, low;
         long number = 0;
-        while (lines.next(line)) {
+        alike_.clear();
+        full_ = false;
+        while (lines.next(line) && !full_) {
             ++number;
             low.assign(line);
             for (char& c : low)
@@ -333,13 +374,17 @@ public:
                 r.name = line.substr(at, end - at);
                 r.use = NameUse::AcfText;
                 r.form = ".acf";
-                scan_.references.push_back(std::move(r));
+                keep(std::move(r));
             }
             if ((number & 0xfff) == 0)
                 progress_.tick(index, count, scan_.bytes);
         }
         if (lines.failed())
             unread(name, true, "cannot be read past line " + std::to_string(number));
+        else if (full_)
+            unread(name, false,
+                   "names the plug-in's datarefs and commands more than " + std::to_string(kNamesKept) +
+                       " times: read up to line " + std::to_string(number));
     }
 
     Progress& progress() { return progress_; }
@@ -349,13 +394,36 @@ private:
     struct Block {
         bool open = false;
         NameReference ref;
-        void close(AircraftScan& scan)
-        {
-            if (open)
-                scan.references.push_back(std::move(ref));
-            open = false;
-        }
     };
+    void close(Block& block)
+    {
+        if (block.open)
+            keep(std::move(block.ref));
+        block.open = false;
+    }
+
+    // A name kept, unless kAlikeKept lines alike are kept already: then it
+    // is counted on the last of them.
+    void keep(NameReference r)
+    {
+        std::string key = r.name + '\0' + r.form + '\0' + std::to_string(static_cast<int>(r.use));
+        for (double v : r.values)
+            key += '\0' + std::to_string(v);
+        key += r.loop ? '\0' + std::to_string(*r.loop) : std::string();
+        auto [it, made] = alike_.try_emplace(std::move(key), Alike{});
+        if (it->second.kept == kAlikeKept) {
+            ++scan_.references[it->second.last].alike;
+            return;
+        }
+        if (made && alike_.size() > kNamesKept) {
+            alike_.erase(it);
+            full_ = true;
+            return;
+        }
+        ++it->second.kept;
+        it->second.last = scan_.references.size();
+        scan_.references.push_back(std::move(r));
+    }
 
     static std::size_t withIndex(const std::string& line, std::size_t end)
     {
@@ -400,7 +468,7 @@ private:
             return;
         }
         if (head == "ANIM_rotate_key" || head == "ANIM_trans_key") {
-            if (block.open && w.size() >= 2)
+            if (block.open && w.size() >= 2 && block.ref.values.size() < kKeysKept)
                 if (const std::optional<double> v = numberIn(w[1]))
                     block.ref.values.push_back(*v);
             return;
@@ -411,7 +479,7 @@ private:
             return;
         }
         if (head == "ANIM_rotate_end" || head == "ANIM_trans_end") {
-            block.close(scan_);
+            close(block);
             return;
         }
         for (const AnimForm& f : kAnimForms) {
@@ -419,7 +487,7 @@ private:
                 continue;
             // A block left open is closed by the next; its keys end there.
             if (f.values == 0)
-                block.close(scan_);
+                close(block);
             if (w.size() < f.count + 1 || !underPrefix(w[f.dataref], prefix_))
                 return;
             std::vector<double> values;
@@ -458,10 +526,18 @@ private:
     void add(const std::string& file, long line, std::string_view name, NameUse use, std::string_view form,
              std::vector<double> values)
     {
-        scan_.references.push_back(reference(file, line, name, use, form, std::move(values)));
+        keep(reference(file, line, name, use, form, std::move(values)));
     }
 
+    struct Alike {
+        long kept = 0;
+        std::size_t last = 0;  // in scan_.references
+    };
+
     AircraftScan& scan_;
+    std::map<std::string, Alike> alike_;  // of the file in hand
+    bool full_ = false;                   // it names more than kNamesKept
+
     std::string prefix_, lowPrefix_;
     Progress progress_;
 };
@@ -478,7 +554,7 @@ void listFiles(const fs::path& folder, const fs::path& top, std::vector<fs::path
     std::error_code ec;
     fs::directory_iterator it(folder, ec), end;
     if (ec) {
-        scan.unread.push_back({relativeName(folder, top) + "/", "is a folder that cannot be listed", true});
+        scan.unread.push_back({relativeName(folder, top) + "/", "is a folder that cannot be read", true});
         return;
     }
     std::vector<fs::path> folders;
@@ -493,7 +569,7 @@ void listFiles(const fs::path& folder, const fs::path& top, std::vector<fs::path
     }
     if (ec)
         scan.unread.push_back(
-            {relativeName(folder, top) + "/", "is a folder that cannot be listed to its end", true});
+            {relativeName(folder, top) + "/", "is a folder that cannot be read to its end", true});
     for (const fs::path& f : folders)
         listFiles(f, top, files, scan);
 }

@@ -6,6 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 #include "tools/KeyNames.h"
 #include "tools/CommandLine.h"
@@ -299,6 +304,38 @@ std::string legendSvg(const Layout& L, const std::vector<PartTrace>& parts)
     return s;
 }
 
+// The file of `root` that `output` is, found by device and inode, when
+// `output` exists as a file of more than one name; a walk of the root, so
+// only then. Links in the root are not followed.
+std::optional<fs::path> fileOfRoot(const fs::path& output, const fs::path& root)
+{
+#if !defined(_WIN32)
+    struct stat out;
+    if (::stat(output.c_str(), &out) != 0 || !S_ISREG(out.st_mode) || out.st_nlink < 2)
+        return std::nullopt;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        struct stat st;
+        if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == out.st_dev &&
+            st.st_ino == out.st_ino)
+            return it->path();
+    }
+#else
+    // fs::equivalent compares the file's volume and index on Windows.
+    std::error_code ec;
+    if (!fs::is_regular_file(output, ec))
+        return std::nullopt;
+    for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        std::error_code e;
+        if (it->is_regular_file(e) && fs::equivalent(output, it->path(), e))
+            return it->path();
+    }
+#endif
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string plotSvg(const Recorder& recording, const std::string& title, double framePeriod)
@@ -378,6 +415,13 @@ int plotMain(int argc, char** argv)
         if (!root.empty() && mismatch.first == root.end()) {
             usageError(std::cerr, "zelvane-sim plot",
                        "--svg " + svg + " lies in the root given, which the tools only read");
+            return kExitUsage;
+        }
+        // A hard link elsewhere to a file of the root is that file too.
+        if (const std::optional<fs::path> same = fileOfRoot(svgPath, root)) {
+            usageError(std::cerr, "zelvane-sim plot",
+                       "--svg " + svg + " is " + same->u8string() +
+                           " of the root given under another name, which the tools only read");
             return kExitUsage;
         }
     }

@@ -48,14 +48,32 @@ bool refreshSetup(Host& host, const SessionOptions& options, std::string& error)
     return true;
 }
 
-std::unique_ptr<Host> openHost(const HostOptions& options, std::string& error)
+// The plug-in holds its setup file's path in 512 bytes, its NUL among
+// them (ZLV_SETUP_PATH_SIZE), and reads no file whose path is longer.
+constexpr std::size_t kPluginPathSize = 512;
+
+// A host with a root of the tools' own, in the temporary folder. Null, with
+// the reason and the status, when it cannot be made (kExitCannotWrite), or
+// when its root is too long for the plug-in to find its setup file in
+// (kExitNoFile): that would be blamed on the user's file.
+std::unique_ptr<Host> openHost(const HostOptions& options, std::string& error, int& status)
 {
+    std::unique_ptr<Host> host;
     try {
-        return std::make_unique<Host>(options);
+        host = std::make_unique<Host>(options);
     } catch (const fs::filesystem_error& e) {
         error = "cannot make the root folder " + e.path1().u8string() + ": " + e.code().message();
+        status = kExitCannotWrite;
         return nullptr;
     }
+    if (options.root.empty() && setupFilePath(host->root()).size() >= kPluginPathSize) {
+        error = "TMPDIR is too long for the plug-in: in the temporary root " + host->rootPath().u8string() +
+                " its setup file's path would be longer than the " + std::to_string(kPluginPathSize - 1) +
+                " bytes it holds; set TMPDIR to a shorter folder";
+        status = kExitNoFile;
+        return nullptr;
+    }
+    return host;
 }
 
 std::optional<LoadedPlugin> loadPlugin(const SessionOptions& options, bool sample, const std::string& tool,
@@ -85,10 +103,9 @@ std::optional<LoadedPlugin> loadPlugin(const SessionOptions& options, bool sampl
     own.root.clear();
     own.recordCalls = false;
     LoadedPlugin loaded;
-    loaded.host = openHost(own, error);
+    loaded.host = openHost(own, error, status);
     if (!loaded.host) {
         err << tool << ": " << error << "\n";
-        status = kExitCannotWrite;
         return std::nullopt;
     }
     Host& host = *loaded.host;
@@ -192,9 +209,10 @@ ExitStatus runStarted(const std::string& plugin, const std::optional<std::string
     options.fps = fps;
     options.dataRefEditor = options.dataRefTool = false;
     options.recordCalls = false;
-    std::unique_ptr<Host> made = openHost(options, error);
+    int status = kExitOk;
+    std::unique_ptr<Host> made = openHost(options, error, status);
     if (!made)
-        return kExitCannotWrite;
+        return static_cast<ExitStatus>(status);
     Host& host = *made;
     if (setup && !installSetupText(host.root(), *setup, error))
         return kExitCannotWrite;

@@ -185,6 +185,7 @@ static int run(int argc, char** argv)
     // Whatever goes wrong ends in one line and a status that tells its kind.
     try {
         zsim::removeTemporaryRootsOnSignals();
+        zsim::removeStaleTemporaryRoots();
         int status = dispatch(argc, argv);
         // What could not be written is a failure, whatever went before it.
         std::cout.flush();

@@ -1,8 +1,10 @@
 // Arbitrary bytes as a Mac plug-in file, read by the host's Mach-O loader
 // for each CPU it loads a slice for: the headers, the load commands, the
 // fixup opcodes and the export trie. Sanitizers turn any read past the file
-// or undefined behaviour into a finding; a file the reader accepts must be
-// one whose every fixup and export lies inside its segments.
+// or undefined behaviour into a finding, and the memory limit it is run
+// with (scripts/fuzz-macho) a file that makes the reader take more than
+// the file bounds; a file the reader accepts must be one whose every fixup
+// lies inside its segments, no more of them than the image has words.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,9 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
             continue;
         }
-        for (const zsim::MachOFixup& f : plan.fixups)
-            if (!inside(plan, f.address))
+        std::uint64_t words = 0;
+        for (const zsim::MachOFixup& f : plan.fixups) {
+            if (!inside(plan, f.address) || !inside(plan, f.address + (f.count - 1) * f.stride))
                 std::abort();
+            words += f.count;
+        }
+        // No more fixups than the image has pointer-sized words.
+        if (words > (plan.high - plan.low) / (plan.is64 ? 8 : 4))
+            std::abort();
     }
     return 0;
 }
