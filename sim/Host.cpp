@@ -68,7 +68,7 @@ bool localeAvailable(const std::string& name)
 }
 
 Host::Host(HostOptions options)
-    : options_(std::move(options)), loops_(options_.fps),
+    : options_(std::move(options)), loops_(options_.fps, options_.frames, options_.frameSeed),
       features_(options_.nativePaths ? std::set<std::string>{kNativePathsFeature} : std::set<std::string>{})
 {
     if (!options_.locale.empty() && !localeAvailable(options_.locale))
@@ -296,7 +296,7 @@ void Host::runFrames(std::int64_t frames)
 {
     for (std::int64_t i = 0; i < frames; ++i) {
         const std::vector<std::size_t>& due = loops_.advance();
-        const float sinceLastLoop = static_cast<float>(loops_.framePeriod());
+        const float sinceLastLoop = static_cast<float>(loops_.lastFrameLength());
         for (std::size_t index : due) {
             FlightLoop& loop = loops_.at(index);
             if (loop.fn == nullptr || loop.dead)
@@ -315,7 +315,15 @@ void Host::runFrames(std::int64_t frames)
 
 void Host::runSeconds(double seconds)
 {
-    runFrames(static_cast<std::int64_t>(seconds * loops_.fps() + 0.5));
+    if (loops_.timing() == FrameTiming::Exact) {
+        runFrames(static_cast<std::int64_t>(seconds * loops_.fps() + 0.5));
+        return;
+    }
+    // Until at least that much time has passed, as a pilot waiting that
+    // long sees the frame that began once it had.
+    const double end = loops_.now() + seconds;
+    while (loops_.now() < end)
+        runFrames(1);
 }
 
 int Host::press(unsigned char key, XPLMKeyFlags flags)

@@ -32,6 +32,11 @@ extern const char* const kDataRefToolSignature;
 struct HostOptions {
     std::string root;  // UTF-8; empty: a fresh temporary folder, removed at the end
     int fps = 60;
+    // Frames as the simulator's, each a little longer or shorter than
+    // 1/fps, from this seed; or, for a transcript that wants round
+    // figures, every frame exactly 1/fps long.
+    FrameTiming frames = FrameTiming::Varying;
+    std::uint64_t frameSeed = kDefaultFrameSeed;
     bool dataRefEditor = true;
     bool dataRefTool = true;
     // The process's C locale while plug-in code runs ("de_DE.UTF-8",
@@ -117,6 +122,8 @@ public:
 
     // --- driving -----------------------------------------------------
     void runFrames(std::int64_t frames);
+    // Runs frames until at least `seconds` have passed (in exact frames,
+    // the nearest whole number of frames).
     void runSeconds(double seconds);
     // Calls every binding of exactly that key and flags; returns how many.
     int press(unsigned char key, XPLMKeyFlags flags);

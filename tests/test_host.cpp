@@ -49,10 +49,13 @@ protected:
     }
 
 public:
+    // Whole frames of a tenth of a second, so the rules read in round
+    // figures; FramesAsTheSimulators below shows the frames that vary.
     static zsim::HostOptions options()
     {
         zsim::HostOptions o;
         o.fps = 10;
+        o.frames = zsim::FrameTiming::Exact;
         o.dataRefEditor = o.dataRefTool = false;
         return o;
     }
@@ -97,6 +100,136 @@ const Timing kTimings[] = {
 
 INSTANTIATE_TEST_SUITE_P(Delays, FlightLoopTiming, ::testing::ValuesIn(kTimings),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The host's own frames, as the simulator's: each a little longer or
+// shorter than 1/fps, and a timer called at the first frame that begins at
+// or after its time, never before it, so always a little late.
+class FramesAsTheSimulators : public ::testing::Test {
+protected:
+    FramesAsTheSimulators() : host(options(zsim::kDefaultFrameSeed))
+    {
+        gHost = &host;
+        gCalls.clear();
+        host.loadLinked({}, "test");
+    }
+    static zsim::HostOptions options(std::uint64_t seed)
+    {
+        zsim::HostOptions o;
+        o.fps = 60;
+        o.frameSeed = seed;
+        o.dataRefEditor = o.dataRefTool = false;
+        return o;
+    }
+    // Runs that many frames; starts[f] is when frame f began, from frame 0.
+    void run(std::int64_t frames)
+    {
+        for (std::int64_t f = 0; f < frames; ++f) {
+            host.runFrames(1);
+            starts.push_back(host.now());
+        }
+    }
+    zsim::Host host;
+    std::vector<double> starts{0.0};
+};
+
+TEST_F(FramesAsTheSimulators, VaryAroundTheFrameRateWithinTheSpread)
+{
+    run(6000);
+    double shortest = 1.0, longest = 0.0;
+    for (std::size_t f = 1; f < starts.size(); ++f) {
+        shortest = std::min(shortest, starts[f] - starts[f - 1]);
+        longest = std::max(longest, starts[f] - starts[f - 1]);
+    }
+    EXPECT_GE(shortest, (1.0 - zsim::kFrameSpread) / 60.0);
+    EXPECT_LE(longest, (1.0 + zsim::kFrameSpread) / 60.0);
+    // Spread over most of the range, not one length repeated.
+    EXPECT_LT(shortest, (1.0 - 0.9 * zsim::kFrameSpread) / 60.0);
+    EXPECT_GT(longest, (1.0 + 0.9 * zsim::kFrameSpread) / 60.0);
+    // 6000 frames come to about 100 s.
+    EXPECT_NEAR(starts.back(), 100.0, 0.5);
+}
+
+TEST_F(FramesAsTheSimulators, TheSameSeedGivesTheSameFramesAndAnotherOthers)
+{
+    run(100);
+    const std::vector<double> mine = starts;
+    zsim::Host same(options(zsim::kDefaultFrameSeed)), other(options(zsim::kDefaultFrameSeed + 1));
+    std::vector<double> sameStarts{same.now()}, otherStarts{other.now()};
+    for (int f = 0; f < 100; ++f) {
+        same.runFrames(1);
+        other.runFrames(1);
+        sameStarts.push_back(same.now());
+        otherStarts.push_back(other.now());
+    }
+    EXPECT_EQ(sameStarts, mine);
+    EXPECT_NE(otherStarts, mine);
+}
+
+// 0.05 s at 60 frames a second is three frames on average, and so three
+// or four from call to call: the deadline falls within the third frame as
+// often as not.
+TEST_F(FramesAsTheSimulators, ATimerIsCalledAtTheFirstFrameBeginningAfterItsTimeNeverBefore)
+{
+    gNextDelay = 0.05f;
+    XPLMRegisterFlightLoopCallback(Record, 0.05f, nullptr);
+    run(3000);
+    ASSERT_GT(gCalls.size(), 700u);
+    std::int64_t lastFrame = 0, threes = 0, fours = 0;
+    for (const Call& c : gCalls) {
+        const double deadline = starts[std::size_t(lastFrame)] + double(0.05f);
+        EXPECT_GE(starts[std::size_t(c.frame)], deadline) << "frame " << c.frame;
+        EXPECT_LT(starts[std::size_t(c.frame - 1)], deadline) << "frame " << c.frame;
+        // The timing arguments are the time that passed.
+        EXPECT_NEAR(c.sinceLastCall, starts[std::size_t(c.frame)] - starts[std::size_t(lastFrame)], 1e-5);
+        EXPECT_NEAR(c.sinceLastLoop, starts[std::size_t(c.frame)] - starts[std::size_t(c.frame - 1)], 1e-5);
+        threes += c.frame - lastFrame == 3;
+        fours += c.frame - lastFrame == 4;
+        lastFrame = c.frame;
+    }
+    EXPECT_EQ(threes + fours, std::int64_t(gCalls.size()));
+    EXPECT_GT(threes, 100);
+    EXPECT_GT(fours, 100);
+}
+
+// A count of frames is a count of frames, whatever their lengths.
+TEST_F(FramesAsTheSimulators, ANegativeDelayStillCountsFrames)
+{
+    gNextDelay = -3.0f;
+    XPLMRegisterFlightLoopCallback(Record, -2.0f, nullptr);
+    host.runFrames(12);
+    std::vector<std::int64_t> frames;
+    for (const Call& c : gCalls)
+        frames.push_back(c.frame);
+    EXPECT_EQ(frames, (std::vector<std::int64_t>{2, 5, 8, 11}));
+}
+
+// Set from the loop's last call, the next call still comes no earlier.
+TEST_F(FramesAsTheSimulators, AnIntervalSetFromTheLastCallIsLateToo)
+{
+    gNextDelay = 0.0f;
+    XPLMRegisterFlightLoopCallback(Record, 0.1f, nullptr);
+    run(20);
+    ASSERT_EQ(gCalls.size(), 1u);
+    const std::int64_t first = gCalls[0].frame;
+    XPLMSetFlightLoopCallbackInterval(Record, 0.5f, 0, nullptr);
+    run(60);
+    ASSERT_EQ(gCalls.size(), 2u);
+    const double deadline = starts[std::size_t(first)] + double(0.5f);
+    EXPECT_GE(starts[std::size_t(gCalls[1].frame)], deadline);
+    EXPECT_LT(starts[std::size_t(gCalls[1].frame - 1)], deadline);
+}
+
+// Running for some seconds stops at the first frame that begins once they
+// have passed.
+TEST_F(FramesAsTheSimulators, RunningSecondsStopsAtTheFirstFrameAfterThem)
+{
+    host.runSeconds(2.0);
+    const double after = host.now();
+    EXPECT_GE(after, 2.0);
+    EXPECT_LT(after - host.loops().lastFrameLength(), 2.0);
+    host.runSeconds(0.0);
+    EXPECT_EQ(host.now(), after);
+}
 
 // A frame with nothing due runs no plug-in code, and the host says so; a
 // host told not to keep the record of calls keeps none.

@@ -15,10 +15,14 @@
 
 #include "SetupFolder.h"
 #include "RunProgram.h"
+#include "sim/FlightLoops.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The longest frame at the default 60 frames a second.
+constexpr double kLongestFrame = (1.0 + zsim::kFrameSpread) / 60.0;
 
 const std::string kSim = quoted(ZLV_SIM_PATH);
 const std::string kPlugin = quoted(ZLV_PLUGIN_PATH);
@@ -342,7 +346,9 @@ TEST_F(PlotRun, AScriptErrorStillLeavesThePictureOfWhatRan)
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.err.find("3: unknown command \"fly\""), std::string::npos) << r.err;
     const Figure f = readFigure(readFile(svgPath()));
-    EXPECT_NEAR(f.endTime, 0.5, 1e-6);
+    // At the first frame after half a second.
+    EXPECT_GE(f.endTime, 0.5);
+    EXPECT_LT(f.endTime, 0.5 + kLongestFrame);
     EXPECT_EQ(f.at("tamrock/doors/tailstairs_transit", 0.5), 30);
 }
 
@@ -432,10 +438,12 @@ TEST_F(PlotRun, AReloadIsMarkedWithItsName)
         if (command) {
             EXPECT_EQ(f.commands[0].command, "tamrock/doors/reload_setup");
             EXPECT_EQ(f.commands[0].handlers, 1);
-            EXPECT_NEAR(f.commands[0].time, 0.5, 1e-6);
+            EXPECT_GE(f.commands[0].time, 0.5);
+            EXPECT_LT(f.commands[0].time, 0.5 + kLongestFrame);
         } else {
             EXPECT_EQ(f.clicks[0].item, "Plugins/Zelvane/Reload Zelvane.ini");
-            EXPECT_NEAR(f.clicks[0].time, 0.5, 1e-6);
+            EXPECT_GE(f.clicks[0].time, 0.5);
+            EXPECT_LT(f.clicks[0].time, 0.5 + kLongestFrame);
         }
         // The stairs run on through the reload at a step a frame, as they
         // would without it (see AScriptErrorStillLeavesThePictureOfWhatRan),
@@ -465,14 +473,15 @@ TEST(PlotDemo, TheAuthorsDocumentPictureIsCurrent)
     EXPECT_EQ(f.at("tamrock/doors/tailstairs_transit", f.endTime), 0);
     EXPECT_EQ(f.at("tamrock/doors/engine_nacelle1_transit", f.endTime), 99);
     // The cargo bay door's command is marked, and the door's line is its
-    // own: it opens after the nacelle and takes the nacelle's three frames
-    // a step, 4.95 s from the frame after the command.
+    // own: it opens after the nacelle and its 0.04 s is three frames a step
+    // whatever the frames, about 4.95 s from the frame after the command
+    // (the frames' jitter over a run is a few hundredths of a second).
     ASSERT_EQ(f.commands.size(), 1u);
     EXPECT_EQ(f.commands[0].command, "tamrock/doors/cargo_bay_door_open");
     EXPECT_EQ(f.atRest.count("tamrock/doors/cargo_bay_door_transit"), 0u);
     EXPECT_EQ(f.at("tamrock/doors/cargo_bay_door_transit", f.commands[0].time), 0);
-    EXPECT_EQ(f.at("tamrock/doors/cargo_bay_door_transit", f.commands[0].time + 4.9), 98);
-    EXPECT_EQ(f.at("tamrock/doors/cargo_bay_door_transit", f.commands[0].time + 4.95), 99);
+    EXPECT_LT(f.at("tamrock/doors/cargo_bay_door_transit", f.commands[0].time + 4.85), 99);
+    EXPECT_EQ(f.at("tamrock/doors/cargo_bay_door_transit", f.commands[0].time + 5.05), 99);
     // The parts the demo leaves alone are listed, not drawn.
     EXPECT_EQ(f.restLabels.size(), 6u);
 }

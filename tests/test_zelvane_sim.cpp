@@ -154,6 +154,21 @@ namespace {
 
 // --setup installs the file where the plug-in reads it: the same session as
 // with the file laid into the root by hand.
+// The frames' seed picks the session: the default's transcript again with
+// --frame-seed 1, another with another seed, the same every time.
+TEST(Sim, TheFrameSeedPicksTheFrames)
+{
+    const fs::path dir = fs::path(ZLV_TEST_DATA) / "scripts";
+    const std::string run = kSim + " --plugin " + kPlugin + " --setup " + quoted((dir / "keys.ini").string()) +
+                            " " + quoted((dir / "keys.zsim").string());
+    const std::string stored = withVersion(readFile(dir / "keys.expected"));
+    EXPECT_EQ(runProgram(run + " --frame-seed 1").out, stored);
+    const ProgramResult other = runProgram(run + " --frame-seed 2");
+    EXPECT_EQ(other.status, 0) << other.err;
+    EXPECT_NE(other.out, stored);
+    EXPECT_EQ(runProgram(run + " --frame-seed 2").out, other.out);
+}
+
 TEST(Sim, SetupOptionInstallsTheFileFirst)
 {
     const fs::path dir = fs::path(ZLV_TEST_DATA) / "scripts";
@@ -261,6 +276,12 @@ const UsageCase kUsageCases[] = {
      "zelvane-sim: unknown option \"--frobnicate\" (zelvane-sim --help shows the usage)"},
     {"fps_not_a_whole_number", "--fps 3x",
      "zelvane-sim: --fps takes 1 to 10000, not \"3x\" (zelvane-sim --help shows the usage)"},
+    {"frame_seed_not_a_number", "--frame-seed -1",
+     "zelvane-sim: --frame-seed takes a number from 0 to 18446744073709551615, not \"-1\" (zelvane-sim --help "
+     "shows the usage)"},
+    {"frame_seed_too_large", "--frame-seed 18446744073709551616",
+     "zelvane-sim: --frame-seed takes a number from 0 to 18446744073709551615, not \"18446744073709551616\" "
+     "(zelvane-sim --help shows the usage)"},
     {"two_scripts", "a.zsim b.zsim",
      "zelvane-sim: one script at a time, not \"a.zsim\" and \"b.zsim\" (zelvane-sim --help shows the usage)"},
     {"check_unknown_option", "check x.ini --frobnicate",

@@ -13,8 +13,9 @@ namespace zsim {
 namespace {
 
 const char* const kLiveHelp =
-    "usage: zelvane-sim live [FILE] [--fps N] [--root DIR] [--no-dataref-editor]\n"
-    "                        [--no-dataref-tool] [--locale NAME] [--plugin PATH]\n"
+    "usage: zelvane-sim live [FILE] [--fps N] [--exact-frames] [--frame-seed N]\n"
+    "                        [--root DIR] [--no-dataref-editor] [--no-dataref-tool]\n"
+    "                        [--locale NAME] [--plugin PATH]\n"
     "Runs the plug-in in real time in this terminal, with FILE (or --setup FILE) as its\n"
     "Zelvane.ini (without one, the sample file, or with --root the setup DIR holds); when\n"
     "FILE changes on disk it is copied into place and reloaded.\n"

@@ -185,10 +185,11 @@ bool logWritten(Host& host, const std::string& tool, std::ostream& err)
 
 ExitStatus runStarted(const std::string& plugin, const std::optional<std::string>& setup,
                       const std::function<void(Host&, XPLMPluginID)>& look, std::vector<std::string>& faults,
-                      std::string& error, int fps)
+                      std::string& error, int fps, std::uint64_t frameSeed)
 {
     HostOptions options;
     options.fps = fps;
+    options.frameSeed = frameSeed;
     options.dataRefEditor = options.dataRefTool = false;
     options.recordCalls = false;
     std::unique_ptr<Host> made = openHost(options, error);
