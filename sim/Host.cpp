@@ -2,8 +2,10 @@
 
 #include "sim/PathForms.h"
 #include "sim/PluginHeap.h"
+#include "XPLMPlugin.h"
 
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
@@ -419,6 +421,31 @@ void Host::sendMessage(XPLMPluginID from, XPLMPluginID to, int message, void* pa
     }
     if (p->started)
         as(to, [&] { p->entry.receiveMessage(from, message, param); });
+}
+
+void Host::broadcast(int message, void* param)
+{
+    std::vector<XPLMPluginID> ids;
+    for (const PluginEntry* p : plugins_.all())
+        if (p->id != XPLM_PLUGIN_XPLANE && p->loaded)
+            ids.push_back(p->id);
+    // A plug-in a message handler unloads or loads is gone, or new, for
+    // the next message only.
+    for (XPLMPluginID id : ids)
+        sendMessage(XPLM_PLUGIN_XPLANE, id, message, param);
+}
+
+void Host::newFlight()
+{
+    // The parameter is the aircraft's index, carried in the pointer.
+    broadcast(XPLM_MSG_PLANE_LOADED, reinterpret_cast<void*>(std::intptr_t{XPLM_USER_AIRCRAFT}));
+    broadcast(XPLM_MSG_AIRPORT_LOADED, nullptr);
+}
+
+void Host::changeAircraft()
+{
+    broadcast(XPLM_MSG_PLANE_UNLOADED, reinterpret_cast<void*>(std::intptr_t{XPLM_USER_AIRCRAFT}));
+    newFlight();
 }
 
 // --- inspecting ----------------------------------------------------------

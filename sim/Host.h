@@ -141,6 +141,14 @@ public:
     bool click(const std::string& path, std::string& error);
     std::optional<int> readInt(const std::string& name);
     void sendMessage(XPLMPluginID from, XPLMPluginID to, int message, void* param);
+    // The simulator's messages to every plug-in that receives messages, in
+    // id order: a new flight with the pilot's aircraft
+    // (XPLM_MSG_PLANE_LOADED 0, then XPLM_MSG_AIRPORT_LOADED), and a change
+    // of the pilot's aircraft (XPLM_MSG_PLANE_UNLOADED 0, then a new
+    // flight's). Plug-ins stay loaded and started through both, as global
+    // plug-ins do.
+    void newFlight();
+    void changeAircraft();
 
     // A tool watching the session: told after every frame, after a plug-in
     // has started, after every key press with the number of bindings it
@@ -216,6 +224,7 @@ private:
     template <typename F>
     auto as(XPLMPluginID id, F&& f);
     std::string ownerName(XPLMPluginID id) const;
+    void broadcast(int message, void* param);
     void fault(const std::string& what);
     void record(const std::string& call);
     std::string menuName(XPLMMenuID id) const;

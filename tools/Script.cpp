@@ -94,6 +94,8 @@ const ScriptCommand Script::Table::kCommands[] = {
     {"menus", "", 0, 0, false, &Script::menus, nullptr},
     {"log", "", 0, 0, false, &Script::log, nullptr},
     {"message", "NUMBER [SENDER]", 1, 2, false, &Script::message, nullptr},
+    {"flight", "", 0, 0, false, &Script::flight, nullptr},
+    {"aircraft", "", 0, 0, false, &Script::aircraft, nullptr},
     {"load", "STAND-IN", 1, 1, false, &Script::load, nullptr},
     {"received", "STAND-IN", 1, 1, false, &Script::received, nullptr},
     {"stop", "", 0, 0, false, &Script::stop, nullptr},
@@ -331,6 +333,21 @@ bool Script::message(const Words& w, const std::string&, std::string& error)
     }
     host_.sendMessage(static_cast<XPLMPluginID>(from), plugin_, static_cast<int>(number), nullptr);
     stamp() << "message " << number << " from " << from << "\n";
+    return true;
+}
+
+bool Script::flight(const Words&, const std::string&, std::string&)
+{
+    host_.newFlight();
+    stamp() << "flight: the simulator sent XPLM_MSG_PLANE_LOADED 0, XPLM_MSG_AIRPORT_LOADED\n";
+    return true;
+}
+
+bool Script::aircraft(const Words&, const std::string&, std::string&)
+{
+    host_.changeAircraft();
+    stamp() << "aircraft: the simulator sent XPLM_MSG_PLANE_UNLOADED 0, XPLM_MSG_PLANE_LOADED 0, "
+               "XPLM_MSG_AIRPORT_LOADED\n";
     return true;
 }
 

@@ -50,6 +50,8 @@ private:
     bool bindings(const Words& w, const std::string& rest, std::string& error);
     bool log(const Words& w, const std::string& rest, std::string& error);
     bool message(const Words& w, const std::string& rest, std::string& error);
+    bool flight(const Words& w, const std::string& rest, std::string& error);
+    bool aircraft(const Words& w, const std::string& rest, std::string& error);
     bool load(const Words& w, const std::string& rest, std::string& error);
     bool received(const Words& w, const std::string& rest, std::string& error);
     bool stop(const Words& w, const std::string& rest, std::string& error);
