@@ -220,8 +220,8 @@ int Host::start(XPLMPluginID id)
     p->signature.assign(signature, strnlen(signature, sizeof signature));
     p->description.assign(description, strnlen(description, sizeof description));
     p->started = true;
-    as(id, [&] { return p->entry.enable(); });
-    p->enabled = true;
+    // A plug-in that failed to start is never enabled; one may refuse to be.
+    p->enabled = result == 1 && as(id, [&] { return p->entry.enable(); }) == 1;
     if (watcher_.started)
         watcher_.started();
     return result;
@@ -237,6 +237,27 @@ void Host::stop(XPLMPluginID id)
     p->enabled = false;
     as(id, [&] { p->entry.stop(); });
     p->started = false;
+}
+
+bool Host::disable(XPLMPluginID id)
+{
+    PluginEntry* p = plugins_.find(id);
+    if (p == nullptr || !p->started || p->kind == PluginEntry::Kind::StandIn)
+        return false;
+    if (p->enabled)
+        as(id, [&] { p->entry.disable(); });
+    p->enabled = false;
+    return false;
+}
+
+bool Host::enable(XPLMPluginID id)
+{
+    PluginEntry* p = plugins_.find(id);
+    if (p == nullptr || !p->started || p->kind == PluginEntry::Kind::StandIn)
+        return false;
+    if (!p->enabled)
+        p->enabled = as(id, [&] { return p->entry.enable(); }) == 1;
+    return p->enabled;
 }
 
 void Host::unload(XPLMPluginID id)
@@ -398,6 +419,9 @@ std::optional<int> Host::readInt(const std::string& name)
     const Dataref* d = datarefs_.find(name);
     if (d == nullptr || d->readInt == nullptr)
         return std::nullopt;
+    // A plug-in the pilot has disabled serves no reads: they read 0.
+    if (const PluginEntry* p = plugins_.find(d->owner); p != nullptr && p->started && !p->enabled)
+        return 0;
     XPLMGetDatai_f read = d->readInt;
     void* refcon = d->readRefcon;
     return as(d->owner, [&] { return read(refcon); });
@@ -419,7 +443,8 @@ void Host::sendMessage(XPLMPluginID from, XPLMPluginID to, int message, void* pa
         p->received.push_back(std::move(m));
         return;
     }
-    if (p->started)
+    // Only an enabled plug-in receives messages.
+    if (p->enabled)
         as(to, [&] { p->entry.receiveMessage(from, message, param); });
 }
 

@@ -106,10 +106,19 @@ public:
     // A plug-in linked into this program, driven through its entry points.
     XPLMPluginID loadLinked(const PluginEntryPoints& entry, const std::string& label);
     XPLMPluginID loadStandIn(const std::string& label, const std::string& signature);
-    // XPluginStart then XPluginEnable; returns XPluginStart's result.
+    // XPluginStart, then, when that returns 1, XPluginEnable: the plug-in
+    // is enabled when that returns 1 too, and else stays started but
+    // disabled. Returns XPluginStart's result.
     int start(XPLMPluginID id);
-    // XPluginDisable then XPluginStop.
+    // XPluginDisable when enabled, then XPluginStop.
     void stop(XPLMPluginID id);
+    // The pilot's plug-in manager: disables a started, enabled plug-in
+    // (XPluginDisable) or enables a started, disabled one (XPluginEnable,
+    // which may refuse with 0); it stays loaded and started. While it is
+    // disabled it is sent no messages and its datarefs read 0. Each returns
+    // whether the plug-in is enabled afterwards.
+    bool disable(XPLMPluginID id);
+    bool enable(XPLMPluginID id);
     // Stops it if started, then reports whatever it left registered.
     void unload(XPLMPluginID id);
     // Loads a plug-in library afresh from its file under the same id, as the

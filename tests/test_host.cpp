@@ -713,3 +713,111 @@ TEST(HfsPath, NamesPathsAsTheMacDoes)
 }
 
 }  // namespace
+
+namespace {
+
+// A linked plug-in whose start and enable answer as told, recording the
+// entry points called and the messages it receives.
+struct Answers {
+    int start = 1, enable = 1;
+    std::vector<std::string> calls;
+    std::vector<int> messages;
+};
+Answers gAnswers;
+
+int ReadSeven(void*) { return 7; }
+
+int AnswerStart(char* name, char* signature, char*)
+{
+    std::snprintf(name, 256, "answers");
+    std::snprintf(signature, 256, "zelvane.tests.answers");
+    gAnswers.calls.push_back("start");
+    XPLMRegisterDataAccessor("zelvane/tests/seven", xplmType_Int, 0, ReadSeven, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr);
+    return gAnswers.start;
+}
+void AnswerStop() { gAnswers.calls.push_back("stop"); }
+int AnswerEnable()
+{
+    gAnswers.calls.push_back("enable");
+    return gAnswers.enable;
+}
+void AnswerDisable() { gAnswers.calls.push_back("disable"); }
+void AnswerMessage(XPLMPluginID, int message, void*) { gAnswers.messages.push_back(message); }
+
+struct EnableCase {
+    const char* name;
+    int start, enable;
+    std::vector<std::string> calls;  // entry points called by start
+    bool enabled;
+    friend void PrintTo(const EnableCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PluginEnabling : public ::testing::TestWithParam<EnableCase> {};
+
+// XPluginStart's and XPluginEnable's results are honoured: a plug-in that
+// fails to start is never enabled, one that refuses to be stays disabled;
+// a disabled plug-in gets no messages and its datarefs read 0.
+TEST_P(PluginEnabling, TheEntryPointsResultsAreHonoured)
+{
+    const EnableCase& c = GetParam();
+    gAnswers = Answers{};
+    gAnswers.start = c.start;
+    gAnswers.enable = c.enable;
+    zsim::Host host(HostRules::options());
+    gHost = &host;
+    const XPLMPluginID id =
+        host.loadLinked({AnswerStart, AnswerStop, AnswerEnable, AnswerDisable, AnswerMessage}, "answers");
+    EXPECT_EQ(host.start(id), c.start);
+    EXPECT_EQ(gAnswers.calls, c.calls);
+    EXPECT_EQ(host.plugins().find(id)->enabled, c.enabled);
+    host.sendMessage(XPLM_PLUGIN_XPLANE, id, 101, nullptr);
+    EXPECT_EQ(gAnswers.messages.size(), c.enabled ? 1u : 0u);
+}
+
+const EnableCase kEnableCases[] = {
+    {"StartsAndEnables", 1, 1, {"start", "enable"}, true},
+    {"RefusesToEnable", 1, 0, {"start", "enable"}, false},
+    {"FailsToStart", 0, 1, {"start"}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, PluginEnabling, ::testing::ValuesIn(kEnableCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The pilot disables and enables a plug-in that stays loaded and started.
+TEST(PluginAdminRules, ADisabledPluginGetsNoMessagesAndItsDatarefsReadZero)
+{
+    gAnswers = Answers{};
+    zsim::Host host(HostRules::options());
+    gHost = &host;
+    const XPLMPluginID id =
+        host.loadLinked({AnswerStart, AnswerStop, AnswerEnable, AnswerDisable, AnswerMessage}, "answers");
+    ASSERT_EQ(host.start(id), 1);
+    EXPECT_EQ(host.readInt("zelvane/tests/seven"), 7);
+
+    EXPECT_FALSE(host.disable(id));
+    EXPECT_TRUE(host.plugins().find(id)->started);
+    EXPECT_EQ(host.readInt("zelvane/tests/seven"), 0);
+    host.newFlight();
+    EXPECT_TRUE(gAnswers.messages.empty());
+    // Disabled twice is disabled once.
+    host.disable(id);
+    EXPECT_EQ(gAnswers.calls, (std::vector<std::string>{"start", "enable", "disable"}));
+
+    EXPECT_TRUE(host.enable(id));
+    EXPECT_EQ(host.readInt("zelvane/tests/seven"), 7);
+    host.newFlight();
+    EXPECT_EQ(gAnswers.messages.size(), 2u);
+    // A refusal at a later enable leaves it disabled.
+    host.disable(id);
+    gAnswers.enable = 0;
+    EXPECT_FALSE(host.enable(id));
+    EXPECT_EQ(host.readInt("zelvane/tests/seven"), 0);
+    // Stopped from disabled: no second XPluginDisable.
+    host.stop(id);
+    EXPECT_EQ(gAnswers.calls,
+              (std::vector<std::string>{"start", "enable", "disable", "enable", "disable", "enable", "stop"}));
+}
+
+}  // namespace

@@ -121,6 +121,10 @@ const BadScript kBadScripts[] = {
     {"clickitem", "click Plugins/Zelvane/Reload\n", "1: no item \"Reload\" in menu \"Zelvane\""},
     {"clickmenu", "click Plugins/Zelvane\n", "1: item \"Zelvane\" opens a menu"},
     {"menus", "menus Plugins\n", "1: \"menus\" takes 0 arguments"},
+    {"disable_twice", "disable\ndisable\n", "2: the plug-in is already disabled"},
+    {"enable_enabled", "enable\n", "1: the plug-in is already enabled"},
+    {"disable_stopped", "stop\ndisable\n", "2: the plug-in is not started"},
+    {"flight_words", "flight KSEA\n", "1: \"flight\" takes 0 arguments"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, SimBadScript, ::testing::ValuesIn(kBadScripts),

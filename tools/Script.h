@@ -52,6 +52,8 @@ private:
     bool message(const Words& w, const std::string& rest, std::string& error);
     bool flight(const Words& w, const std::string& rest, std::string& error);
     bool aircraft(const Words& w, const std::string& rest, std::string& error);
+    bool disable(const Words& w, const std::string& rest, std::string& error);
+    bool enable(const Words& w, const std::string& rest, std::string& error);
     bool load(const Words& w, const std::string& rest, std::string& error);
     bool received(const Words& w, const std::string& rest, std::string& error);
     bool stop(const Words& w, const std::string& rest, std::string& error);
