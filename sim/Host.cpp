@@ -419,8 +419,9 @@ std::optional<int> Host::readInt(const std::string& name)
     const Dataref* d = datarefs_.find(name);
     if (d == nullptr || d->readInt == nullptr)
         return std::nullopt;
-    // A plug-in the pilot has disabled serves no reads: they read 0.
-    if (const PluginEntry* p = plugins_.find(d->owner); p != nullptr && p->started && !p->enabled)
+    // A plug-in the pilot has disabled serves no reads, and an int read of
+    // a dataref that is no int is not converted: they read 0.
+    if (ownerDisabled(*d) || (d->types & xplmType_Int) == 0)
         return 0;
     XPLMGetDatai_f read = d->readInt;
     void* refcon = d->readRefcon;
@@ -548,6 +549,54 @@ XPLMDataRef Host::registerDataAccessor(Dataref ref)
         log_.note("dataref " + ref.name + " registered by " + ownerName(ref.owner) +
                   " is already registered by " + ownerName(taken->owner));
     return datarefs_.add(std::move(ref));
+}
+
+bool Host::ownerDisabled(const Dataref& d) const
+{
+    const PluginEntry* p = plugins_.find(d.owner);
+    return p != nullptr && p->started && !p->enabled;
+}
+
+const Dataref* Host::served(XPLMDataRef handle) const
+{
+    const Dataref* d = datarefs_.byHandle(handle);
+    if (d == nullptr || !d->live || d->dead || ownerDisabled(*d))
+        return nullptr;
+    return d;
+}
+
+XPLMDataRef Host::findDataRef(const char* name)
+{
+    const Dataref* d = datarefs_.find(name);
+    if (d == nullptr || ownerDisabled(*d))
+        return nullptr;
+    return datarefs_.handleOf(d);
+}
+
+XPLMDataTypeID Host::dataRefTypes(XPLMDataRef handle) const
+{
+    const Dataref* d = served(handle);
+    return d != nullptr ? d->types : xplmType_Unknown;
+}
+
+int Host::getDatai(XPLMDataRef handle)
+{
+    const Dataref* d = served(handle);
+    if (d == nullptr || (d->types & xplmType_Int) == 0 || d->readInt == nullptr)
+        return 0;
+    XPLMGetDatai_f read = d->readInt;
+    void* refcon = d->readRefcon;
+    return as(d->owner, [&] { return read(refcon); });
+}
+
+float Host::getDataf(XPLMDataRef handle)
+{
+    const Dataref* d = served(handle);
+    if (d == nullptr || (d->types & xplmType_Float) == 0 || d->readFloat == nullptr)
+        return 0.0f;
+    XPLMGetDataf_f read = d->readFloat;
+    void* refcon = d->readRefcon;
+    return as(d->owner, [&] { return read(refcon); });
 }
 
 void Host::unregisterDataAccessor(XPLMDataRef handle)

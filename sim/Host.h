@@ -207,6 +207,12 @@ public:
                        char* outDescription);
     XPLMDataRef registerDataAccessor(Dataref ref);
     void unregisterDataAccessor(XPLMDataRef handle);
+    // Another plug-in's reads: no dataref of a disabled plug-in is found or
+    // read, and a read of a type the dataref lacks is 0, never converted.
+    XPLMDataRef findDataRef(const char* name);
+    XPLMDataTypeID dataRefTypes(XPLMDataRef handle) const;
+    int getDatai(XPLMDataRef handle);
+    float getDataf(XPLMDataRef handle);
     void registerFlightLoop(XPLMFlightLoop_f fn, float interval, void* refcon);
     void unregisterFlightLoop(XPLMFlightLoop_f fn, void* refcon);
     void setFlightLoopInterval(XPLMFlightLoop_f fn, float interval, int relativeToNow, void* refcon);
@@ -234,6 +240,9 @@ private:
     auto as(XPLMPluginID id, F&& f);
     std::string ownerName(XPLMPluginID id) const;
     void broadcast(int message, void* param);
+    // A live dataref whose plug-in serves reads now; null for none.
+    const Dataref* served(XPLMDataRef handle) const;
+    bool ownerDisabled(const Dataref& d) const;
     void fault(const std::string& what);
     void record(const std::string& call);
     std::string menuName(XPLMMenuID id) const;

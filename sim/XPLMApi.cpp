@@ -63,6 +63,34 @@ XPLM_API void XPLMUnregisterDataAccessor(XPLMDataRef inDataRef)
         h->unregisterDataAccessor(inDataRef);
 }
 
+XPLM_API XPLMDataRef XPLMFindDataRef(const char* inDataRefName)
+{
+    zsim::PluginHeap::HostCode serving;
+    Host* h = Host::current();
+    return h != nullptr && inDataRefName != nullptr ? h->findDataRef(inDataRefName) : nullptr;
+}
+
+XPLM_API XPLMDataTypeID XPLMGetDataRefTypes(XPLMDataRef inDataRef)
+{
+    zsim::PluginHeap::HostCode serving;
+    Host* h = Host::current();
+    return h != nullptr ? h->dataRefTypes(inDataRef) : xplmType_Unknown;
+}
+
+XPLM_API int XPLMGetDatai(XPLMDataRef inDataRef)
+{
+    zsim::PluginHeap::HostCode serving;
+    Host* h = Host::current();
+    return h != nullptr ? h->getDatai(inDataRef) : 0;
+}
+
+XPLM_API float XPLMGetDataf(XPLMDataRef inDataRef)
+{
+    zsim::PluginHeap::HostCode serving;
+    Host* h = Host::current();
+    return h != nullptr ? h->getDataf(inDataRef) : 0.0f;
+}
+
 XPLM_API void XPLMRegisterFlightLoopCallback(XPLMFlightLoop_f inFlightLoop, float inInterval, void* inRefcon)
 {
     zsim::PluginHeap::HostCode serving;

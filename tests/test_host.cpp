@@ -821,3 +821,50 @@ TEST(PluginAdminRules, ADisabledPluginGetsNoMessagesAndItsDatarefsReadZero)
 }
 
 }  // namespace
+
+namespace {
+
+int ReadFortyTwo(void*) { return 42; }
+float ReadHalf(void*) { return 0.5f; }
+
+struct TypedRead {
+    const char* name;
+    XPLMDataTypeID types;
+    bool intReader, floatReader;
+    int asInt;
+    float asFloat;
+    friend void PrintTo(const TypedRead& c, std::ostream* os) { *os << c.name; }
+};
+
+class DatarefTypes : public HostRules, public ::testing::WithParamInterface<TypedRead> {};
+
+// Each read goes to the accessor of its own type; a dataref without that
+// type reads 0, whatever accessors it has: nothing is converted.
+TEST_P(DatarefTypes, AReadOfATypeTheDatarefLacksIsZero)
+{
+    const TypedRead& c = GetParam();
+    XPLMRegisterDataAccessor("zelvane/tests/typed", c.types, 0, c.intReader ? ReadFortyTwo : nullptr, nullptr,
+                             c.floatReader ? ReadHalf : nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    const XPLMDataRef ref = XPLMFindDataRef("zelvane/tests/typed");
+    ASSERT_NE(ref, nullptr);
+    EXPECT_EQ(XPLMGetDataRefTypes(ref), c.types);
+    EXPECT_EQ(XPLMGetDatai(ref), c.asInt);
+    EXPECT_EQ(XPLMGetDataf(ref), c.asFloat);
+    EXPECT_EQ(host.readInt("zelvane/tests/typed").value_or(c.asInt), c.asInt);
+    EXPECT_EQ(XPLMFindDataRef("zelvane/tests/none"), nullptr);
+    EXPECT_EQ(XPLMGetDatai(nullptr), 0);
+}
+
+const TypedRead kTypedReads[] = {
+    {"IntOnly", xplmType_Int, true, false, 42, 0.0f},
+    {"FloatOnly", xplmType_Float, false, true, 0, 0.5f},
+    {"Both", xplmType_Int | xplmType_Float, true, true, 42, 0.5f},
+    // Accessors the types do not name are never called.
+    {"IntReaderNamedFloat", xplmType_Float, true, false, 0, 0.0f},
+};
+
+INSTANTIATE_TEST_SUITE_P(Types, DatarefTypes, ::testing::ValuesIn(kTypedReads),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
