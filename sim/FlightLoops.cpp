@@ -6,23 +6,27 @@
 namespace zsim {
 
 FlightLoops::FlightLoops(int fps, FrameTiming timing, std::uint64_t seed)
-    : fps_(fps > 0 ? fps : 60), timing_(timing), state_(seed)
+    : fps_(fps > 0 ? fps : 60), timing_(timing), state_(seed), orderState_(seed ^ 0x6F72646572ull)
 {
     lastLength_ = framePeriod();
     nextLength_ = drawLength();
+}
+
+std::uint64_t FlightLoops::next(std::uint64_t& state)
+{
+    // splitmix64: the same numbers from the same seed on every system,
+    // which a standard library's distributions do not promise.
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
 }
 
 double FlightLoops::drawLength()
 {
     if (timing_ == FrameTiming::Exact)
         return framePeriod();
-    // splitmix64: the same lengths from the same seed on every system,
-    // which a standard library's distributions do not promise.
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    const double unit = double(z >> 11) / double(1ull << 53);  // [0, 1)
+    const double unit = double(next(state_) >> 11) / double(1ull << 53);  // [0, 1)
     return framePeriod() * (1.0 + kFrameSpread * (2.0 * unit - 1.0));
 }
 
@@ -133,6 +137,11 @@ const std::vector<std::size_t>& FlightLoops::advance()
         if (!l.dead && l.fn != nullptr && l.nextFrame >= 0 && l.nextFrame <= frame_ && now_ >= l.nextTime)
             due_.push_back(i);
     }
+    // The simulator runs due loops in no fixed order (Fisher-Yates, from
+    // the order's own sequence).
+    if (timing_ == FrameTiming::Varying)
+        for (std::size_t i = due_.size(); i > 1; --i)
+            std::swap(due_[i - 1], due_[std::size_t(next(orderState_) % i)]);
     return due_;
 }
 

@@ -70,9 +70,11 @@ public:
     // false when (fn, refcon) is not registered.
     bool setInterval(XPLMFlightLoop_f fn, void* refcon, float interval, bool relativeToNow);
 
-    // Moves the clock to the next frame and returns the loops due in it, in
-    // registration order, as indexes that stay valid for the frame. The list
-    // itself is kept for the next frame, so a frame takes no heap.
+    // Moves the clock to the next frame and returns the loops due in it, as
+    // indexes that stay valid for the frame: in an order that varies from
+    // frame to frame, drawn from the seed (in exact frames, registration
+    // order). The list itself is kept for the next frame, so a frame takes
+    // no heap.
     const std::vector<std::size_t>& advance();
     FlightLoop& at(std::size_t index) { return loops_[index]; }
     const std::vector<FlightLoop>& all() const { return loops_; }
@@ -96,10 +98,13 @@ private:
     void scheduleFor(FlightLoop& loop, float delay) const { scheduleFrom(loop, frame_, now(), delay); }
     // The next frame's length in the varying mode.
     double drawLength();
+    // The next number of a splitmix64 sequence.
+    static std::uint64_t next(std::uint64_t& state);
 
     int fps_;
     FrameTiming timing_;
     std::uint64_t state_;      // the frame lengths' sequence
+    std::uint64_t orderState_;  // the due loops' order's, apart, so the lengths never depend on it
     std::int64_t frame_ = 0;
     double now_ = 0.0;         // the varying mode's clock
     double lastLength_ = 0.0;  // the frame that ended as this one began

@@ -223,7 +223,7 @@ int Host::start(XPLMPluginID id)
     // A plug-in that failed to start is never enabled; one may refuse to be.
     p->enabled = result == 1 && as(id, [&] { return p->entry.enable(); }) == 1;
     if (watcher_.started)
-        watcher_.started();
+        watcher_.started(id);
     return result;
 }
 
@@ -293,22 +293,22 @@ void Host::unload(XPLMPluginID id)
         lastLoaded_ = XPLM_NO_PLUGIN_ID;
 }
 
-bool Host::reload(XPLMPluginID id, std::string& error)
+bool Host::reload(XPLMPluginID& id, std::string& error)
 {
     PluginEntry* p = plugins_.find(id);
     if (p == nullptr || p->kind != PluginEntry::Kind::Library) {
         error = "only a plug-in loaded from a file can be loaded again";
         return false;
     }
+    const std::string label = p->label;
+    const fs::path file = p->file;
     // Closed before it is opened again: a library still open would only be
     // handed back as it is, its storage and all.
     unload(id);
-    std::unique_ptr<PluginLibrary> library = PluginLibrary::open(p->file.u8string(), error);
+    std::unique_ptr<PluginLibrary> library = PluginLibrary::open(file.u8string(), error);
     if (!library)
         return false;
-    p->entry = library->entryPoints();
-    p->library = std::move(library);
-    p->loaded = true;
+    id = plugins_.addLibrary(std::move(library), label, file);
     lastLoaded_ = id;
     return true;
 }
@@ -327,6 +327,11 @@ void Host::runFrames(std::int64_t frames)
             const float sinceLastCall = static_cast<float>(loops_.now() - loop.lastCallTime);
             XPLMFlightLoop_f fn = loop.fn;
             void* refcon = loop.refcon;
+            struct InLoop {
+                int& depth;
+                explicit InLoop(int& d) : depth(d) { ++depth; }
+                ~InLoop() { --depth; }
+            } inLoop(inFlightLoop_);
             float result =
                 as(loop.owner, [&] { return fn(sinceLastCall, sinceLastLoop, loops_.counter(), refcon); });
             loops_.reschedule(index, result);
@@ -618,6 +623,9 @@ void Host::registerFlightLoop(XPLMFlightLoop_f fn, float interval, void* refcon)
 void Host::unregisterFlightLoop(XPLMFlightLoop_f fn, void* refcon)
 {
     record("XPLMUnregisterFlightLoopCallback");
+    // "Do NOT call it from your callback."
+    if (inFlightLoop_ > 0)
+        fault(ownerName(callingPlugin()) + " called XPLMUnregisterFlightLoopCallback from a flight-loop callback");
     if (!loops_.remove(fn, refcon))
         log_.note(ownerName(callingPlugin()) + " unregistered a flight loop that is not registered");
 }
@@ -625,6 +633,9 @@ void Host::unregisterFlightLoop(XPLMFlightLoop_f fn, void* refcon)
 void Host::setFlightLoopInterval(XPLMFlightLoop_f fn, float interval, int relativeToNow, void* refcon)
 {
     record("XPLMSetFlightLoopCallbackInterval");
+    // "Do NOT call it from your callback."
+    if (inFlightLoop_ > 0)
+        fault(ownerName(callingPlugin()) + " called XPLMSetFlightLoopCallbackInterval from a flight-loop callback");
     if (!loops_.setInterval(fn, refcon, interval, relativeToNow != 0))
         log_.note(ownerName(callingPlugin()) + " set the interval of a flight loop that is not registered");
 }
@@ -647,6 +658,12 @@ void Host::unregisterHotKey(XPLMHotKeyID id)
 {
     const Hotkey* k = hotkeys_.byId(id);
     record("XPLMUnregisterHotKey" + (k != nullptr ? " " + k->description : std::string()));
+    // "You can only unregister your own hot keys."
+    if (k != nullptr && k->owner != callingPlugin()) {
+        fault(ownerName(callingPlugin()) + " unregistered hotkey \"" + k->description + "\" of " +
+              ownerName(k->owner));
+        return;
+    }
     if (!hotkeys_.remove(id))
         log_.note(ownerName(callingPlugin()) + " unregistered a hotkey that is not registered");
 }

@@ -121,13 +121,14 @@ public:
     bool enable(XPLMPluginID id);
     // Stops it if started, then reports whatever it left registered.
     void unload(XPLMPluginID id);
-    // Loads a plug-in library afresh from its file under the same id, as the
-    // simulator loads a plug-in for each start (it calls XPluginStart once a
-    // load): unloads it as above, then opens the file again, so its static
-    // storage starts anew and it has no feature enabled. False, with the
-    // loader's reason and the plug-in left unloaded, when the file cannot be
-    // loaded now or the plug-in is no library.
-    bool reload(XPLMPluginID id, std::string& error);
+    // Loads a plug-in library afresh from its file, as the simulator loads a
+    // plug-in for each start (it calls XPluginStart once a load): unloads it
+    // as above, then opens the file again, so its static storage starts
+    // anew and it has no feature enabled. Like the simulator's, the new load
+    // may have another id: it always has, and `id` is set to it. False,
+    // with the loader's reason and the plug-in left unloaded under `id`,
+    // when the file cannot be loaded now or the plug-in is no library.
+    bool reload(XPLMPluginID& id, std::string& error);
 
     // --- driving -----------------------------------------------------
     void runFrames(std::int64_t frames);
@@ -160,12 +161,12 @@ public:
     void changeAircraft();
 
     // A tool watching the session: told after every frame, after a plug-in
-    // has started, after every key press with the number of bindings it
+    // has started (with its id, new at each load), after every key press with the number of bindings it
     // reached, after a command's begin and end phases with the number of
     // handlers called, and after a click on a menu item with its path.
     struct Watcher {
         std::function<void()> frame;
-        std::function<void()> started;
+        std::function<void(XPLMPluginID plugin)> started;
         std::function<void(unsigned char key, XPLMKeyFlags flags, int bindings)> press;
         std::function<void(XPLMCommandRef command, XPLMCommandPhase phase, int handlers)> command;
         std::function<void(const std::string& path)> click;
@@ -269,6 +270,7 @@ private:
     std::vector<std::string> faults_;
     std::vector<SdkCall> calls_;
     std::uint64_t callsIntoPlugins_ = 0;
+    int inFlightLoop_ = 0;  // flight-loop callbacks running now
     Watcher watcher_;
 };
 

@@ -868,3 +868,156 @@ INSTANTIATE_TEST_SUITE_P(Types, DatarefTypes, ::testing::ValuesIn(kTypedReads),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// --- what the SDK forbids, as faults -------------------------------------
+
+enum class FromLoop { Unregister, SetInterval };
+
+FromLoop gFromLoop;
+float ForbiddenCall(float, float, int, void*)
+{
+    if (gFromLoop == FromLoop::Unregister)
+        XPLMUnregisterFlightLoopCallback(ForbiddenCall, nullptr);
+    else
+        XPLMSetFlightLoopCallbackInterval(ForbiddenCall, 0.5f, 1, nullptr);
+    return 0.1f;
+}
+
+struct Forbidden {
+    const char* name;
+    FromLoop call;
+    const char* fault;
+    friend void PrintTo(const Forbidden& c, std::ostream* os) { *os << c.name; }
+};
+
+class ForbiddenCalls : public HostRules, public ::testing::WithParamInterface<Forbidden> {};
+
+// "Do NOT call it from your callback": from a flight-loop callback the call
+// is a fault; from anywhere else it is the plain call it always was.
+TEST_P(ForbiddenCalls, FromAFlightLoopAreFaults)
+{
+    const Forbidden& c = GetParam();
+    gFromLoop = c.call;
+    XPLMRegisterFlightLoopCallback(ForbiddenCall, 0.1f, nullptr);
+    if (c.call == FromLoop::SetInterval)
+        XPLMSetFlightLoopCallbackInterval(ForbiddenCall, 0.2f, 1, nullptr);
+    EXPECT_TRUE(host.faults().empty());
+    host.runFrames(2);  // one call, in frame 1 or 2
+    ASSERT_EQ(host.faults().size(), 1u);
+    EXPECT_NE(host.faults()[0].find(c.fault), std::string::npos) << host.faults()[0];
+    EXPECT_NE(host.log().text().find(c.fault), std::string::npos);
+    if (c.call == FromLoop::SetInterval)
+        XPLMUnregisterFlightLoopCallback(ForbiddenCall, nullptr);
+    EXPECT_EQ(host.faults().size(), 1u);
+}
+
+const Forbidden kForbidden[] = {
+    {"Unregister", FromLoop::Unregister,
+     "called XPLMUnregisterFlightLoopCallback from a flight-loop callback"},
+    {"SetInterval", FromLoop::SetInterval,
+     "called XPLMSetFlightLoopCallbackInterval from a flight-loop callback"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Calls, ForbiddenCalls, ::testing::ValuesIn(kForbidden),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- the order of due flight loops ---------------------------------------
+
+std::vector<int> gOrder;
+float Ordered(float, float, int, void* refcon)
+{
+    gOrder.push_back(*static_cast<int*>(refcon));
+    return -1.0f;
+}
+
+// Five loops due every frame, in each of 40 frames: the orders they ran in.
+std::vector<std::vector<int>> ordersOf(const zsim::HostOptions& options)
+{
+    zsim::Host host(options);
+    gHost = &host;
+    static int names[5] = {0, 1, 2, 3, 4};
+    for (int& n : names)
+        XPLMRegisterFlightLoopCallback(Ordered, -1.0f, &n);
+    std::vector<std::vector<int>> orders;
+    for (int f = 0; f < 40; ++f) {
+        gOrder.clear();
+        host.runFrames(1);
+        orders.push_back(gOrder);
+    }
+    return orders;
+}
+
+// The simulator runs the loops due in a frame in no fixed order; the host
+// varies it from frame to frame, the same for the same seed, and keeps
+// registration order in exact frames.
+TEST(FlightLoopOrder, VariesFromFrameToFrameAsTheSeedSays)
+{
+    zsim::HostOptions o;
+    o.dataRefEditor = o.dataRefTool = false;
+    const std::vector<std::vector<int>> orders = ordersOf(o);
+    std::vector<std::vector<int>> distinct;
+    for (const std::vector<int>& order : orders) {
+        std::vector<int> sorted = order;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, (std::vector<int>{0, 1, 2, 3, 4}));  // each loop once
+        if (std::find(distinct.begin(), distinct.end(), order) == distinct.end())
+            distinct.push_back(order);
+    }
+    EXPECT_GT(distinct.size(), 20u);
+    EXPECT_EQ(ordersOf(o), orders);
+    o.frameSeed = 2;
+    EXPECT_NE(ordersOf(o), orders);
+
+    o.frames = zsim::FrameTiming::Exact;
+    for (const std::vector<int>& order : ordersOf(o))
+        EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+// --- hot keys are their owner's to unregister -----------------------------
+
+void NoPress(void*) {}
+
+XPLMHotKeyID gOwnKey;
+int OwnerStart(char* name, char* signature, char*)
+{
+    std::snprintf(name, 256, "owner");
+    std::snprintf(signature, 256, "zelvane.tests.owner");
+    gOwnKey = XPLMRegisterHotKey(char(0x74), xplm_DownFlag, "owner's F5", NoPress, nullptr);
+    return 1;
+}
+int OtherStart(char* name, char* signature, char*)
+{
+    std::snprintf(name, 256, "other");
+    std::snprintf(signature, 256, "zelvane.tests.other");
+    XPLMUnregisterHotKey(gOwnKey);
+    return 1;
+}
+void NothingToStop() {}
+int EnableAlways()
+{
+    return 1;
+}
+void NothingToDisable() {}
+void NoMessage(XPLMPluginID, int, void*) {}
+
+// "You can only unregister your own hot keys": another plug-in's attempt is
+// a fault, and the key stays bound.
+TEST(HotkeyOwners, AnotherPluginsHotKeyStaysBoundAndTheAttemptIsAFault)
+{
+    zsim::Host host(HostRules::options());
+    gHost = &host;
+    const XPLMPluginID owner =
+        host.loadLinked({OwnerStart, NothingToStop, EnableAlways, NothingToDisable, NoMessage}, "owner");
+    const XPLMPluginID other =
+        host.loadLinked({OtherStart, NothingToStop, EnableAlways, NothingToDisable, NoMessage}, "other");
+    ASSERT_EQ(host.start(owner), 1);
+    ASSERT_EQ(host.start(other), 1);
+    EXPECT_EQ(host.hotkeys().liveOf(owner).size(), 1u);
+    ASSERT_EQ(host.faults().size(), 1u);
+    EXPECT_NE(host.faults()[0].find("unregistered hotkey \"owner's F5\" of"), std::string::npos)
+        << host.faults()[0];
+}
+
+}  // namespace

@@ -23,7 +23,11 @@ void Recorder::attach(Host& host, XPLMPluginID plugin)
             if (o.open)
                 o.lastTime = lastTime_;
     };
-    w.started = [this] { sample(); };
+    // A plug-in loaded afresh for a start has an id of its own.
+    w.started = [this](XPLMPluginID plugin) {
+        plugin_ = plugin;
+        sample();
+    };
     w.press = [this](unsigned char key, XPLMKeyFlags flags, int bindings) {
         presses_.push_back({host_->now(), key, flags, bindings});
     };

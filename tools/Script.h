@@ -29,6 +29,8 @@ public:
     // Whether the last line failed because the plug-in could not be loaded
     // again for a start.
     bool pluginLost() const { return lost_; }
+    // The plug-in's id now: a start loads it afresh, under a new id.
+    XPLMPluginID plugin() const { return plugin_; }
 
     // The table of the script's commands, which runLine reads lines by.
     struct Table;

@@ -161,11 +161,12 @@ int runSession(const SessionOptions& options, std::ostream& out, std::ostream& e
         err << error << "\n";
         status = session.pluginLost() ? kExitCannotLoad : kExitBadScriptLine;
     }
-    if (host.plugins().find(id)->started) {
-        host.stop(id);
+    const XPLMPluginID last = session.plugin();
+    if (host.plugins().find(last)->started) {
+        host.stop(last);
         session.stopped();
     }
-    host.unload(id);
+    host.unload(last);
     for (const std::string& f : host.faults())
         err << "zelvane-sim: fault: " << f << "\n";
     if (status == kExitOk && !host.faults().empty())
