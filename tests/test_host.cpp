@@ -1021,3 +1021,39 @@ TEST(HotkeyOwners, AnotherPluginsHotKeyStaysBoundAndTheAttemptIsAFault)
 }
 
 }  // namespace
+
+namespace {
+
+struct NativeForm {
+    const char* name;
+    const char* path;
+    bool folder;
+    const char* handed;  // as the simulator hands it over with native paths
+    friend void PrintTo(const NativeForm& c, std::ostream* os) { *os << c.name; }
+};
+
+class NativeForms : public ::testing::TestWithParam<NativeForm> {};
+
+// With native paths the simulator "will use forward slashes but preserve
+// C:\ or another drive letter", as a published log shows it:
+// "F:\SteamLibrary/steamapps/common/X-Plane 12/".
+TEST_P(NativeForms, AreForwardSlashesWithTheDriveKept)
+{
+    const NativeForm& c = GetParam();
+    EXPECT_EQ(zsim::nativePath(std::filesystem::u8path(c.path), c.folder), c.handed);
+}
+
+const NativeForm kNativeForms[] = {
+    {"SteamLibrary", "F:/SteamLibrary/steamapps/common/X-Plane 12", true,
+     "F:\\SteamLibrary/steamapps/common/X-Plane 12/"},
+    {"DriveRoot", "C:/", true, "C:\\"},
+    {"FileOnADrive", "C:/X-Plane 12/Resources/plugins/Zelvane/64/win.xpl", false,
+     "C:\\X-Plane 12/Resources/plugins/Zelvane/64/win.xpl"},
+    {"LowerCaseDrive", "d:/X-Plane", true, "d:\\X-Plane/"},
+    {"Posix", "/home/pilot/X-Plane 12", true, "/home/pilot/X-Plane 12/"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, NativeForms, ::testing::ValuesIn(kNativeForms),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

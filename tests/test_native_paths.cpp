@@ -38,6 +38,18 @@ const char kPolishLookAlike[] = "Pilot Lukasz";
 // Western European alone: every letter is in code page 1252.
 const char kWestern[] = u8"Pilot Jos\u00E9";
 
+// A file as the simulator names it with native paths: "/" between folders,
+// and on Windows the drive kept with its backslash ("C:\\Users/...").
+std::string simulatorsForm(const fs::path& file)
+{
+    std::string text = file.generic_u8string();
+#if defined(_WIN32)
+    if (text.size() > 2 && text[1] == ':')
+        text[2] = '\\';
+#endif
+    return text;
+}
+
 const char* const kParsed = "Zelvane - parsing successful";
 const std::string kSetupFile = "Zelvane - setup file ";
 
@@ -183,7 +195,7 @@ TEST_P(NativePluginPath, FindTheAircraftsFileInAFolderNamedInAnyLanguage)
     const fs::path plugin = folder / "64" / fs::u8path(ZLV_PLUGIN_PATH).filename();
     fs::copy_file(fs::u8path(ZLV_PLUGIN_PATH), plugin);
     ASSERT_NO_FATAL_FAILURE(
-        startAndCheck(host, plugin, kSetupFile + (folder / "Zelvane.ini").generic_u8string()));
+        startAndCheck(host, plugin, kSetupFile + simulatorsForm(folder / "Zelvane.ini")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, NativePluginPath, ::testing::ValuesIn(kCases),
