@@ -12,6 +12,7 @@
 
 #include "sim/Host.h"
 #include "sim/PathForms.h"
+#include "NativeForm.h"
 #include "RunProgram.h"
 #include "XPLMDataAccess.h"
 #include "XPLMDisplay.h"
@@ -558,9 +559,7 @@ std::string legacyRoot(const zsim::Host& host)
 
 std::string nativeRoot(const zsim::Host& host)
 {
-    std::string root = host.root();
-    std::replace(root.begin(), root.end(), '\\', '/');
-    return root;
+    return simulatorsForm(host.root());
 }
 
 std::string systemPath()
@@ -664,8 +663,9 @@ TEST_F(HostRules, APluginsFileComesInTheFormTheAskerIsToldTheRootIn)
 #endif
     EXPECT_EQ(pluginFileInfo(loaded), legacy);
     XPLMEnableFeature("XPLM_USE_NATIVE_PATHS", 1);
-    EXPECT_EQ(pluginFileInfo(loaded), file.generic_u8string());
-    EXPECT_EQ(pluginFileInfo(loaded).find('\\'), std::string::npos);
+    EXPECT_EQ(pluginFileInfo(loaded), simulatorsForm(file));
+    // No backslash but a drive's.
+    EXPECT_EQ(pluginFileInfo(loaded).find('\\', 3), std::string::npos);
     // The asker's own choice: the loaded one still has the older form.
     EXPECT_TRUE(host.features().enabled(asker, zsim::kNativePathsFeature));
     EXPECT_FALSE(host.features().enabled(loaded, zsim::kNativePathsFeature));

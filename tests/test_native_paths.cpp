@@ -20,6 +20,7 @@
 #include <windows.h>
 #endif
 
+#include "NativeForm.h"
 #include "SetupFolder.h"
 #include "sim/Host.h"
 #include "RunProgram.h"
@@ -37,18 +38,6 @@ const char kPolish[] = u8"Pilot \u0141ukasz";
 const char kPolishLookAlike[] = "Pilot Lukasz";
 // Western European alone: every letter is in code page 1252.
 const char kWestern[] = u8"Pilot Jos\u00E9";
-
-// A file as the simulator names it with native paths: "/" between folders,
-// and on Windows the drive kept with its backslash ("C:\\Users/...").
-std::string simulatorsForm(const fs::path& file)
-{
-    std::string text = file.generic_u8string();
-#if defined(_WIN32)
-    if (text.size() > 2 && text[1] == ':')
-        text[2] = '\\';
-#endif
-    return text;
-}
 
 const char* const kParsed = "Zelvane - parsing successful";
 const std::string kSetupFile = "Zelvane - setup file ";
