@@ -71,7 +71,8 @@ bool localeAvailable(const std::string& name)
 
 Host::Host(HostOptions options)
     : options_(std::move(options)), loops_(options_.fps, options_.frames, options_.frameSeed),
-      features_(options_.nativePaths ? std::set<std::string>{kNativePathsFeature} : std::set<std::string>{})
+      features_(options_.nativePaths && options_.sdk >= SdkVersion::v210 ? std::set<std::string>{kNativePathsFeature}
+                                                                          : std::set<std::string>{})
 {
     if (!options_.locale.empty() && !localeAvailable(options_.locale))
         throw std::invalid_argument("no locale \"" + options_.locale + "\" on this system");
@@ -111,6 +112,23 @@ Host::~Host()
 Host* Host::current()
 {
     return gCurrent;
+}
+
+Host* Host::serving(const char* call)
+{
+    Host* h = gCurrent;
+    if (h == nullptr)
+        return nullptr;
+    const std::optional<int> version = sdkVersionOf(call);
+    if (version && *version <= static_cast<int>(h->options_.sdk))
+        return h;
+    // A host cannot unbind a call in a library the system's loader bound;
+    // the call does nothing, and it is the fault the simulator's loader
+    // would have refused the file for.
+    h->fault(h->ownerName(h->callingPlugin()) + " called " + call + ", which SDK " +
+             sdkVersionText(static_cast<int>(h->options_.sdk)) + " does not have (it is SDK " +
+             (version ? sdkVersionText(*version) : std::string("unknown")) + "): the simulator leaves it unbound");
+    return nullptr;
 }
 
 template <typename F>

@@ -22,6 +22,7 @@
 #include "sim/Log.h"
 #include "sim/Menus.h"
 #include "sim/Plugins.h"
+#include "sim/SdkVersions.h"
 
 namespace zsim {
 
@@ -44,8 +45,12 @@ struct HostOptions {
     // empty: left alone. The host's own reading and printing keep the
     // locale the program runs in.
     std::string locale;
+    // The simulator's SDK: it offers only the calls of that version and
+    // older (SdkVersions.def), leaving the rest unbound.
+    SdkVersion sdk = SdkVersion::v400;
     // Offer the native-paths feature, as every current simulator does; an
-    // older one names its files only in its own older form.
+    // older one names its files only in its own older form. A simulator
+    // before SDK 2.1 has no such feature, whatever this says.
     bool nativePaths = true;
     // To a plug-in without native paths, hand the root out as a Mac's
     // colon-separated path ("Macintosh HD:tmp:x:"). On Windows such a
@@ -99,6 +104,10 @@ public:
     Host& operator=(const Host&) = delete;
 
     static Host* current();
+    // The current host, when its SDK has `call` (an SDK function's name);
+    // else null, the call reported as a fault: the simulator would have
+    // left it unbound.
+    static Host* serving(const char* call);
 
     // --- lifecycle ---------------------------------------------------
     // XPLM_NO_PLUGIN_ID with the loader's reason when it cannot be loaded.

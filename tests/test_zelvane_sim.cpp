@@ -173,6 +173,21 @@ TEST(Sim, TheFrameSeedPicksTheFrames)
     EXPECT_EQ(runProgram(run + " --frame-seed 2").out, other.out);
 }
 
+// A simulator with SDK 2.0 lacks XPLMRemoveMenuItem, which the plug-in
+// calls at stop: a fault, status 5; with 2.1 the same session is clean.
+TEST(Sim, AnOlderSdkLeavesANewerCallUnbound)
+{
+    const std::string path = writeScript("sdk.zsim", "run 0.1\n");
+    ProgramResult r = runProgram(kSim + " --plugin " + kPlugin + " --sdk 2.0 " + quoted(path));
+    EXPECT_EQ(r.status, 5) << r.err;
+    EXPECT_NE(r.err.find("called XPLMRemoveMenuItem, which SDK 2.0 does not have (it is SDK 2.1)"),
+              std::string::npos)
+        << r.err;
+    r = runProgram(kSim + " --plugin " + kPlugin + " --sdk 2.1 " + quoted(path));
+    EXPECT_EQ(r.status, 0) << r.err;
+    fs::remove(path);
+}
+
 TEST(Sim, SetupOptionInstallsTheFileFirst)
 {
     const fs::path dir = fs::path(ZLV_TEST_DATA) / "scripts";
@@ -286,6 +301,8 @@ const UsageCase kUsageCases[] = {
     {"frame_seed_too_large", "--frame-seed 18446744073709551616",
      "zelvane-sim: --frame-seed takes a number from 0 to 18446744073709551615, not \"18446744073709551616\" "
      "(zelvane-sim --help shows the usage)"},
+    {"sdk_unknown", "--sdk 1.0",
+     "zelvane-sim: --sdk takes 2.0, 2.1, 3 or 4, not \"1.0\" (zelvane-sim --help shows the usage)"},
     {"two_scripts", "a.zsim b.zsim",
      "zelvane-sim: one script at a time, not \"a.zsim\" and \"b.zsim\" (zelvane-sim --help shows the usage)"},
     {"check_unknown_option", "check x.ini --frobnicate",

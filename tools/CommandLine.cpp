@@ -40,6 +40,14 @@ bool readHostOption(int argc, char** argv, int& i, bool all, SessionOptions& opt
         options.host.fps = end != v.c_str() && *end == '\0' && fps > 0 && fps <= 10000 ? int(fps) : 0;
         if (options.host.fps == 0)
             error = "--fps takes 1 to 10000, not \"" + v + "\"";
+    } else if (a == "--sdk") {
+        const std::string v = value("an SDK version");
+        if (!error.empty())
+            return true;
+        if (const std::optional<SdkVersion> sdk = parseSdkVersion(v))
+            options.host.sdk = *sdk;
+        else
+            error = "--sdk takes 2.0, 2.1, 3 or 4, not \"" + v + "\"";
     } else if (a == "--exact-frames") {
         options.host.frames = FrameTiming::Exact;
     } else if (a == "--frame-seed") {

@@ -53,8 +53,8 @@ const Subcommand kSubcommands[] = {
 
 const char* const kScriptForm =
     "usage: zelvane-sim [--root DIR] [--fps N] [--exact-frames] [--frame-seed N]\n"
-    "                   [--no-dataref-editor] [--no-dataref-tool] [--locale NAME]\n"
-    "                   [--plugin PATH] [--setup FILE] [SCRIPT]\n"
+    "                   [--sdk VERSION] [--no-dataref-editor] [--no-dataref-tool]\n"
+    "                   [--locale NAME] [--plugin PATH] [--setup FILE] [SCRIPT]\n"
     "       zelvane-sim SUBCOMMAND [ARGUMENTS]\n"
     "       zelvane-sim --version\n"
     "Loads the plug-in (default: the lin.xpl built or installed with this program),\n";
@@ -65,6 +65,8 @@ const char* const kScriptFormOptions =
     "plug-in's Zelvane.ini first. --locale NAME runs the plug-in in that C locale\n"
     "(\"de_DE.UTF-8\", say). Frames vary around 1/N s, as the simulator's do, the same\n"
     "each run for one --frame-seed (default 1); --exact-frames makes each exactly 1/N s.\n"
+    "--sdk 2.0, 2.1, 3 or 4 (the default) stands for a simulator with that SDK, which\n"
+    "offers only its own calls.\n"
     "Without SCRIPT it runs a short demo with the sample\n"
     "Zelvane.ini. A script named like a subcommand is given as ./check.\n";
 
