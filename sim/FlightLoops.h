@@ -39,7 +39,7 @@ struct FlightLoop {
     double nextTime = 0.0;        // the varying mode's deadline: no frame beginning before it
     double lastCallTime = 0.0;    // registration time until the first call
     std::int64_t lastCallFrame = 0;
-    bool dead = false;            // owner unloaded: never called again
+    bool dead = false;  // owner unloaded: never called again
     std::uint64_t calls = 0;
     float lastResult = 0.0f;  // the delay it asked for at its last call
 };
@@ -103,7 +103,7 @@ private:
 
     int fps_;
     FrameTiming timing_;
-    std::uint64_t state_;      // the frame lengths' sequence
+    std::uint64_t state_;       // the frame lengths' sequence
     std::uint64_t orderState_;  // the due loops' order's, apart, so the lengths never depend on it
     std::int64_t frame_ = 0;
     double now_ = 0.0;         // the varying mode's clock

@@ -71,8 +71,9 @@ bool localeAvailable(const std::string& name)
 
 Host::Host(HostOptions options)
     : options_(std::move(options)), loops_(options_.fps, options_.frames, options_.frameSeed),
-      features_(options_.nativePaths && options_.sdk >= SdkVersion::v210 ? std::set<std::string>{kNativePathsFeature}
-                                                                          : std::set<std::string>{})
+      features_(options_.nativePaths && options_.sdk >= SdkVersion::v210
+                    ? std::set<std::string>{kNativePathsFeature}
+                    : std::set<std::string>{})
 {
     if (!options_.locale.empty() && !localeAvailable(options_.locale))
         throw std::invalid_argument("no locale \"" + options_.locale + "\" on this system");
@@ -127,7 +128,8 @@ Host* Host::serving(const char* call)
     // would have refused the file for.
     h->fault(h->ownerName(h->callingPlugin()) + " called " + call + ", which SDK " +
              sdkVersionText(static_cast<int>(h->options_.sdk)) + " does not have (it is SDK " +
-             (version ? sdkVersionText(*version) : std::string("unknown")) + "): the simulator leaves it unbound");
+             (version ? sdkVersionText(*version) : std::string("unknown")) +
+             "): the simulator leaves it unbound");
     return nullptr;
 }
 
@@ -643,7 +645,8 @@ void Host::unregisterFlightLoop(XPLMFlightLoop_f fn, void* refcon)
     record("XPLMUnregisterFlightLoopCallback");
     // "Do NOT call it from your callback."
     if (inFlightLoop_ > 0)
-        fault(ownerName(callingPlugin()) + " called XPLMUnregisterFlightLoopCallback from a flight-loop callback");
+        fault(ownerName(callingPlugin()) +
+              " called XPLMUnregisterFlightLoopCallback from a flight-loop callback");
     if (!loops_.remove(fn, refcon))
         log_.note(ownerName(callingPlugin()) + " unregistered a flight loop that is not registered");
 }
@@ -653,7 +656,8 @@ void Host::setFlightLoopInterval(XPLMFlightLoop_f fn, float interval, int relati
     record("XPLMSetFlightLoopCallbackInterval");
     // "Do NOT call it from your callback."
     if (inFlightLoop_ > 0)
-        fault(ownerName(callingPlugin()) + " called XPLMSetFlightLoopCallbackInterval from a flight-loop callback");
+        fault(ownerName(callingPlugin()) +
+              " called XPLMSetFlightLoopCallbackInterval from a flight-loop callback");
     if (!loops_.setInterval(fn, refcon, interval, relativeToNow != 0))
         log_.note(ownerName(callingPlugin()) + " set the interval of a flight loop that is not registered");
 }

@@ -725,7 +725,10 @@ struct Answers {
 };
 Answers gAnswers;
 
-int ReadSeven(void*) { return 7; }
+int ReadSeven(void*)
+{
+    return 7;
+}
 
 int AnswerStart(char* name, char* signature, char*)
 {
@@ -737,14 +740,23 @@ int AnswerStart(char* name, char* signature, char*)
                              nullptr);
     return gAnswers.start;
 }
-void AnswerStop() { gAnswers.calls.push_back("stop"); }
+void AnswerStop()
+{
+    gAnswers.calls.push_back("stop");
+}
 int AnswerEnable()
 {
     gAnswers.calls.push_back("enable");
     return gAnswers.enable;
 }
-void AnswerDisable() { gAnswers.calls.push_back("disable"); }
-void AnswerMessage(XPLMPluginID, int message, void*) { gAnswers.messages.push_back(message); }
+void AnswerDisable()
+{
+    gAnswers.calls.push_back("disable");
+}
+void AnswerMessage(XPLMPluginID, int message, void*)
+{
+    gAnswers.messages.push_back(message);
+}
 
 struct EnableCase {
     const char* name;
@@ -816,16 +828,22 @@ TEST(PluginAdminRules, ADisabledPluginGetsNoMessagesAndItsDatarefsReadZero)
     EXPECT_EQ(host.readInt("zelvane/tests/seven"), 0);
     // Stopped from disabled: no second XPluginDisable.
     host.stop(id);
-    EXPECT_EQ(gAnswers.calls,
-              (std::vector<std::string>{"start", "enable", "disable", "enable", "disable", "enable", "stop"}));
+    EXPECT_EQ(gAnswers.calls, (std::vector<std::string>{"start", "enable", "disable", "enable", "disable",
+                                                        "enable", "stop"}));
 }
 
 }  // namespace
 
 namespace {
 
-int ReadFortyTwo(void*) { return 42; }
-float ReadHalf(void*) { return 0.5f; }
+int ReadFortyTwo(void*)
+{
+    return 42;
+}
+float ReadHalf(void*)
+{
+    return 0.5f;
+}
 
 struct TypedRead {
     const char* name;

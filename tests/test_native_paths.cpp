@@ -183,8 +183,7 @@ TEST_P(NativePluginPath, FindTheAircraftsFileInAFolderNamedInAnyLanguage)
     fs::create_directories(folder / "64");
     const fs::path plugin = folder / "64" / fs::u8path(ZLV_PLUGIN_PATH).filename();
     fs::copy_file(fs::u8path(ZLV_PLUGIN_PATH), plugin);
-    ASSERT_NO_FATAL_FAILURE(
-        startAndCheck(host, plugin, kSetupFile + simulatorsForm(folder / "Zelvane.ini")));
+    ASSERT_NO_FATAL_FAILURE(startAndCheck(host, plugin, kSetupFile + simulatorsForm(folder / "Zelvane.ini")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, NativePluginPath, ::testing::ValuesIn(kCases),

@@ -73,7 +73,8 @@ protected:
         zelvane = host.load(ZLV_PLUGIN_PATH, error);
         EXPECT_NE(zelvane, XPLM_NO_PLUGIN_ID) << error;
         EXPECT_EQ(host.start(zelvane), 1);
-        reader = host.loadLinked({ReaderStart, ReaderStop, ReaderEnable, ReaderDisable, ReaderMessage}, "reader");
+        reader =
+            host.loadLinked({ReaderStart, ReaderStop, ReaderEnable, ReaderDisable, ReaderMessage}, "reader");
         EXPECT_EQ(host.start(reader), 1);
     }
     ~OtherPlugin() override

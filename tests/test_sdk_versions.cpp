@@ -40,8 +40,9 @@ TEST_P(SdkVersions, ThePluginNeedsTwoPointOne)
         EXPECT_TRUE(host.faults().empty()) << host.faults().front();
     } else {
         ASSERT_FALSE(host.faults().empty());
-        EXPECT_NE(host.faults()[0].find("called XPLMRemoveMenuItem, which SDK 2.0 does not have (it is SDK 2.1)"),
-                  std::string::npos)
+        EXPECT_NE(
+            host.faults()[0].find("called XPLMRemoveMenuItem, which SDK 2.0 does not have (it is SDK 2.1)"),
+            std::string::npos)
             << host.faults()[0];
     }
 }

@@ -163,8 +163,8 @@ namespace {
 TEST(Sim, TheFrameSeedPicksTheFrames)
 {
     const fs::path dir = fs::path(ZLV_TEST_DATA) / "scripts";
-    const std::string run = kSim + " --plugin " + kPlugin + " --setup " + quoted((dir / "keys.ini").string()) +
-                            " " + quoted((dir / "keys.zsim").string());
+    const std::string run = kSim + " --plugin " + kPlugin + " --setup " +
+                            quoted((dir / "keys.ini").string()) + " " + quoted((dir / "keys.zsim").string());
     const std::string stored = withVersion(readFile(dir / "keys.expected"));
     EXPECT_EQ(runProgram(run + " --frame-seed 1").out, stored);
     const ProgramResult other = runProgram(run + " --frame-seed 2");

@@ -168,7 +168,8 @@ std::string checkText(const CheckReport& r)
         out += "  " + pad(p.dataref, 49) + pad(steps[i], stepWidth) + pad(fullRuns[i], fullRunWidth) +
                (p.binding ? bindingText(*p.binding) : "not bound") + "\n";
     }
-    out += "\nfull run as the simulator runs it (a timer is called at the first frame after its time, in frames that vary)\n";
+    out +=
+        "\nfull run as the simulator runs it (a timer is called at the first frame after its time, in frames that vary)\n";
     std::vector<std::string> measured;
     for (std::size_t i = 0; i < r.parts.size(); ++i) {
         if (fullRuns[i] == "never")
@@ -266,7 +267,8 @@ std::string checkJson(const CheckReport& r)
             for (std::size_t k = 0; k < r.runs[i].size(); ++k)
                 out +=
                     std::string(k ? ", " : "") + "{\"fps\": " + std::to_string(r.runs[i][k].fps) +
-                    ", \"shortest\": " + (r.runs[i][k].shortest ? jsonNumber(*r.runs[i][k].shortest) : "null") +
+                    ", \"shortest\": " +
+                    (r.runs[i][k].shortest ? jsonNumber(*r.runs[i][k].shortest) : "null") +
                     ", \"longest\": " + (r.runs[i][k].longest ? jsonNumber(*r.runs[i][k].longest) : "null") +
                     ", \"run\": " + jsonString(runOutcome(p, r.runs[i][k])) + "}";
         out += "]";

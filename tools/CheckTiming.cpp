@@ -101,7 +101,8 @@ void timeRuns(Host& host, XPLMPluginID id, int fps, std::vector<SessionRun>& run
     // its first step past it.
     runs.clear();
     for (std::size_t part = 0; part < parts.size(); ++part)
-        runs.push_back({timings[part].seconds, timings[part].from.has_value() || timings[part].open != nullptr});
+        runs.push_back(
+            {timings[part].seconds, timings[part].from.has_value() || timings[part].open != nullptr});
 }
 
 }  // namespace

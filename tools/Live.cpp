@@ -241,7 +241,8 @@ std::string switchEnabled(Host& host, XPLMPluginID plugin)
         host.disable(plugin);
         return path + " disabled (every part reads 0; d enables it)";
     }
-    return host.enable(plugin) ? path + " enabled" : path + " refused to be enabled (XPluginEnable returned 0)";
+    return host.enable(plugin) ? path + " enabled"
+                               : path + " refused to be enabled (XPluginEnable returned 0)";
 }
 
 // The setup file as last seen on disk, to tell when it changes.
