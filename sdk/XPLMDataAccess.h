@@ -50,4 +50,16 @@ XPLM_API XPLMDataRef XPLMRegisterDataAccessor(const char* inDataName,
 
 XPLM_API void XPLMUnregisterDataAccessor(XPLMDataRef inDataRef);
 
+// Another plug-in's dataref by name; null when none of that name is
+// registered, or its plug-in is disabled.
+XPLM_API XPLMDataRef XPLMFindDataRef(const char* inDataRefName);
+
+// The types the dataref can be read as: xplmType_Int and the others, or'ed.
+XPLM_API XPLMDataTypeID XPLMGetDataRefTypes(XPLMDataRef inDataRef);
+
+// Reads through the dataref's accessor of that type. No conversion is made:
+// a dataref without the type reads 0.
+XPLM_API int XPLMGetDatai(XPLMDataRef inDataRef);
+XPLM_API float XPLMGetDataf(XPLMDataRef inDataRef);
+
 #endif

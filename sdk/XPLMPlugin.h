@@ -20,6 +20,18 @@ XPLM_API XPLMPluginID XPLMFindPluginBySignature(const char* inSignature);
 
 XPLM_API void XPLMSendMessageToPlugin(XPLMPluginID inPlugin, int inMessage, void* inParam);
 
+// Messages the simulator (XPLM_PLUGIN_XPLANE) sends every enabled plug-in.
+// The pilot's aircraft crashed.
+#define XPLM_MSG_PLANE_CRASHED 101
+// An aircraft was loaded; the parameter is its index, XPLM_USER_AIRCRAFT
+// for the pilot's own.
+#define XPLM_MSG_PLANE_LOADED 102
+// A new flight began at an airport.
+#define XPLM_MSG_AIRPORT_LOADED 103
+// An aircraft was unloaded; the parameter is its index.
+#define XPLM_MSG_PLANE_UNLOADED 106
+#define XPLM_USER_AIRCRAFT 0
+
 // Features: behaviours of the host that a plug-in asks for by name, each
 // enabled or not for that plug-in alone. "XPLM_USE_NATIVE_PATHS" has the host
 // name files in the system's own form, UTF-8 with "/" between folders.

@@ -5,34 +5,67 @@
 
 namespace zsim {
 
-FlightLoops::FlightLoops(int fps) : fps_(fps > 0 ? fps : 60) {}
-
-std::int64_t FlightLoops::scheduleFor(float delay) const
+FlightLoops::FlightLoops(int fps, FrameTiming timing, std::uint64_t seed)
+    : fps_(fps > 0 ? fps : 60), timing_(timing), state_(seed), orderState_(seed ^ 0x6F72646572ull)
 {
-    return scheduleFrom(frame_, delay);
+    lastLength_ = framePeriod();
+    nextLength_ = drawLength();
 }
 
-std::int64_t FlightLoops::scheduleFrom(std::int64_t from, float delay) const
+std::uint64_t FlightLoops::next(std::uint64_t& state)
 {
+    // splitmix64: the same numbers from the same seed on every system,
+    // which a standard library's distributions do not promise.
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+double FlightLoops::drawLength()
+{
+    if (timing_ == FrameTiming::Exact)
+        return framePeriod();
+    const double unit = double(next(state_) >> 11) / double(1ull << 53);  // [0, 1)
+    return framePeriod() * (1.0 + kFrameSpread * (2.0 * unit - 1.0));
+}
+
+double FlightLoops::nextFrameTime() const
+{
+    return timing_ == FrameTiming::Exact ? timeOf(frame_ + 1) : now_ + nextLength_;
+}
+
+double FlightLoops::lastFrameLength() const
+{
+    return timing_ == FrameTiming::Exact ? framePeriod() : lastLength_;
+}
+
+void FlightLoops::scheduleFrom(FlightLoop& loop, std::int64_t from, double fromTime, float delay) const
+{
+    loop.nextFrame = -1;
+    loop.nextTime = 0.0;
     // A delay beyond any session (or not a number at all) is a call that
     // never comes.
     const double kNever = 1e12;
-    if (!std::isfinite(delay) || std::fabs(double(delay)) * fps_ > kNever)
-        return -1;
+    if (!std::isfinite(delay) || std::fabs(double(delay)) * fps_ > kNever || delay == 0.0f)
+        return;
     std::int64_t frame = -1;
-    if (delay > 0.0f) {
+    if (delay < 0.0f) {
+        auto frames = static_cast<std::int64_t>(std::llround(-double(delay)));
+        frame = from + std::max<std::int64_t>(frames, 1);
+    } else if (timing_ == FrameTiming::Exact) {
         // Delays arrive as 32-bit floats (0.05f is a hair above 0.05), so a
         // frame boundary within a thousandth of a frame counts as reached.
         const double target = (timeOf(from) + double(delay)) * fps_;
         frame = static_cast<std::int64_t>(std::ceil(target - 1e-3));
-    } else if (delay < 0.0f) {
-        auto frames = static_cast<std::int64_t>(std::llround(-double(delay)));
-        frame = from + std::max<std::int64_t>(frames, 1);
     } else {
-        return -1;
+        // The first frame that begins at or after the deadline, the delay
+        // taken as the float it is: never a frame early, however close.
+        loop.nextTime = fromTime + double(delay);
+        frame = frame_ + 1;
     }
     // Never in a frame that has begun already.
-    return std::max(frame, frame_ + 1);
+    loop.nextFrame = std::max(frame, frame_ + 1);
 }
 
 FlightLoop* FlightLoops::liveLoop(XPLMFlightLoop_f fn, void* refcon)
@@ -51,16 +84,18 @@ const FlightLoop* FlightLoops::find(XPLMFlightLoop_f fn, void* refcon) const
 bool FlightLoops::add(int owner, XPLMFlightLoop_f fn, float interval, void* refcon)
 {
     if (FlightLoop* registered = liveLoop(fn, refcon)) {
-        registered->nextFrame = scheduleFor(interval);
+        scheduleFor(*registered, interval);
         registered->lastCallTime = now();
+        registered->lastCallFrame = frame_;
         return false;
     }
     FlightLoop loop;
     loop.fn = fn;
     loop.refcon = refcon;
     loop.owner = owner;
-    loop.nextFrame = scheduleFor(interval);
+    scheduleFor(loop, interval);
     loop.lastCallTime = now();
+    loop.lastCallFrame = frame_;
     loops_.push_back(loop);
     return true;
 }
@@ -93,12 +128,20 @@ const std::vector<std::size_t>& FlightLoops::advance()
         loops_.end());
     ++frame_;
     ++counter_;
+    now_ += nextLength_;
+    lastLength_ = nextLength_;
+    nextLength_ = drawLength();
     due_.clear();
     for (std::size_t i = 0; i < loops_.size(); ++i) {
         const FlightLoop& l = loops_[i];
-        if (!l.dead && l.fn != nullptr && l.nextFrame >= 0 && l.nextFrame <= frame_)
+        if (!l.dead && l.fn != nullptr && l.nextFrame >= 0 && l.nextFrame <= frame_ && now_ >= l.nextTime)
             due_.push_back(i);
     }
+    // The simulator runs due loops in no fixed order (Fisher-Yates, from
+    // the order's own sequence).
+    if (timing_ == FrameTiming::Varying)
+        for (std::size_t i = due_.size(); i > 1; --i)
+            std::swap(due_[i - 1], due_[std::size_t(next(orderState_) % i)]);
     return due_;
 }
 
@@ -107,8 +150,12 @@ bool FlightLoops::setInterval(XPLMFlightLoop_f fn, void* refcon, float interval,
     FlightLoop* loop = liveLoop(fn, refcon);
     if (loop == nullptr)
         return false;
-    const std::int64_t from = relativeToNow ? frame_ : std::llround(loop->lastCallTime * fps_);
-    loop->nextFrame = scheduleFrom(from, interval);
+    if (relativeToNow)
+        scheduleFor(*loop, interval);
+    else if (timing_ == FrameTiming::Exact)
+        scheduleFrom(*loop, std::llround(loop->lastCallTime * fps_), loop->lastCallTime, interval);
+    else
+        scheduleFrom(*loop, loop->lastCallFrame, loop->lastCallTime, interval);
     return true;
 }
 
@@ -116,10 +163,11 @@ void FlightLoops::reschedule(std::size_t index, float result)
 {
     FlightLoop& loop = loops_[index];
     loop.lastCallTime = now();
+    loop.lastCallFrame = frame_;
     loop.lastResult = result;
     ++loop.calls;
     if (loop.fn != nullptr)
-        loop.nextFrame = scheduleFor(result);
+        scheduleFor(loop, result);
 }
 
 void FlightLoops::markDead(int owner)

@@ -52,6 +52,11 @@ public:
 
     // Any entry ever given out, released or not.
     const Entry* byHandle(Handle handle) const { return const_cast<HandleTable*>(this)->at(handle); }
+    // The handle an entry of this table was given.
+    Handle handleOf(const Entry* entry) const
+    {
+        return handleAt<Handle>(static_cast<std::size_t>(entry - entries_.data()));
+    }
 
     template <typename Pred>
     const Entry* firstLiveWhere(Pred pred) const

@@ -2,9 +2,11 @@
 
 #include "sim/PathForms.h"
 #include "sim/PluginHeap.h"
+#include "XPLMPlugin.h"
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
@@ -69,8 +71,10 @@ bool localeAvailable(const std::string& name)
 }
 
 Host::Host(HostOptions options)
-    : options_(std::move(options)), loops_(options_.fps),
-      features_(options_.nativePaths ? std::set<std::string>{kNativePathsFeature} : std::set<std::string>{})
+    : options_(std::move(options)), loops_(options_.fps, options_.frames, options_.frameSeed),
+      features_(options_.nativePaths && options_.sdk >= SdkVersion::v210
+                    ? std::set<std::string>{kNativePathsFeature}
+                    : std::set<std::string>{})
 {
     if (!options_.locale.empty() && !localeAvailable(options_.locale))
         throw std::invalid_argument("no locale \"" + options_.locale + "\" on this system");
@@ -110,6 +114,24 @@ Host::~Host()
 Host* Host::current()
 {
     return gCurrent;
+}
+
+Host* Host::serving(const char* call)
+{
+    Host* h = gCurrent;
+    if (h == nullptr)
+        return nullptr;
+    const std::optional<int> version = sdkVersionOf(call);
+    if (version && *version <= static_cast<int>(h->options_.sdk))
+        return h;
+    // A host cannot unbind a call in a library the system's loader bound;
+    // the call does nothing, and it is the fault the simulator's loader
+    // would have refused the file for.
+    h->fault(h->ownerName(h->callingPlugin()) + " called " + call + ", which SDK " +
+             sdkVersionText(static_cast<int>(h->options_.sdk)) + " does not have (it is SDK " +
+             (version ? sdkVersionText(*version) : std::string("unknown")) +
+             "): the simulator leaves it unbound");
+    return nullptr;
 }
 
 template <typename F>
@@ -221,10 +243,10 @@ int Host::start(XPLMPluginID id)
     if (refuseDuplicate(*p))
         return 0;
     p->started = true;
-    as(id, [&] { return p->entry.enable(); });
-    p->enabled = true;
+    // A plug-in that failed to start is never enabled; one may refuse to be.
+    p->enabled = result == 1 && as(id, [&] { return p->entry.enable(); }) == 1;
     if (watcher_.started)
-        watcher_.started();
+        watcher_.started(id);
     return result;
 }
 
@@ -257,6 +279,27 @@ void Host::stop(XPLMPluginID id)
     p->enabled = false;
     as(id, [&] { p->entry.stop(); });
     p->started = false;
+}
+
+bool Host::disable(XPLMPluginID id)
+{
+    PluginEntry* p = plugins_.find(id);
+    if (p == nullptr || !p->started || p->kind == PluginEntry::Kind::StandIn)
+        return false;
+    if (p->enabled)
+        as(id, [&] { p->entry.disable(); });
+    p->enabled = false;
+    return false;
+}
+
+bool Host::enable(XPLMPluginID id)
+{
+    PluginEntry* p = plugins_.find(id);
+    if (p == nullptr || !p->started || p->kind == PluginEntry::Kind::StandIn)
+        return false;
+    if (!p->enabled)
+        p->enabled = as(id, [&] { return p->entry.enable(); }) == 1;
+    return p->enabled;
 }
 
 void Host::unload(XPLMPluginID id)
@@ -292,22 +335,22 @@ void Host::unload(XPLMPluginID id)
         lastLoaded_ = XPLM_NO_PLUGIN_ID;
 }
 
-bool Host::reload(XPLMPluginID id, std::string& error)
+bool Host::reload(XPLMPluginID& id, std::string& error)
 {
     PluginEntry* p = plugins_.find(id);
     if (p == nullptr || p->kind != PluginEntry::Kind::Library) {
         error = "only a plug-in loaded from a file can be loaded again";
         return false;
     }
+    const std::string label = p->label;
+    const fs::path file = p->file;
     // Closed before it is opened again: a library still open would only be
     // handed back as it is, its storage and all.
     unload(id);
-    std::unique_ptr<PluginLibrary> library = PluginLibrary::open(p->file.u8string(), error);
+    std::unique_ptr<PluginLibrary> library = PluginLibrary::open(file.u8string(), error);
     if (!library)
         return false;
-    p->entry = library->entryPoints();
-    p->library = std::move(library);
-    p->loaded = true;
+    id = plugins_.addLibrary(std::move(library), label, file);
     lastLoaded_ = id;
     return true;
 }
@@ -320,7 +363,7 @@ void Host::runFrames(std::int64_t frames)
         // Input before the frame: the repeats of the keys held now.
         sendDueRepeats();
         const std::vector<std::size_t>& due = loops_.advance();
-        const float sinceLastLoop = static_cast<float>(loops_.framePeriod());
+        const float sinceLastLoop = static_cast<float>(loops_.lastFrameLength());
         for (std::size_t index : due) {
             FlightLoop& loop = loops_.at(index);
             if (loop.fn == nullptr || loop.dead)
@@ -328,6 +371,11 @@ void Host::runFrames(std::int64_t frames)
             const float sinceLastCall = static_cast<float>(loops_.now() - loop.lastCallTime);
             XPLMFlightLoop_f fn = loop.fn;
             void* refcon = loop.refcon;
+            struct InLoop {
+                int& depth;
+                explicit InLoop(int& d) : depth(d) { ++depth; }
+                ~InLoop() { --depth; }
+            } inLoop(inFlightLoop_);
             float result =
                 as(loop.owner, [&] { return fn(sinceLastCall, sinceLastLoop, loops_.counter(), refcon); });
             loops_.reschedule(index, result);
@@ -339,7 +387,15 @@ void Host::runFrames(std::int64_t frames)
 
 void Host::runSeconds(double seconds)
 {
-    runFrames(static_cast<std::int64_t>(seconds * loops_.fps() + 0.5));
+    if (loops_.timing() == FrameTiming::Exact) {
+        runFrames(static_cast<std::int64_t>(seconds * loops_.fps() + 0.5));
+        return;
+    }
+    // Until at least that much time has passed, as a pilot waiting that
+    // long sees the frame that began once it had.
+    const double end = loops_.now() + seconds;
+    while (loops_.now() < end)
+        runFrames(1);
 }
 
 std::vector<std::string> Host::sendKeyMessage(unsigned char key, XPLMKeyFlags flags)
@@ -418,7 +474,10 @@ KeyStroke Host::tap(unsigned char key, XPLMKeyFlags modifiers)
 KeyStroke Host::holdKey(unsigned char key, XPLMKeyFlags modifiers, double seconds)
 {
     keyDown(key, modifiers);
-    runFrames(std::max<std::int64_t>(std::llround(seconds * loops_.fps()), 1));
+    const auto before = loops_.frame();
+    runSeconds(seconds);
+    if (loops_.frame() == before)
+        runFrames(1);
     return keyUp(key);
 }
 
@@ -475,6 +534,10 @@ std::optional<int> Host::readInt(const std::string& name)
     const Dataref* d = datarefs_.find(name);
     if (d == nullptr || d->readInt == nullptr)
         return std::nullopt;
+    // A plug-in the pilot has disabled serves no reads, and an int read of
+    // a dataref that is no int is not converted: they read 0.
+    if (ownerDisabled(*d) || (d->types & xplmType_Int) == 0)
+        return 0;
     XPLMGetDatai_f read = d->readInt;
     void* refcon = d->readRefcon;
     return as(d->owner, [&] { return read(refcon); });
@@ -496,8 +559,34 @@ void Host::sendMessage(XPLMPluginID from, XPLMPluginID to, int message, void* pa
         p->received.push_back(std::move(m));
         return;
     }
-    if (p->started)
+    // Only an enabled plug-in receives messages.
+    if (p->enabled)
         as(to, [&] { p->entry.receiveMessage(from, message, param); });
+}
+
+void Host::broadcast(int message, void* param)
+{
+    std::vector<XPLMPluginID> ids;
+    for (const PluginEntry* p : plugins_.all())
+        if (p->id != XPLM_PLUGIN_XPLANE && p->loaded)
+            ids.push_back(p->id);
+    // A plug-in a message handler unloads or loads is gone, or new, for
+    // the next message only.
+    for (XPLMPluginID id : ids)
+        sendMessage(XPLM_PLUGIN_XPLANE, id, message, param);
+}
+
+void Host::newFlight()
+{
+    // The parameter is the aircraft's index, carried in the pointer.
+    broadcast(XPLM_MSG_PLANE_LOADED, reinterpret_cast<void*>(std::intptr_t{XPLM_USER_AIRCRAFT}));
+    broadcast(XPLM_MSG_AIRPORT_LOADED, nullptr);
+}
+
+void Host::changeAircraft()
+{
+    broadcast(XPLM_MSG_PLANE_UNLOADED, reinterpret_cast<void*>(std::intptr_t{XPLM_USER_AIRCRAFT}));
+    newFlight();
 }
 
 // --- inspecting ----------------------------------------------------------
@@ -577,6 +666,54 @@ XPLMDataRef Host::registerDataAccessor(Dataref ref)
     return datarefs_.add(std::move(ref));
 }
 
+bool Host::ownerDisabled(const Dataref& d) const
+{
+    const PluginEntry* p = plugins_.find(d.owner);
+    return p != nullptr && p->started && !p->enabled;
+}
+
+const Dataref* Host::served(XPLMDataRef handle) const
+{
+    const Dataref* d = datarefs_.byHandle(handle);
+    if (d == nullptr || !d->live || d->dead || ownerDisabled(*d))
+        return nullptr;
+    return d;
+}
+
+XPLMDataRef Host::findDataRef(const char* name)
+{
+    const Dataref* d = datarefs_.find(name);
+    if (d == nullptr || ownerDisabled(*d))
+        return nullptr;
+    return datarefs_.handleOf(d);
+}
+
+XPLMDataTypeID Host::dataRefTypes(XPLMDataRef handle) const
+{
+    const Dataref* d = served(handle);
+    return d != nullptr ? d->types : xplmType_Unknown;
+}
+
+int Host::getDatai(XPLMDataRef handle)
+{
+    const Dataref* d = served(handle);
+    if (d == nullptr || (d->types & xplmType_Int) == 0 || d->readInt == nullptr)
+        return 0;
+    XPLMGetDatai_f read = d->readInt;
+    void* refcon = d->readRefcon;
+    return as(d->owner, [&] { return read(refcon); });
+}
+
+float Host::getDataf(XPLMDataRef handle)
+{
+    const Dataref* d = served(handle);
+    if (d == nullptr || (d->types & xplmType_Float) == 0 || d->readFloat == nullptr)
+        return 0.0f;
+    XPLMGetDataf_f read = d->readFloat;
+    void* refcon = d->readRefcon;
+    return as(d->owner, [&] { return read(refcon); });
+}
+
 void Host::unregisterDataAccessor(XPLMDataRef handle)
 {
     const Dataref* d = datarefs_.byHandle(handle);
@@ -596,6 +733,10 @@ void Host::registerFlightLoop(XPLMFlightLoop_f fn, float interval, void* refcon)
 void Host::unregisterFlightLoop(XPLMFlightLoop_f fn, void* refcon)
 {
     record("XPLMUnregisterFlightLoopCallback");
+    // "Do NOT call it from your callback."
+    if (inFlightLoop_ > 0)
+        fault(ownerName(callingPlugin()) +
+              " called XPLMUnregisterFlightLoopCallback from a flight-loop callback");
     if (!loops_.remove(fn, refcon))
         log_.note(ownerName(callingPlugin()) + " unregistered a flight loop that is not registered");
 }
@@ -603,6 +744,10 @@ void Host::unregisterFlightLoop(XPLMFlightLoop_f fn, void* refcon)
 void Host::setFlightLoopInterval(XPLMFlightLoop_f fn, float interval, int relativeToNow, void* refcon)
 {
     record("XPLMSetFlightLoopCallbackInterval");
+    // "Do NOT call it from your callback."
+    if (inFlightLoop_ > 0)
+        fault(ownerName(callingPlugin()) +
+              " called XPLMSetFlightLoopCallbackInterval from a flight-loop callback");
     if (!loops_.setInterval(fn, refcon, interval, relativeToNow != 0))
         log_.note(ownerName(callingPlugin()) + " set the interval of a flight loop that is not registered");
 }
@@ -625,6 +770,12 @@ void Host::unregisterHotKey(XPLMHotKeyID id)
 {
     const Hotkey* k = hotkeys_.byId(id);
     record("XPLMUnregisterHotKey" + (k != nullptr ? " " + k->description : std::string()));
+    // "You can only unregister your own hot keys."
+    if (k != nullptr && k->owner != callingPlugin()) {
+        fault(ownerName(callingPlugin()) + " unregistered hotkey \"" + k->description + "\" of " +
+              ownerName(k->owner));
+        return;
+    }
     if (!hotkeys_.remove(id))
         log_.note(ownerName(callingPlugin()) + " unregistered a hotkey that is not registered");
 }

@@ -22,6 +22,7 @@
 #include "sim/Log.h"
 #include "sim/Menus.h"
 #include "sim/Plugins.h"
+#include "sim/SdkVersions.h"
 
 namespace zsim {
 
@@ -32,6 +33,11 @@ extern const char* const kDataRefToolSignature;
 struct HostOptions {
     std::string root;  // UTF-8; empty: a fresh temporary folder, removed at the end
     int fps = 60;
+    // Frames as the simulator's, each a little longer or shorter than
+    // 1/fps, from this seed; or, for a transcript that wants round
+    // figures, every frame exactly 1/fps long.
+    FrameTiming frames = FrameTiming::Varying;
+    std::uint64_t frameSeed = kDefaultFrameSeed;
     bool dataRefEditor = true;
     bool dataRefTool = true;
     // The process's C locale while plug-in code runs ("de_DE.UTF-8",
@@ -39,8 +45,12 @@ struct HostOptions {
     // empty: left alone. The host's own reading and printing keep the
     // locale the program runs in.
     std::string locale;
+    // The simulator's SDK: it offers only the calls of that version and
+    // older (SdkVersions.def), leaving the rest unbound.
+    SdkVersion sdk = SdkVersion::v400;
     // Offer the native-paths feature, as every current simulator does; an
-    // older one names its files only in its own older form.
+    // older one names its files only in its own older form. A simulator
+    // before SDK 2.1 has no such feature, whatever this says.
     bool nativePaths = true;
     // To a plug-in without native paths, hand the root out as a Mac's
     // colon-separated path ("Macintosh HD:tmp:x:"). On Windows such a
@@ -94,6 +104,10 @@ public:
     Host& operator=(const Host&) = delete;
 
     static Host* current();
+    // The current host, when its SDK has `call` (an SDK function's name);
+    // else null, the call reported as a fault: the simulator would have
+    // left it unbound.
+    static Host* serving(const char* call);
 
     // --- lifecycle ---------------------------------------------------
     // XPLM_NO_PLUGIN_ID with the loader's reason when it cannot be loaded.
@@ -101,24 +115,36 @@ public:
     // A plug-in linked into this program, driven through its entry points.
     XPLMPluginID loadLinked(const PluginEntryPoints& entry, const std::string& label);
     XPLMPluginID loadStandIn(const std::string& label, const std::string& signature);
-    // XPluginStart then XPluginEnable; returns XPluginStart's result. A
-    // plug-in whose signature another loaded plug-in has is refused: logged,
-    // given XPluginStop, unloaded, never enabled; 0.
+    // XPluginStart, then, when that returns 1, XPluginEnable: the plug-in
+    // is enabled when that returns 1 too, and else stays started but
+    // disabled. Returns XPluginStart's result. A plug-in whose signature
+    // another loaded plug-in has is refused: logged, given XPluginStop,
+    // unloaded, never enabled; 0.
     int start(XPLMPluginID id);
-    // XPluginDisable then XPluginStop.
+    // XPluginDisable when enabled, then XPluginStop.
     void stop(XPLMPluginID id);
+    // The pilot's plug-in manager: disables a started, enabled plug-in
+    // (XPluginDisable) or enables a started, disabled one (XPluginEnable,
+    // which may refuse with 0); it stays loaded and started. While it is
+    // disabled it is sent no messages and its datarefs read 0. Each returns
+    // whether the plug-in is enabled afterwards.
+    bool disable(XPLMPluginID id);
+    bool enable(XPLMPluginID id);
     // Stops it if started, then reports whatever it left registered.
     void unload(XPLMPluginID id);
-    // Loads a plug-in library afresh from its file under the same id, as the
-    // simulator loads a plug-in for each start (it calls XPluginStart once a
-    // load): unloads it as above, then opens the file again, so its static
-    // storage starts anew and it has no feature enabled. False, with the
-    // loader's reason and the plug-in left unloaded, when the file cannot be
-    // loaded now or the plug-in is no library.
-    bool reload(XPLMPluginID id, std::string& error);
+    // Loads a plug-in library afresh from its file, as the simulator loads a
+    // plug-in for each start (it calls XPluginStart once a load): unloads it
+    // as above, then opens the file again, so its static storage starts
+    // anew and it has no feature enabled. Like the simulator's, the new load
+    // may have another id: it always has, and `id` is set to it. False,
+    // with the loader's reason and the plug-in left unloaded under `id`,
+    // when the file cannot be loaded now or the plug-in is no library.
+    bool reload(XPLMPluginID& id, std::string& error);
 
     // --- driving -----------------------------------------------------
     void runFrames(std::int64_t frames);
+    // Runs frames until at least `seconds` have passed (in exact frames,
+    // the nearest whole number of frames).
     void runSeconds(double seconds);
     // Keys as the simulator sends them: the down message (the modifiers
     // and xplm_DownFlag) when the key goes down, a repeat (the modifiers
@@ -133,8 +159,8 @@ public:
     KeyStroke keyUp(unsigned char key);
     // A tap: down, a frame, up; no repeat.
     KeyStroke tap(unsigned char key, XPLMKeyFlags modifiers = 0);
-    // Held for `seconds` (at least a frame): down, the frames with their
-    // repeats, up.
+    // Held for `seconds` as runSeconds counts them (at least a frame):
+    // down, the frames with their repeats, up.
     KeyStroke holdKey(unsigned char key, XPLMKeyFlags modifiers, double seconds);
     // Calls the command's handlers for one phase, in calling order, until
     // one returns 0; returns how many were called.
@@ -150,14 +176,23 @@ public:
     bool click(const std::string& path, std::string& error);
     std::optional<int> readInt(const std::string& name);
     void sendMessage(XPLMPluginID from, XPLMPluginID to, int message, void* param);
+    // The simulator's messages to every plug-in that receives messages, in
+    // id order: a new flight with the pilot's aircraft
+    // (XPLM_MSG_PLANE_LOADED 0, then XPLM_MSG_AIRPORT_LOADED), and a change
+    // of the pilot's aircraft (XPLM_MSG_PLANE_UNLOADED 0, then a new
+    // flight's). Plug-ins stay loaded and started through both, as global
+    // plug-ins do.
+    void newFlight();
+    void changeAircraft();
 
     // A tool watching the session: told after every frame, after a plug-in
-    // has started, after every key's up message with the whole stroke,
-    // after a command's begin and end phases with the number of
-    // handlers called, and after a click on a menu item with its path.
+    // has started (with its id, new at each load), after every key's up
+    // message with the whole stroke, after a command's begin and end phases
+    // with the number of handlers called, and after a click on a menu item
+    // with its path.
     struct Watcher {
         std::function<void()> frame;
-        std::function<void()> started;
+        std::function<void(XPLMPluginID plugin)> started;
         std::function<void(const KeyStroke& stroke)> key;
         std::function<void(XPLMCommandRef command, XPLMCommandPhase phase, int handlers)> command;
         std::function<void(const std::string& path)> click;
@@ -199,6 +234,12 @@ public:
                        char* outDescription);
     XPLMDataRef registerDataAccessor(Dataref ref);
     void unregisterDataAccessor(XPLMDataRef handle);
+    // Another plug-in's reads: no dataref of a disabled plug-in is found or
+    // read, and a read of a type the dataref lacks is 0, never converted.
+    XPLMDataRef findDataRef(const char* name);
+    XPLMDataTypeID dataRefTypes(XPLMDataRef handle) const;
+    int getDatai(XPLMDataRef handle);
+    float getDataf(XPLMDataRef handle);
     void registerFlightLoop(XPLMFlightLoop_f fn, float interval, void* refcon);
     void unregisterFlightLoop(XPLMFlightLoop_f fn, void* refcon);
     void setFlightLoopInterval(XPLMFlightLoop_f fn, float interval, int relativeToNow, void* refcon);
@@ -225,6 +266,10 @@ private:
     template <typename F>
     auto as(XPLMPluginID id, F&& f);
     std::string ownerName(XPLMPluginID id) const;
+    void broadcast(int message, void* param);
+    // A live dataref whose plug-in serves reads now; null for none.
+    const Dataref* served(XPLMDataRef handle) const;
+    bool ownerDisabled(const Dataref& d) const;
     void fault(const std::string& what);
     void record(const std::string& call);
     // Refuses the plug-in just started when another loaded one has its
@@ -259,6 +304,7 @@ private:
     std::vector<std::string> faults_;
     std::vector<SdkCall> calls_;
     std::uint64_t callsIntoPlugins_ = 0;
+    int inFlightLoop_ = 0;  // flight-loop callbacks running now
     Watcher watcher_;
 };
 

@@ -68,7 +68,17 @@ std::string hfsPath(const std::string& posixPath)
 
 std::string nativePath(const fs::path& path, bool folder)
 {
-    const std::string native = path.generic_u8string();
+    std::string native = path.generic_u8string();
+    // The simulator "will use forward slashes but preserve C:\ or another
+    // drive letter": "F:\SteamLibrary/steamapps/common/X-Plane 12/".
+    const bool drive = native.size() >= 3 &&
+                       ((native[0] >= 'A' && native[0] <= 'Z') || (native[0] >= 'a' && native[0] <= 'z')) &&
+                       native[1] == ':' && native[2] == '/';
+    if (drive)
+        native[2] = '\\';
+    // A drive's root ends in its backslash already: "C:\".
+    if (drive && native.size() == 3)
+        return native;
     return folder ? withSeparator(native, '/') : native;
 }
 

@@ -17,8 +17,9 @@ std::string withSeparator(std::string text, char separator);
 // becomes "Disk:x:". A ":" inside a name is a "/" there.
 std::string hfsPath(const std::string& posixPath);
 
-// The native form: "/" on every system, a drive letter kept
-// ("C:/X-Plane/"); a folder ends with its separator.
+// The native form: "/" on every system, a Windows drive kept as the
+// simulator keeps it, with its backslash ("C:\X-Plane 12/Resources/");
+// a folder ends with "/".
 std::string nativePath(const std::filesystem::path& path, bool folder);
 
 // The form without native paths: the system's separators, on Windows in the

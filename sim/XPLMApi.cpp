@@ -19,7 +19,7 @@ using zsim::Host;
 XPLM_API void XPLMGetSystemPath(char* outSystemPath)
 {
     zsim::PluginHeap::HostCode serving;
-    if (Host* h = Host::current())
+    if (Host* h = Host::serving(__func__))
         h->getSystemPath(outSystemPath);
     else if (outSystemPath != nullptr)
         outSystemPath[0] = '\0';
@@ -28,7 +28,7 @@ XPLM_API void XPLMGetSystemPath(char* outSystemPath)
 XPLM_API void XPLMDebugString(const char* inString)
 {
     zsim::PluginHeap::HostCode serving;
-    if (Host* h = Host::current(); h != nullptr && inString != nullptr)
+    if (Host* h = Host::serving(__func__); h != nullptr && inString != nullptr)
         h->log().append(inString);
 }
 
@@ -41,7 +41,7 @@ XPLM_API XPLMDataRef XPLMRegisterDataAccessor(const char* inDataName, XPLMDataTy
                                               void* inWriteRefcon)
 {
     zsim::PluginHeap::HostCode serving;
-    Host* h = Host::current();
+    Host* h = Host::serving(__func__);
     if (h == nullptr || inDataName == nullptr)
         return nullptr;
     zsim::Dataref ref;
@@ -59,21 +59,49 @@ XPLM_API XPLMDataRef XPLMRegisterDataAccessor(const char* inDataName, XPLMDataTy
 XPLM_API void XPLMUnregisterDataAccessor(XPLMDataRef inDataRef)
 {
     zsim::PluginHeap::HostCode serving;
-    if (Host* h = Host::current())
+    if (Host* h = Host::serving(__func__))
         h->unregisterDataAccessor(inDataRef);
+}
+
+XPLM_API XPLMDataRef XPLMFindDataRef(const char* inDataRefName)
+{
+    zsim::PluginHeap::HostCode serving;
+    Host* h = Host::serving(__func__);
+    return h != nullptr && inDataRefName != nullptr ? h->findDataRef(inDataRefName) : nullptr;
+}
+
+XPLM_API XPLMDataTypeID XPLMGetDataRefTypes(XPLMDataRef inDataRef)
+{
+    zsim::PluginHeap::HostCode serving;
+    Host* h = Host::serving(__func__);
+    return h != nullptr ? h->dataRefTypes(inDataRef) : xplmType_Unknown;
+}
+
+XPLM_API int XPLMGetDatai(XPLMDataRef inDataRef)
+{
+    zsim::PluginHeap::HostCode serving;
+    Host* h = Host::serving(__func__);
+    return h != nullptr ? h->getDatai(inDataRef) : 0;
+}
+
+XPLM_API float XPLMGetDataf(XPLMDataRef inDataRef)
+{
+    zsim::PluginHeap::HostCode serving;
+    Host* h = Host::serving(__func__);
+    return h != nullptr ? h->getDataf(inDataRef) : 0.0f;
 }
 
 XPLM_API void XPLMRegisterFlightLoopCallback(XPLMFlightLoop_f inFlightLoop, float inInterval, void* inRefcon)
 {
     zsim::PluginHeap::HostCode serving;
-    if (Host* h = Host::current())
+    if (Host* h = Host::serving(__func__))
         h->registerFlightLoop(inFlightLoop, inInterval, inRefcon);
 }
 
 XPLM_API void XPLMUnregisterFlightLoopCallback(XPLMFlightLoop_f inFlightLoop, void* inRefcon)
 {
     zsim::PluginHeap::HostCode serving;
-    if (Host* h = Host::current())
+    if (Host* h = Host::serving(__func__))
         h->unregisterFlightLoop(inFlightLoop, inRefcon);
 }
 
@@ -81,7 +109,7 @@ XPLM_API void XPLMSetFlightLoopCallbackInterval(XPLMFlightLoop_f inFlightLoop, f
                                                 int inRelativeToNow, void* inRefcon)
 {
     zsim::PluginHeap::HostCode serving;
-    if (Host* h = Host::current())
+    if (Host* h = Host::serving(__func__))
         h->setFlightLoopInterval(inFlightLoop, inInterval, inRelativeToNow, inRefcon);
 }
 
@@ -114,7 +142,7 @@ XPLM_API void XPLMGetHotKeyInfo(XPLMHotKeyID inHotKey, char* outVirtualKey, XPLM
 XPLM_API XPLMPluginID XPLMGetMyID(void)
 {
     zsim::PluginHeap::HostCode serving;
-    Host* h = Host::current();
+    Host* h = Host::serving(__func__);
     return h != nullptr ? h->callingPlugin() : XPLM_NO_PLUGIN_ID;
 }
 
@@ -122,14 +150,14 @@ XPLM_API void XPLMGetPluginInfo(XPLMPluginID inPlugin, char* outName, char* outF
                                 char* outDescription)
 {
     zsim::PluginHeap::HostCode serving;
-    if (Host* h = Host::current())
+    if (Host* h = Host::serving(__func__))
         h->getPluginInfo(inPlugin, outName, outFilePath, outSignature, outDescription);
 }
 
 XPLM_API XPLMPluginID XPLMFindPluginBySignature(const char* inSignature)
 {
     zsim::PluginHeap::HostCode serving;
-    Host* h = Host::current();
+    Host* h = Host::serving(__func__);
     if (h == nullptr || inSignature == nullptr)
         return XPLM_NO_PLUGIN_ID;
     return h->plugins().findBySignature(inSignature);
@@ -138,21 +166,21 @@ XPLM_API XPLMPluginID XPLMFindPluginBySignature(const char* inSignature)
 XPLM_API void XPLMSendMessageToPlugin(XPLMPluginID inPlugin, int inMessage, void* inParam)
 {
     zsim::PluginHeap::HostCode serving;
-    if (Host* h = Host::current())
+    if (Host* h = Host::serving(__func__))
         h->sendMessage(h->callingPlugin(), inPlugin, inMessage, inParam);
 }
 
 XPLM_API int XPLMHasFeature(const char* inFeature)
 {
     zsim::PluginHeap::HostCode serving;
-    Host* h = Host::current();
+    Host* h = Host::serving(__func__);
     return h != nullptr && inFeature != nullptr && h->features().has(inFeature) ? 1 : 0;
 }
 
 XPLM_API int XPLMIsFeatureEnabled(const char* inFeature)
 {
     zsim::PluginHeap::HostCode serving;
-    Host* h = Host::current();
+    Host* h = Host::serving(__func__);
     return h != nullptr && inFeature != nullptr && h->features().enabled(h->callingPlugin(), inFeature) ? 1
                                                                                                         : 0;
 }
@@ -160,14 +188,14 @@ XPLM_API int XPLMIsFeatureEnabled(const char* inFeature)
 XPLM_API void XPLMEnableFeature(const char* inFeature, int inEnable)
 {
     zsim::PluginHeap::HostCode serving;
-    if (Host* h = Host::current())
+    if (Host* h = Host::serving(__func__))
         h->enableFeature(inFeature, inEnable != 0);
 }
 
 XPLM_API XPLMCommandRef XPLMCreateCommand(const char* inName, const char* inDescription)
 {
     zsim::PluginHeap::HostCode serving;
-    Host* h = Host::current();
+    Host* h = Host::serving(__func__);
     return h != nullptr ? h->createCommand(inName, inDescription) : nullptr;
 }
 
@@ -175,7 +203,7 @@ XPLM_API void XPLMRegisterCommandHandler(XPLMCommandRef inCommand, XPLMCommandCa
                                          int inBefore, void* inRefcon)
 {
     zsim::PluginHeap::HostCode serving;
-    if (Host* h = Host::current())
+    if (Host* h = Host::serving(__func__))
         h->registerCommandHandler(inCommand, inHandler, inBefore, inRefcon);
 }
 
@@ -183,14 +211,14 @@ XPLM_API void XPLMUnregisterCommandHandler(XPLMCommandRef inCommand, XPLMCommand
                                            int inBefore, void* inRefcon)
 {
     zsim::PluginHeap::HostCode serving;
-    if (Host* h = Host::current())
+    if (Host* h = Host::serving(__func__))
         h->unregisterCommandHandler(inCommand, inHandler, inBefore, inRefcon);
 }
 
 XPLM_API XPLMMenuID XPLMFindPluginsMenu(void)
 {
     zsim::PluginHeap::HostCode serving;
-    Host* h = Host::current();
+    Host* h = Host::serving(__func__);
     return h != nullptr ? h->findPluginsMenu() : nullptr;
 }
 
@@ -198,27 +226,27 @@ XPLM_API XPLMMenuID XPLMCreateMenu(const char* inName, XPLMMenuID inParentMenu, 
                                    XPLMMenuHandler_f inHandler, void* inMenuRef)
 {
     zsim::PluginHeap::HostCode serving;
-    Host* h = Host::current();
+    Host* h = Host::serving(__func__);
     return h != nullptr ? h->createMenu(inName, inParentMenu, inParentItem, inHandler, inMenuRef) : nullptr;
 }
 
 XPLM_API void XPLMDestroyMenu(XPLMMenuID inMenuID)
 {
     zsim::PluginHeap::HostCode serving;
-    if (Host* h = Host::current())
+    if (Host* h = Host::serving(__func__))
         h->destroyMenu(inMenuID);
 }
 
 XPLM_API int XPLMAppendMenuItem(XPLMMenuID inMenu, const char* inItemName, void* inItemRef, int)
 {
     zsim::PluginHeap::HostCode serving;
-    Host* h = Host::current();
+    Host* h = Host::serving(__func__);
     return h != nullptr ? h->appendMenuItem(inMenu, inItemName, inItemRef) : -1;
 }
 
 XPLM_API void XPLMRemoveMenuItem(XPLMMenuID inMenu, int inIndex)
 {
     zsim::PluginHeap::HostCode serving;
-    if (Host* h = Host::current())
+    if (Host* h = Host::serving(__func__))
         h->removeMenuItem(inMenu, inIndex);
 }

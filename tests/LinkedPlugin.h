@@ -20,7 +20,8 @@ void XPluginReceiveMessage(XPLMPluginID, int, void*);
 
 class LinkedPlugin : public ::testing::Test {
 protected:
-    explicit LinkedPlugin(int fps = 60) : host(options(fps))
+    explicit LinkedPlugin(int fps = 60, zsim::FrameTiming frames = zsim::FrameTiming::Varying)
+        : host(options(fps, frames))
     {
         // Static state outlives a test; a fresh library load would start zeroed.
         for (TransitItem& it : ZLV_TransitItems)
@@ -29,10 +30,11 @@ protected:
             {XPluginStart, XPluginStop, XPluginEnable, XPluginDisable, XPluginReceiveMessage}, "Zelvane");
     }
 
-    static zsim::HostOptions options(int fps)
+    static zsim::HostOptions options(int fps, zsim::FrameTiming frames)
     {
         zsim::HostOptions o;
         o.fps = fps;
+        o.frames = frames;
         o.dataRefEditor = o.dataRefTool = false;
         return o;
     }

@@ -8,6 +8,11 @@
 #       no symbol table beyond what loading needs, no debug information:
 #       ELF and PE have no .symtab or COFF symbols and no debug sections;
 #       Mach-O (every slice) has no debug map (stabs) and no __DWARF
+#   check_shipped_file.sh sdk FILE TABLE [MINIMUM]
+#       lists each SDK function the file imports with the SDK version that
+#       introduced it, from TABLE (sim/SdkVersions.def), and the newest of
+#       them, the file's minimum; fails on an import TABLE lacks, and when
+#       MINIMUM ("2.1") is given and is not that minimum
 #   check_shipped_file.sh glibc FILE
 #       an ELF whose every versioned C library name is from glibc 2.17 or
 #       older, and which needs no library beyond libc, libpthread, libdl
@@ -76,6 +81,36 @@ stripped)
     *) fail "$file is no ELF, PE or Mach-O file" ;;
     esac
     ((failures)) || echo "$(basename "$file"): no debug information, no symbol table beyond what loading needs"
+    ;;
+sdk)
+    table=${1:?the table of SDK versions}
+    expected=${2:-}
+    case $(kind) in
+    elf) imports=$("$objdump" -T "$file" | awk '/\*UND\*/ {print $NF}') ;;
+    pe) imports=$("$objdump" -p "$file" |
+        awk '/DLL Name:/ {in_xplm = ($3 == "XPLM_64.dll"); next} in_xplm && NF == 3 && $3 ~ /^XPLM/ {print $3}') ;;
+    macho)
+        imports=$(for arch in $("$llvm_lipo" -archs "$file"); do
+            "$llvm_nm" --arch="$arch" -u "$file" | awk '{print $NF}' | sed 's/^_//'
+        done) ;;
+    *) fail "$file is no ELF, PE or Mach-O file"; imports= ;;
+    esac
+    imports=$(grep '^XPLM' <<<"$imports" | sort -u || true)
+    [[ -n $imports ]] || fail "$file imports no SDK function"
+    newest=0
+    while read -r name; do
+        [[ -n $name ]] || continue
+        version=$(sed -n "s/^ZLV_SDK_CALL($name, *\([0-9]*\))$/\1/p" "$table")
+        if [[ -z $version ]]; then
+            fail "$file imports $name, which $table does not list"
+            continue
+        fi
+        printf '%s: %s SDK %d.%d\n' "$(basename "$file")" "$name" $((version / 100)) $((version / 10 % 10))
+        ((version > newest)) && newest=$version
+    done <<<"$imports"
+    minimum="$((newest / 100)).$((newest / 10 % 10))"
+    echo "$(basename "$file"): needs SDK $minimum at least"
+    [[ -z $expected || $expected == "$minimum" ]] || fail "$file needs SDK $minimum, not $expected"
     ;;
 glibc)
     [[ $(kind) == elf ]] || { echo "FAIL: $file is no ELF file"; exit 1; }

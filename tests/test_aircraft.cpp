@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "NativeForm.h"
 #include "SetupFolder.h"
 #include "sim/Host.h"
 #include "RunProgram.h"
@@ -88,7 +89,7 @@ protected:
     // The plug-in names the file as the host names its paths: natively.
     std::string fileLine() const
     {
-        return "Zelvane - setup file " + (aircraftFolder() / "Zelvane.ini").generic_u8string() + "\n";
+        return "Zelvane - setup file " + simulatorsForm(aircraftFolder() / "Zelvane.ini") + "\n";
     }
 
     std::unique_ptr<zsim::Host> host;

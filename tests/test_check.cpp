@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -554,15 +555,23 @@ TEST(CheckJson, CarriesTheSameReport)
         ASSERT_EQ(runs.size(), report.runs[i].size());
         for (std::size_t k = 0; k < runs.size(); ++k) {
             EXPECT_EQ(runs[k]["fps"], report.runs[i][k].fps);
-            if (report.runs[i][k].seconds)
-                EXPECT_DOUBLE_EQ(runs[k]["seconds"].get<double>(), *report.runs[i][k].seconds);
-            else
-                EXPECT_TRUE(runs[k]["seconds"].is_null());
+            if (report.runs[i][k].shortest) {
+                // Seven significant figures.
+                EXPECT_NEAR(runs[k]["shortest"].get<double>(), *report.runs[i][k].shortest,
+                            1e-6 * *report.runs[i][k].shortest);
+                EXPECT_NEAR(runs[k]["longest"].get<double>(), *report.runs[i][k].longest,
+                            1e-6 * *report.runs[i][k].longest);
+            } else {
+                EXPECT_TRUE(runs[k]["shortest"].is_null());
+                EXPECT_TRUE(runs[k]["longest"].is_null());
+            }
         }
     }
-    // 0.05 s steps every third frame at 30 frames a second too.
-    EXPECT_DOUBLE_EQ(j["parts"][0]["measuredRuns"][0]["seconds"].get<double>(), 6.6);
-    EXPECT_TRUE(j["parts"][2]["measuredRuns"][1]["seconds"].is_null());
+    // 0.05 s steps every other frame at 30 frames a second, whatever the
+    // frames: 198 of them, 6.6 s give or take their jitter.
+    EXPECT_NEAR(j["parts"][0]["measuredRuns"][0]["shortest"].get<double>(), 6.6, 0.05);
+    EXPECT_NEAR(j["parts"][0]["measuredRuns"][0]["longest"].get<double>(), 6.6, 0.05);
+    EXPECT_TRUE(j["parts"][2]["measuredRuns"][1]["shortest"].is_null());
     EXPECT_EQ(j["log"].get<std::vector<std::string>>(), report.log);
     ASSERT_EQ(j["warnings"].size(), report.warnings.size());
     for (std::size_t i = 0; i < report.warnings.size(); ++i) {
@@ -675,7 +684,8 @@ TEST(CheckJson, TellsTheStatusAndWhyARunHasNoTime)
     EXPECT_EQ(j["status"], r.status);
     EXPECT_EQ(j["parts"][0]["measuredRuns"][0]["run"], "timed");
     EXPECT_EQ(j["parts"][1]["measuredRuns"][0]["run"], "over 1 h");
-    EXPECT_EQ(j["parts"][1]["measuredRuns"][0]["seconds"], nullptr);
+    EXPECT_EQ(j["parts"][1]["measuredRuns"][0]["shortest"], nullptr);
+    EXPECT_EQ(j["parts"][1]["measuredRuns"][0]["longest"], nullptr);
     EXPECT_EQ(j["parts"][3]["measuredRuns"][0]["run"], "never");
     for (const char* json : {"", " --json"}) {
         r = runProgram(kSim + " check " + file + json + " --plugin " + quoted(ZLV_LEAKY_PLUGIN_PATH));
@@ -721,13 +731,16 @@ TEST(CheckText, EachFixtureGivesItsExactReport)
 struct RunCase {
     const char* interval;
     double nominal;
-    double at30, at60, at120;
+    const char* texts[3];  // at 30, 60 and 120 fps, as the report words them
 };
 
 class CheckRuns : public ::testing::TestWithParam<RunCase> {};
 
-// The host calls a timer only between frames, so an interval is stretched
-// to whole frames: the run the host measures, not 99 times the interval.
+// The host calls a timer only at the first frame that begins once its
+// interval has passed, in frames that vary as the simulator's: every step is
+// late, by up to a frame, never early, so a run takes at least 99 intervals
+// and less than 99 intervals and 99 of the longest frames; where a step is
+// sometimes one frame and sometimes two longer, the sessions differ.
 TEST_P(CheckRuns, AreWhatTheHostMeasuresAtEachFrameRate)
 {
     const RunCase& c = GetParam();
@@ -735,30 +748,43 @@ TEST_P(CheckRuns, AreWhatTheHostMeasuresAtEachFrameRate)
     const zsim::CheckReport r = check(file.path());
     ASSERT_EQ(r.runs.size(), 9u);
     ASSERT_EQ(r.runs[1].size(), std::size(zsim::kMeasuredRates));
-    const double expected[] = {c.at30, c.at60, c.at120};
-    for (std::size_t k = 0; k < std::size(expected); ++k) {
-        SCOPED_TRACE(r.runs[1][k].fps);
-        EXPECT_EQ(r.runs[1][k].fps, zsim::kMeasuredRates[k]);
-        ASSERT_TRUE(r.runs[1][k].seconds);
-        EXPECT_NEAR(*r.runs[1][k].seconds, expected[k], 1e-9);
+    const double interval = std::atof(c.interval);
+    for (std::size_t k = 0; k < std::size(zsim::kMeasuredRates); ++k) {
+        const zsim::MeasuredRun& run = r.runs[1][k];
+        SCOPED_TRACE(run.fps);
+        EXPECT_EQ(run.fps, zsim::kMeasuredRates[k]);
+        ASSERT_TRUE(run.shortest && run.longest);
+        const double longestFrame = (1.0 + zsim::kFrameSpread) / run.fps;
+        if (interval > 0) {
+            EXPECT_GE(*run.shortest, 99 * interval);
+            EXPECT_LT(*run.longest, 99 * (interval + longestFrame));
+        } else {
+            const double frames = 99 * -interval;
+            EXPECT_GE(*run.shortest, frames * (1.0 - zsim::kFrameSpread) / run.fps);
+            EXPECT_LE(*run.longest, frames * longestFrame);
+        }
+        EXPECT_LE(*run.shortest, *run.longest);
+        EXPECT_EQ(zsim::measuredRangeText(*run.shortest, *run.longest), c.texts[k]);
     }
     // Parts that cannot move have no run at any rate.
     for (const zsim::MeasuredRun& run : r.runs[0])
-        EXPECT_FALSE(run.seconds);
+        EXPECT_FALSE(run.shortest || run.longest);
     ASSERT_TRUE(r.parts[1].interval);
     EXPECT_NEAR(99.0 * *r.parts[1].interval, c.nominal, 1e-5);
 }
 
 const RunCase kRuns[] = {
-    // 0.03 s is 1.8 frames at 60: every other frame.
-    {"0.03", 2.97, 99 / 30.0, 198 / 60.0, 396 / 120.0},
-    // 0.04 s and 0.05 s both step every third frame at 60.
-    {"0.04", 3.96, 198 / 30.0, 297 / 60.0, 495 / 120.0},
-    {"0.05", 4.95, 198 / 30.0, 297 / 60.0, 594 / 120.0},
-    // A whole number of frames at every rate runs as written.
-    {"0.1", 9.9, 9.9, 9.9, 9.9},
+    // 0.03 s is 1.8 frames at 60: every other frame, whatever the frames.
+    {"0.03", 2.97, {"3.3", "3.3", "3.3"}},
+    // 0.04 s is 2.4 frames at 60: three frames, a little under 5 s.
+    {"0.04", 3.96, {"6.6", "5", "4.2"}},
+    // 0.05 s is three frames at 60 on average: three or four, so the
+    // sessions differ; at 120, six or seven, which evens out over a run.
+    {"0.05", 4.95, {"6.6", "5.6-5.9", "5.4"}},
+    // A whole number of frames at every rate: one more, as often as not.
+    {"0.1", 9.9, {"11.2-11.7", "10.8", "10.3"}},
     // A negative interval counts frames.
-    {"-2", -198, 198 / 30.0, 198 / 60.0, 198 / 120.0},
+    {"-2", -198, {"6.6", "3.3", "1.7"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Intervals, CheckRuns, ::testing::ValuesIn(kRuns));
@@ -820,8 +846,8 @@ TEST(CheckText, TheSampleGivesTheRunsCheckMeasures)
         ASSERT_EQ(runs.size(), 3u);
         std::string figures[3];
         for (std::size_t k = 0; k < 3; ++k) {
-            ASSERT_TRUE(runs[k].seconds);
-            figures[k] = zsim::secondsText(*runs[k].seconds);
+            ASSERT_TRUE(runs[k].shortest && runs[k].longest);
+            figures[k] = zsim::measuredRangeText(*runs[k].shortest, *runs[k].longest);
         }
         const bool same = figures[0] == figures[1] && figures[1] == figures[2];
         const std::string expected = "; full run " + (same ? figures[0] + " s at 30, 60 and 120 fps."

@@ -33,7 +33,8 @@ const int kStill = kSpareDoor2;
 
 class Commands : public LinkedPlugin {
 protected:
-    Commands() : LinkedPlugin(20) {}
+    // Exact frames, so that a part stands where a count of steps puts it.
+    Commands() : LinkedPlugin(20, zsim::FrameTiming::Exact) {}
 
     void SetUp() override
     {

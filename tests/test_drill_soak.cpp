@@ -147,6 +147,8 @@ TEST(SoakDrill, ADayOfRandomPressesKeepsEveryPartInItsBounds)
     std::mt19937 random(drill::drillSeed("soak drill"));
     zsim::HostOptions o;
     o.fps = kFps;
+    // Whole frames, so that each timer period is a count of frames.
+    o.frames = zsim::FrameTiming::Exact;
     zsim::Host host(o);
     drill::writeSetup(host, soakSetup());
     const XPLMPluginID id = drill::loadPlugin(host);

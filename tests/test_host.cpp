@@ -12,6 +12,7 @@
 
 #include "sim/Host.h"
 #include "sim/PathForms.h"
+#include "NativeForm.h"
 #include "RunProgram.h"
 #include "XPLMDataAccess.h"
 #include "XPLMDisplay.h"
@@ -49,10 +50,13 @@ protected:
     }
 
 public:
+    // Whole frames of a tenth of a second, so the rules read in round
+    // figures; FramesAsTheSimulators below shows the frames that vary.
     static zsim::HostOptions options()
     {
         zsim::HostOptions o;
         o.fps = 10;
+        o.frames = zsim::FrameTiming::Exact;
         o.dataRefEditor = o.dataRefTool = false;
         return o;
     }
@@ -97,6 +101,136 @@ const Timing kTimings[] = {
 
 INSTANTIATE_TEST_SUITE_P(Delays, FlightLoopTiming, ::testing::ValuesIn(kTimings),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The host's own frames, as the simulator's: each a little longer or
+// shorter than 1/fps, and a timer called at the first frame that begins at
+// or after its time, never before it, so always a little late.
+class FramesAsTheSimulators : public ::testing::Test {
+protected:
+    FramesAsTheSimulators() : host(options(zsim::kDefaultFrameSeed))
+    {
+        gHost = &host;
+        gCalls.clear();
+        host.loadLinked({}, "test");
+    }
+    static zsim::HostOptions options(std::uint64_t seed)
+    {
+        zsim::HostOptions o;
+        o.fps = 60;
+        o.frameSeed = seed;
+        o.dataRefEditor = o.dataRefTool = false;
+        return o;
+    }
+    // Runs that many frames; starts[f] is when frame f began, from frame 0.
+    void run(std::int64_t frames)
+    {
+        for (std::int64_t f = 0; f < frames; ++f) {
+            host.runFrames(1);
+            starts.push_back(host.now());
+        }
+    }
+    zsim::Host host;
+    std::vector<double> starts{0.0};
+};
+
+TEST_F(FramesAsTheSimulators, VaryAroundTheFrameRateWithinTheSpread)
+{
+    run(6000);
+    double shortest = 1.0, longest = 0.0;
+    for (std::size_t f = 1; f < starts.size(); ++f) {
+        shortest = std::min(shortest, starts[f] - starts[f - 1]);
+        longest = std::max(longest, starts[f] - starts[f - 1]);
+    }
+    EXPECT_GE(shortest, (1.0 - zsim::kFrameSpread) / 60.0);
+    EXPECT_LE(longest, (1.0 + zsim::kFrameSpread) / 60.0);
+    // Spread over most of the range, not one length repeated.
+    EXPECT_LT(shortest, (1.0 - 0.9 * zsim::kFrameSpread) / 60.0);
+    EXPECT_GT(longest, (1.0 + 0.9 * zsim::kFrameSpread) / 60.0);
+    // 6000 frames come to about 100 s.
+    EXPECT_NEAR(starts.back(), 100.0, 0.5);
+}
+
+TEST_F(FramesAsTheSimulators, TheSameSeedGivesTheSameFramesAndAnotherOthers)
+{
+    run(100);
+    const std::vector<double> mine = starts;
+    zsim::Host same(options(zsim::kDefaultFrameSeed)), other(options(zsim::kDefaultFrameSeed + 1));
+    std::vector<double> sameStarts{same.now()}, otherStarts{other.now()};
+    for (int f = 0; f < 100; ++f) {
+        same.runFrames(1);
+        other.runFrames(1);
+        sameStarts.push_back(same.now());
+        otherStarts.push_back(other.now());
+    }
+    EXPECT_EQ(sameStarts, mine);
+    EXPECT_NE(otherStarts, mine);
+}
+
+// 0.05 s at 60 frames a second is three frames on average, and so three
+// or four from call to call: the deadline falls within the third frame as
+// often as not.
+TEST_F(FramesAsTheSimulators, ATimerIsCalledAtTheFirstFrameBeginningAfterItsTimeNeverBefore)
+{
+    gNextDelay = 0.05f;
+    XPLMRegisterFlightLoopCallback(Record, 0.05f, nullptr);
+    run(3000);
+    ASSERT_GT(gCalls.size(), 700u);
+    std::int64_t lastFrame = 0, threes = 0, fours = 0;
+    for (const Call& c : gCalls) {
+        const double deadline = starts[std::size_t(lastFrame)] + double(0.05f);
+        EXPECT_GE(starts[std::size_t(c.frame)], deadline) << "frame " << c.frame;
+        EXPECT_LT(starts[std::size_t(c.frame - 1)], deadline) << "frame " << c.frame;
+        // The timing arguments are the time that passed.
+        EXPECT_NEAR(c.sinceLastCall, starts[std::size_t(c.frame)] - starts[std::size_t(lastFrame)], 1e-5);
+        EXPECT_NEAR(c.sinceLastLoop, starts[std::size_t(c.frame)] - starts[std::size_t(c.frame - 1)], 1e-5);
+        threes += c.frame - lastFrame == 3;
+        fours += c.frame - lastFrame == 4;
+        lastFrame = c.frame;
+    }
+    EXPECT_EQ(threes + fours, std::int64_t(gCalls.size()));
+    EXPECT_GT(threes, 100);
+    EXPECT_GT(fours, 100);
+}
+
+// A count of frames is a count of frames, whatever their lengths.
+TEST_F(FramesAsTheSimulators, ANegativeDelayStillCountsFrames)
+{
+    gNextDelay = -3.0f;
+    XPLMRegisterFlightLoopCallback(Record, -2.0f, nullptr);
+    host.runFrames(12);
+    std::vector<std::int64_t> frames;
+    for (const Call& c : gCalls)
+        frames.push_back(c.frame);
+    EXPECT_EQ(frames, (std::vector<std::int64_t>{2, 5, 8, 11}));
+}
+
+// Set from the loop's last call, the next call still comes no earlier.
+TEST_F(FramesAsTheSimulators, AnIntervalSetFromTheLastCallIsLateToo)
+{
+    gNextDelay = 0.0f;
+    XPLMRegisterFlightLoopCallback(Record, 0.1f, nullptr);
+    run(20);
+    ASSERT_EQ(gCalls.size(), 1u);
+    const std::int64_t first = gCalls[0].frame;
+    XPLMSetFlightLoopCallbackInterval(Record, 0.5f, 0, nullptr);
+    run(60);
+    ASSERT_EQ(gCalls.size(), 2u);
+    const double deadline = starts[std::size_t(first)] + double(0.5f);
+    EXPECT_GE(starts[std::size_t(gCalls[1].frame)], deadline);
+    EXPECT_LT(starts[std::size_t(gCalls[1].frame - 1)], deadline);
+}
+
+// Running for some seconds stops at the first frame that begins once they
+// have passed.
+TEST_F(FramesAsTheSimulators, RunningSecondsStopsAtTheFirstFrameAfterThem)
+{
+    host.runSeconds(2.0);
+    const double after = host.now();
+    EXPECT_GE(after, 2.0);
+    EXPECT_LT(after - host.loops().lastFrameLength(), 2.0);
+    host.runSeconds(0.0);
+    EXPECT_EQ(host.now(), after);
+}
 
 // A frame with nothing due runs no plug-in code, and the host says so; a
 // host told not to keep the record of calls keeps none.
@@ -508,9 +642,7 @@ std::string legacyRoot(const zsim::Host& host)
 
 std::string nativeRoot(const zsim::Host& host)
 {
-    std::string root = host.root();
-    std::replace(root.begin(), root.end(), '\\', '/');
-    return root;
+    return simulatorsForm(host.root());
 }
 
 std::string systemPath()
@@ -614,8 +746,9 @@ TEST_F(HostRules, APluginsFileComesInTheFormTheAskerIsToldTheRootIn)
 #endif
     EXPECT_EQ(pluginFileInfo(loaded), legacy);
     XPLMEnableFeature("XPLM_USE_NATIVE_PATHS", 1);
-    EXPECT_EQ(pluginFileInfo(loaded), file.generic_u8string());
-    EXPECT_EQ(pluginFileInfo(loaded).find('\\'), std::string::npos);
+    EXPECT_EQ(pluginFileInfo(loaded), simulatorsForm(file));
+    // No backslash but a drive's.
+    EXPECT_EQ(pluginFileInfo(loaded).find('\\', 3), std::string::npos);
     // The asker's own choice: the loaded one still has the older form.
     EXPECT_TRUE(host.features().enabled(asker, zsim::kNativePathsFeature));
     EXPECT_FALSE(host.features().enabled(loaded, zsim::kNativePathsFeature));
@@ -661,5 +794,367 @@ TEST(HfsPath, NamesPathsAsTheMacDoes)
     EXPECT_EQ(zsim::hfsPath("/tmp/a:b/Log.txt"), "Macintosh HD:tmp:a/b:Log.txt");
     EXPECT_EQ(zsim::hfsPath("/"), "Macintosh HD:");
 }
+
+}  // namespace
+
+namespace {
+
+// A linked plug-in whose start and enable answer as told, recording the
+// entry points called and the messages it receives.
+struct Answers {
+    int start = 1, enable = 1;
+    std::vector<std::string> calls;
+    std::vector<int> messages;
+};
+Answers gAnswers;
+
+int ReadSeven(void*)
+{
+    return 7;
+}
+
+int AnswerStart(char* name, char* signature, char*)
+{
+    std::snprintf(name, 256, "answers");
+    std::snprintf(signature, 256, "zelvane.tests.answers");
+    gAnswers.calls.push_back("start");
+    XPLMRegisterDataAccessor("zelvane/tests/seven", xplmType_Int, 0, ReadSeven, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr);
+    return gAnswers.start;
+}
+void AnswerStop()
+{
+    gAnswers.calls.push_back("stop");
+}
+int AnswerEnable()
+{
+    gAnswers.calls.push_back("enable");
+    return gAnswers.enable;
+}
+void AnswerDisable()
+{
+    gAnswers.calls.push_back("disable");
+}
+void AnswerMessage(XPLMPluginID, int message, void*)
+{
+    gAnswers.messages.push_back(message);
+}
+
+struct EnableCase {
+    const char* name;
+    int start, enable;
+    std::vector<std::string> calls;  // entry points called by start
+    bool enabled;
+    friend void PrintTo(const EnableCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PluginEnabling : public ::testing::TestWithParam<EnableCase> {};
+
+// XPluginStart's and XPluginEnable's results are honoured: a plug-in that
+// fails to start is never enabled, one that refuses to be stays disabled;
+// a disabled plug-in gets no messages and its datarefs read 0.
+TEST_P(PluginEnabling, TheEntryPointsResultsAreHonoured)
+{
+    const EnableCase& c = GetParam();
+    gAnswers = Answers{};
+    gAnswers.start = c.start;
+    gAnswers.enable = c.enable;
+    zsim::Host host(HostRules::options());
+    gHost = &host;
+    const XPLMPluginID id =
+        host.loadLinked({AnswerStart, AnswerStop, AnswerEnable, AnswerDisable, AnswerMessage}, "answers");
+    EXPECT_EQ(host.start(id), c.start);
+    EXPECT_EQ(gAnswers.calls, c.calls);
+    EXPECT_EQ(host.plugins().find(id)->enabled, c.enabled);
+    host.sendMessage(XPLM_PLUGIN_XPLANE, id, 101, nullptr);
+    EXPECT_EQ(gAnswers.messages.size(), c.enabled ? 1u : 0u);
+}
+
+const EnableCase kEnableCases[] = {
+    {"StartsAndEnables", 1, 1, {"start", "enable"}, true},
+    {"RefusesToEnable", 1, 0, {"start", "enable"}, false},
+    {"FailsToStart", 0, 1, {"start"}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, PluginEnabling, ::testing::ValuesIn(kEnableCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The pilot disables and enables a plug-in that stays loaded and started.
+TEST(PluginAdminRules, ADisabledPluginGetsNoMessagesAndItsDatarefsReadZero)
+{
+    gAnswers = Answers{};
+    zsim::Host host(HostRules::options());
+    gHost = &host;
+    const XPLMPluginID id =
+        host.loadLinked({AnswerStart, AnswerStop, AnswerEnable, AnswerDisable, AnswerMessage}, "answers");
+    ASSERT_EQ(host.start(id), 1);
+    EXPECT_EQ(host.readInt("zelvane/tests/seven"), 7);
+
+    EXPECT_FALSE(host.disable(id));
+    EXPECT_TRUE(host.plugins().find(id)->started);
+    EXPECT_EQ(host.readInt("zelvane/tests/seven"), 0);
+    host.newFlight();
+    EXPECT_TRUE(gAnswers.messages.empty());
+    // Disabled twice is disabled once.
+    host.disable(id);
+    EXPECT_EQ(gAnswers.calls, (std::vector<std::string>{"start", "enable", "disable"}));
+
+    EXPECT_TRUE(host.enable(id));
+    EXPECT_EQ(host.readInt("zelvane/tests/seven"), 7);
+    host.newFlight();
+    EXPECT_EQ(gAnswers.messages.size(), 2u);
+    // A refusal at a later enable leaves it disabled.
+    host.disable(id);
+    gAnswers.enable = 0;
+    EXPECT_FALSE(host.enable(id));
+    EXPECT_EQ(host.readInt("zelvane/tests/seven"), 0);
+    // Stopped from disabled: no second XPluginDisable.
+    host.stop(id);
+    EXPECT_EQ(gAnswers.calls, (std::vector<std::string>{"start", "enable", "disable", "enable", "disable",
+                                                        "enable", "stop"}));
+}
+
+}  // namespace
+
+namespace {
+
+int ReadFortyTwo(void*)
+{
+    return 42;
+}
+float ReadHalf(void*)
+{
+    return 0.5f;
+}
+
+struct TypedRead {
+    const char* name;
+    XPLMDataTypeID types;
+    bool intReader, floatReader;
+    int asInt;
+    float asFloat;
+    friend void PrintTo(const TypedRead& c, std::ostream* os) { *os << c.name; }
+};
+
+class DatarefTypes : public HostRules, public ::testing::WithParamInterface<TypedRead> {};
+
+// Each read goes to the accessor of its own type; a dataref without that
+// type reads 0, whatever accessors it has: nothing is converted.
+TEST_P(DatarefTypes, AReadOfATypeTheDatarefLacksIsZero)
+{
+    const TypedRead& c = GetParam();
+    XPLMRegisterDataAccessor("zelvane/tests/typed", c.types, 0, c.intReader ? ReadFortyTwo : nullptr, nullptr,
+                             c.floatReader ? ReadHalf : nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    const XPLMDataRef ref = XPLMFindDataRef("zelvane/tests/typed");
+    ASSERT_NE(ref, nullptr);
+    EXPECT_EQ(XPLMGetDataRefTypes(ref), c.types);
+    EXPECT_EQ(XPLMGetDatai(ref), c.asInt);
+    EXPECT_EQ(XPLMGetDataf(ref), c.asFloat);
+    EXPECT_EQ(host.readInt("zelvane/tests/typed").value_or(c.asInt), c.asInt);
+    EXPECT_EQ(XPLMFindDataRef("zelvane/tests/none"), nullptr);
+    EXPECT_EQ(XPLMGetDatai(nullptr), 0);
+}
+
+const TypedRead kTypedReads[] = {
+    {"IntOnly", xplmType_Int, true, false, 42, 0.0f},
+    {"FloatOnly", xplmType_Float, false, true, 0, 0.5f},
+    {"Both", xplmType_Int | xplmType_Float, true, true, 42, 0.5f},
+    // Accessors the types do not name are never called.
+    {"IntReaderNamedFloat", xplmType_Float, true, false, 0, 0.0f},
+};
+
+INSTANTIATE_TEST_SUITE_P(Types, DatarefTypes, ::testing::ValuesIn(kTypedReads),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// --- what the SDK forbids, as faults -------------------------------------
+
+enum class FromLoop { Unregister, SetInterval };
+
+FromLoop gFromLoop;
+float ForbiddenCall(float, float, int, void*)
+{
+    if (gFromLoop == FromLoop::Unregister)
+        XPLMUnregisterFlightLoopCallback(ForbiddenCall, nullptr);
+    else
+        XPLMSetFlightLoopCallbackInterval(ForbiddenCall, 0.5f, 1, nullptr);
+    return 0.1f;
+}
+
+struct Forbidden {
+    const char* name;
+    FromLoop call;
+    const char* fault;
+    friend void PrintTo(const Forbidden& c, std::ostream* os) { *os << c.name; }
+};
+
+class ForbiddenCalls : public HostRules, public ::testing::WithParamInterface<Forbidden> {};
+
+// "Do NOT call it from your callback": from a flight-loop callback the call
+// is a fault; from anywhere else it is the plain call it always was.
+TEST_P(ForbiddenCalls, FromAFlightLoopAreFaults)
+{
+    const Forbidden& c = GetParam();
+    gFromLoop = c.call;
+    XPLMRegisterFlightLoopCallback(ForbiddenCall, 0.1f, nullptr);
+    if (c.call == FromLoop::SetInterval)
+        XPLMSetFlightLoopCallbackInterval(ForbiddenCall, 0.2f, 1, nullptr);
+    EXPECT_TRUE(host.faults().empty());
+    host.runFrames(2);  // one call, in frame 1 or 2
+    ASSERT_EQ(host.faults().size(), 1u);
+    EXPECT_NE(host.faults()[0].find(c.fault), std::string::npos) << host.faults()[0];
+    EXPECT_NE(host.log().text().find(c.fault), std::string::npos);
+    if (c.call == FromLoop::SetInterval)
+        XPLMUnregisterFlightLoopCallback(ForbiddenCall, nullptr);
+    EXPECT_EQ(host.faults().size(), 1u);
+}
+
+const Forbidden kForbidden[] = {
+    {"Unregister", FromLoop::Unregister,
+     "called XPLMUnregisterFlightLoopCallback from a flight-loop callback"},
+    {"SetInterval", FromLoop::SetInterval,
+     "called XPLMSetFlightLoopCallbackInterval from a flight-loop callback"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Calls, ForbiddenCalls, ::testing::ValuesIn(kForbidden),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- the order of due flight loops ---------------------------------------
+
+std::vector<int> gOrder;
+float Ordered(float, float, int, void* refcon)
+{
+    gOrder.push_back(*static_cast<int*>(refcon));
+    return -1.0f;
+}
+
+// Five loops due every frame, in each of 40 frames: the orders they ran in.
+std::vector<std::vector<int>> ordersOf(const zsim::HostOptions& options)
+{
+    zsim::Host host(options);
+    gHost = &host;
+    static int names[5] = {0, 1, 2, 3, 4};
+    for (int& n : names)
+        XPLMRegisterFlightLoopCallback(Ordered, -1.0f, &n);
+    std::vector<std::vector<int>> orders;
+    for (int f = 0; f < 40; ++f) {
+        gOrder.clear();
+        host.runFrames(1);
+        orders.push_back(gOrder);
+    }
+    return orders;
+}
+
+// The simulator runs the loops due in a frame in no fixed order; the host
+// varies it from frame to frame, the same for the same seed, and keeps
+// registration order in exact frames.
+TEST(FlightLoopOrder, VariesFromFrameToFrameAsTheSeedSays)
+{
+    zsim::HostOptions o;
+    o.dataRefEditor = o.dataRefTool = false;
+    const std::vector<std::vector<int>> orders = ordersOf(o);
+    std::vector<std::vector<int>> distinct;
+    for (const std::vector<int>& order : orders) {
+        std::vector<int> sorted = order;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, (std::vector<int>{0, 1, 2, 3, 4}));  // each loop once
+        if (std::find(distinct.begin(), distinct.end(), order) == distinct.end())
+            distinct.push_back(order);
+    }
+    EXPECT_GT(distinct.size(), 20u);
+    EXPECT_EQ(ordersOf(o), orders);
+    o.frameSeed = 2;
+    EXPECT_NE(ordersOf(o), orders);
+
+    o.frames = zsim::FrameTiming::Exact;
+    for (const std::vector<int>& order : ordersOf(o))
+        EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+// --- hot keys are their owner's to unregister -----------------------------
+
+void NoPress(void*) {}
+
+XPLMHotKeyID gOwnKey;
+int OwnerStart(char* name, char* signature, char*)
+{
+    std::snprintf(name, 256, "owner");
+    std::snprintf(signature, 256, "zelvane.tests.owner");
+    gOwnKey = XPLMRegisterHotKey(char(0x74), xplm_DownFlag, "owner's F5", NoPress, nullptr);
+    return 1;
+}
+int OtherStart(char* name, char* signature, char*)
+{
+    std::snprintf(name, 256, "other");
+    std::snprintf(signature, 256, "zelvane.tests.other");
+    XPLMUnregisterHotKey(gOwnKey);
+    return 1;
+}
+void NothingToStop() {}
+int EnableAlways()
+{
+    return 1;
+}
+void NothingToDisable() {}
+void NoMessage(XPLMPluginID, int, void*) {}
+
+// "You can only unregister your own hot keys": another plug-in's attempt is
+// a fault, and the key stays bound.
+TEST(HotkeyOwners, AnotherPluginsHotKeyStaysBoundAndTheAttemptIsAFault)
+{
+    zsim::Host host(HostRules::options());
+    gHost = &host;
+    const XPLMPluginID owner =
+        host.loadLinked({OwnerStart, NothingToStop, EnableAlways, NothingToDisable, NoMessage}, "owner");
+    const XPLMPluginID other =
+        host.loadLinked({OtherStart, NothingToStop, EnableAlways, NothingToDisable, NoMessage}, "other");
+    ASSERT_EQ(host.start(owner), 1);
+    ASSERT_EQ(host.start(other), 1);
+    EXPECT_EQ(host.hotkeys().liveOf(owner).size(), 1u);
+    ASSERT_EQ(host.faults().size(), 1u);
+    EXPECT_NE(host.faults()[0].find("unregistered hotkey \"owner's F5\" of"), std::string::npos)
+        << host.faults()[0];
+}
+
+}  // namespace
+
+namespace {
+
+struct NativeForm {
+    const char* name;
+    const char* path;
+    bool folder;
+    const char* handed;  // as the simulator hands it over with native paths
+    friend void PrintTo(const NativeForm& c, std::ostream* os) { *os << c.name; }
+};
+
+class NativeForms : public ::testing::TestWithParam<NativeForm> {};
+
+// With native paths the simulator "will use forward slashes but preserve
+// C:\ or another drive letter", as a published log shows it:
+// "F:\SteamLibrary/steamapps/common/X-Plane 12/".
+TEST_P(NativeForms, AreForwardSlashesWithTheDriveKept)
+{
+    const NativeForm& c = GetParam();
+    EXPECT_EQ(zsim::nativePath(std::filesystem::u8path(c.path), c.folder), c.handed);
+}
+
+const NativeForm kNativeForms[] = {
+    {"SteamLibrary", "F:/SteamLibrary/steamapps/common/X-Plane 12", true,
+     "F:\\SteamLibrary/steamapps/common/X-Plane 12/"},
+    {"DriveRoot", "C:/", true, "C:\\"},
+    {"FileOnADrive", "C:/X-Plane 12/Resources/plugins/Zelvane/64/win.xpl", false,
+     "C:\\X-Plane 12/Resources/plugins/Zelvane/64/win.xpl"},
+    {"LowerCaseDrive", "d:/X-Plane", true, "d:\\X-Plane/"},
+    {"Posix", "/home/pilot/X-Plane 12", true, "/home/pilot/X-Plane 12/"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, NativeForms, ::testing::ValuesIn(kNativeForms),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

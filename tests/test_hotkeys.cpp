@@ -15,8 +15,12 @@ namespace {
 
 const int kF5 = 116, kEqual = 176;
 
+// In exact frames: what a key's messages do is counted here to the frame
+// and the repeat (a hold's 45 repeats, a step three frames on); the
+// transcripts press keys in the varying frames.
 class Hotkeys : public LinkedPlugin {
 protected:
+    Hotkeys() : LinkedPlugin(60, zsim::FrameTiming::Exact) {}
     void SetUp() override
     {
         for (TransitItem& it : ZLV_TransitItems)

@@ -226,6 +226,30 @@ TEST(Live, TypedKeysMoveTheirPartsOnScreenAndQQuitsCleanly)
         << t.history();
 }
 
+// d in command mode is the pilot's plug-in manager: disabled, every part
+// reads 0; enabled again, each reads where it stood.
+TEST(Live, DDisablesThePluginAndEnablesItAgain)
+{
+    if (runProgram("tmux -V").status != 0)
+        GTEST_SKIP() << "tmux is not installed";
+    Terminal t;
+    std::ofstream(t.dir() / "Zelvane.ini") << kSetup;
+    std::string screen = startLive(t, ZLV_PLUGIN_PATH, (t.dir() / "Zelvane.ini").string(), "sparedoor3");
+    t.send("Tab");
+    t.send("o");
+    screen = waitFor(t, [](const std::string& s) { return valueOf(s, "tailstairs") == 99; });
+    ASSERT_EQ(valueOf(screen, "tailstairs"), 99) << screen;
+    t.send("d");
+    screen = waitFor(t, [](const std::string& s) { return valueOf(s, "tailstairs") == 0; });
+    EXPECT_EQ(valueOf(screen, "tailstairs"), 0) << screen;
+    EXPECT_NE(screen.find("last key: Plugins > Plugin Admin: Zelvane disabled"), std::string::npos) << screen;
+    t.send("d");
+    screen = waitFor(t, [](const std::string& s) { return valueOf(s, "tailstairs") == 99; });
+    EXPECT_EQ(valueOf(screen, "tailstairs"), 99) << screen;
+    EXPECT_NE(screen.find("last key: Plugins > Plugin Admin: Zelvane enabled"), std::string::npos) << screen;
+    quit(t);
+}
+
 // Command mode: Tab switches to it, digits and arrows choose a part, o, c
 // and t fire its commands, and no key reaches the plug-in as a key.
 TEST(Live, CommandModeFiresThePartsCommands)

@@ -20,6 +20,7 @@
 #include <windows.h>
 #endif
 
+#include "NativeForm.h"
 #include "SetupFolder.h"
 #include "sim/Host.h"
 #include "RunProgram.h"
@@ -182,8 +183,7 @@ TEST_P(NativePluginPath, FindTheAircraftsFileInAFolderNamedInAnyLanguage)
     fs::create_directories(folder / "64");
     const fs::path plugin = folder / "64" / fs::u8path(ZLV_PLUGIN_PATH).filename();
     fs::copy_file(fs::u8path(ZLV_PLUGIN_PATH), plugin);
-    ASSERT_NO_FATAL_FAILURE(
-        startAndCheck(host, plugin, kSetupFile + (folder / "Zelvane.ini").generic_u8string()));
+    ASSERT_NO_FATAL_FAILURE(startAndCheck(host, plugin, kSetupFile + simulatorsForm(folder / "Zelvane.ini")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, NativePluginPath, ::testing::ValuesIn(kCases),

@@ -15,10 +15,14 @@
 
 #include "SetupFolder.h"
 #include "RunProgram.h"
+#include "sim/FlightLoops.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The longest frame at the default 60 frames a second.
+constexpr double kLongestFrame = (1.0 + zsim::kFrameSpread) / 60.0;
 
 const std::string kSim = quoted(ZLV_SIM_PATH);
 const std::string kPlugin = quoted(ZLV_PLUGIN_PATH);
@@ -290,6 +294,23 @@ const char* const kScript =
     "run 6\n"
     "show\n";
 
+// How long the figure shows a press or a command held: a tap or a click
+// one frame; a key held (asked > 0) from the time asked to a frame beyond
+// it; a command held the whole frames nearest the time asked, each of them
+// a frame of its own length.
+void expectHeld(double shown, double asked, int fps, bool key)
+{
+    const double longest = (1.0 + zsim::kFrameSpread) / fps;
+    if (asked <= 0) {
+        EXPECT_NEAR(shown, 1.0 / fps, zsim::kFrameSpread / fps + 1e-6);
+    } else if (key) {
+        EXPECT_GE(shown, asked - 1e-6);
+        EXPECT_LT(shown, asked + longest);
+    } else {
+        EXPECT_NEAR(shown, asked, 0.5 / fps + asked * zsim::kFrameSpread + 1e-6);
+    }
+}
+
 TEST_F(PlotRun, TheFigureTellsTheSessionTheTranscriptTells)
 {
     for (int fps : {60, 45}) {
@@ -330,9 +351,7 @@ TEST_F(PlotRun, TheFigureTellsTheSessionTheTranscriptTells)
         for (std::size_t i = 0; i < t.commands.size(); ++i) {
             EXPECT_EQ(f.commands[i].command, t.commands[i].command);
             EXPECT_EQ(f.commands[i].handlers, t.commands[i].handlers);
-            // A click lasts a frame, a hold as long as asked (whole frames).
-            const double held = t.commands[i].held > 0 ? t.commands[i].held : 1.0 / fps;
-            EXPECT_NEAR(f.commands[i].held, held, 0.5 / fps + 1e-6);
+            expectHeld(f.commands[i].held, t.commands[i].held, fps, false);
             EXPECT_NEAR(f.commands[i].time + f.commands[i].held, t.commands[i].time, 5e-4);
         }
 
@@ -344,9 +363,7 @@ TEST_F(PlotRun, TheFigureTellsTheSessionTheTranscriptTells)
         ASSERT_EQ(f.presses.size(), t.presses.size());
         ASSERT_EQ(f.presses.size(), 7u);
         for (std::size_t i = 0; i < t.presses.size(); ++i) {
-            // A tap lasts a frame, a hold as long as asked (whole frames).
-            const double held = t.presses[i].held > 0 ? t.presses[i].held : 1.0 / fps;
-            EXPECT_NEAR(f.presses[i].held, held, 0.5 / fps + 1e-6);
+            expectHeld(f.presses[i].held, t.presses[i].held, fps, true);
             EXPECT_NEAR(f.presses[i].time + f.presses[i].held, t.presses[i].time, 5e-4);
             EXPECT_EQ(f.presses[i].key, t.presses[i].key);
             EXPECT_EQ(f.presses[i].modifiers, t.presses[i].modifiers);
@@ -357,9 +374,14 @@ TEST_F(PlotRun, TheFigureTellsTheSessionTheTranscriptTells)
         // The stop breaks every line; each stretch runs forward in time.
         for (const auto& [dataref, stretches] : f.parts) {
             ASSERT_EQ(stretches.size(), 2u) << dataref;
-            // Five taps of a frame each before the stop.
-            EXPECT_NEAR(stretches[0].back().time, 1.0 + 5.0 / fps, 1.0 / fps + 1e-4) << dataref;
-            EXPECT_NEAR(stretches[1].front().time, 1.5 + 5.0 / fps, 1.0 / fps + 1e-4) << dataref;
+            // Five taps of a frame each and three waits before the stop,
+            // each wait ending at the first frame after it; the last
+            // sample comes at most a frame before the stop.
+            const double shortest = (1.0 - zsim::kFrameSpread) / fps, longest = (1.0 + zsim::kFrameSpread) / fps;
+            EXPECT_GE(stretches[0].back().time, 1.0 + 4.0 * shortest - 1e-4) << dataref;
+            EXPECT_LT(stretches[0].back().time, 1.0 + 8.0 * longest) << dataref;
+            EXPECT_GE(stretches[1].front().time, stretches[0].back().time + 0.5) << dataref;
+            EXPECT_LT(stretches[1].front().time, stretches[0].back().time + 0.5 + 3.0 * longest) << dataref;
             EXPECT_NEAR(stretches[1].back().time, t.endTime, 5e-4) << dataref;
             for (const auto& stretch : stretches)
                 for (std::size_t k = 1; k < stretch.size(); ++k)
@@ -374,7 +396,9 @@ TEST_F(PlotRun, AScriptErrorStillLeavesThePictureOfWhatRan)
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.err.find("3: unknown command \"fly\""), std::string::npos) << r.err;
     const Figure f = readFigure(readFile(svgPath()));
-    EXPECT_NEAR(f.endTime, 0.5 + 1.0 / 60, 1e-6);  // the tap's frame, then half a second
+    // The tap's frame, then the first frame after half a second.
+    EXPECT_GE(f.endTime, 0.5);
+    EXPECT_LT(f.endTime, 0.5 + 2 * kLongestFrame);
     EXPECT_EQ(f.at("tamrock/doors/tailstairs_transit", 0.5), 30);
 }
 
@@ -464,10 +488,12 @@ TEST_F(PlotRun, AReloadIsMarkedWithItsName)
         if (command) {
             EXPECT_EQ(f.commands[0].command, "tamrock/doors/reload_setup");
             EXPECT_EQ(f.commands[0].handlers, 1);
-            EXPECT_NEAR(f.commands[0].time, 0.5 + 1.0 / 60, 1e-6);  // after the tap's frame
+            EXPECT_GE(f.commands[0].time, 0.5);  // after the tap's frame
+            EXPECT_LT(f.commands[0].time, 0.5 + 2 * kLongestFrame);
         } else {
             EXPECT_EQ(f.clicks[0].item, "Plugins/Zelvane/Reload Zelvane.ini");
-            EXPECT_NEAR(f.clicks[0].time, 0.5 + 1.0 / 60, 1e-6);
+            EXPECT_GE(f.clicks[0].time, 0.5);
+            EXPECT_LT(f.clicks[0].time, 0.5 + 2 * kLongestFrame);
         }
         // The stairs run on through the reload at a step a frame, as they
         // would without it (see AScriptErrorStillLeavesThePictureOfWhatRan),
@@ -497,19 +523,21 @@ TEST(PlotDemo, TheAuthorsDocumentPictureIsCurrent)
     EXPECT_EQ(f.at("tamrock/doors/tailstairs_transit", f.endTime), 0);
     EXPECT_EQ(f.at("tamrock/doors/engine_nacelle1_transit", f.endTime), 99);
     // The cargo bay door's command is marked, and the door's line is its
-    // own: it opens after the nacelle and takes the nacelle's three frames
-    // a step, 4.95 s from the frame after the command.
+    // own: it opens after the nacelle and its 0.04 s is three frames a step
+    // whatever the frames, about 4.95 s from the frame after the command
+    // (the frames' jitter over a run is a few hundredths of a second).
     ASSERT_EQ(f.commands.size(), 1u);
     EXPECT_EQ(f.commands[0].command, "tamrock/doors/cargo_bay_door_open");
     EXPECT_EQ(f.atRest.count("tamrock/doors/cargo_bay_door_transit"), 0u);
     EXPECT_EQ(f.at("tamrock/doors/cargo_bay_door_transit", f.commands[0].time), 0);
-    EXPECT_EQ(f.at("tamrock/doors/cargo_bay_door_transit", f.commands[0].time + 4.9), 98);
-    EXPECT_EQ(f.at("tamrock/doors/cargo_bay_door_transit", f.commands[0].time + 4.95), 99);
+    EXPECT_LT(f.at("tamrock/doors/cargo_bay_door_transit", f.commands[0].time + 4.85), 99);
+    EXPECT_EQ(f.at("tamrock/doors/cargo_bay_door_transit", f.commands[0].time + 5.05), 99);
     // The boarding door's key, held two seconds, sent it out once: its
     // repeats toggle nothing.
     ASSERT_EQ(f.presses.size(), 6u);
     EXPECT_EQ(f.presses[2].key, "F7");
-    EXPECT_NEAR(f.presses[2].held, 2.0, 1e-6);
+    EXPECT_GE(f.presses[2].held, 2.0);
+    EXPECT_LT(f.presses[2].held, 2.0 + kLongestFrame);
     EXPECT_EQ(f.presses[2].bindings, 1);
     // Marked as a span from its press to its release; the taps are not.
     std::smatch root, span;
@@ -520,7 +548,7 @@ TEST(PlotDemo, TheAuthorsDocumentPictureIsCurrent)
                                              "class=\"held\" x=\"([-0-9.e]+)\" [^>]*width=\"([-0-9.e]+)\"")))
         << now;
     EXPECT_NEAR(std::stod(span[1]), x0 + f.presses[2].time * perSecond, 0.01);
-    EXPECT_NEAR(std::stod(span[2]), 2.0 * perSecond, 0.01);
+    EXPECT_NEAR(std::stod(span[2]), f.presses[2].held * perSecond, 0.01);
     std::size_t spans = 0;
     for (std::size_t at = now.find("class=\"held\""); at != std::string::npos;
          at = now.find("class=\"held\"", at + 1))

@@ -252,10 +252,10 @@ TEST_F(Lifecycle, ASecondPluginWithTheSameSignatureIsRefused)
 TEST_F(Lifecycle, OnlyAPluginFromAFileIsLoadedAgain)
 {
     std::string error;
-    const XPLMPluginID linked = host->loadLinked({}, "linked");
+    XPLMPluginID linked = host->loadLinked({}, "linked");
     EXPECT_FALSE(host->reload(linked, error));
     EXPECT_EQ(error, "only a plug-in loaded from a file can be loaded again");
-    const XPLMPluginID standIn = host->plugins().findStandIn("DataRefEditor");
+    XPLMPluginID standIn = host->plugins().findStandIn("DataRefEditor");
     ASSERT_NE(standIn, XPLM_NO_PLUGIN_ID);
     EXPECT_FALSE(host->reload(standIn, error));
     EXPECT_TRUE(host->plugins().find(standIn)->loaded);
@@ -308,7 +308,7 @@ TEST(PluginLibrary, AReloadOfAFileGoneReportsTheLoadersReason)
     const std::filesystem::path copy = std::filesystem::path(host.root()) / "gone.xpl";
     std::filesystem::copy_file(ZLV_PLUGIN_PATH, copy);
     std::string error;
-    const XPLMPluginID id = host.load(copy.u8string(), error);
+    XPLMPluginID id = host.load(copy.u8string(), error);
     ASSERT_NE(id, XPLM_NO_PLUGIN_ID) << error;
     ASSERT_EQ(host.start(id), 1);
     host.stop(id);
@@ -327,6 +327,32 @@ TEST(PluginLibrary, CannotLoadReportsTheLoadersReason)
     std::string error;
     EXPECT_EQ(host.load("/nonexistent/lin.xpl", error), XPLM_NO_PLUGIN_ID);
     EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The simulator may give a plug-in another id at each load; the host
+// always does, and only the new one answers to the signature.
+TEST(PluginIds, EachLoadOfAPluginGetsAnIdOfItsOwn)
+{
+    zsim::Host host;
+    std::string error;
+    XPLMPluginID id = host.load(ZLV_PLUGIN_PATH, error);
+    ASSERT_NE(id, XPLM_NO_PLUGIN_ID) << error;
+    ASSERT_EQ(host.start(id), 1);
+    host.stop(id);
+    const XPLMPluginID first = id;
+    ASSERT_TRUE(host.reload(id, error)) << error;
+    EXPECT_NE(id, first);
+    EXPECT_FALSE(host.plugins().find(first)->loaded);
+    ASSERT_EQ(host.start(id), 1);
+    EXPECT_EQ(host.plugins().findBySignature("tamrock.projects.zelvane"), id);
+    EXPECT_EQ(host.datarefs().liveOf(id).size(), 9u);
+    EXPECT_TRUE(host.datarefs().liveOf(first).empty());
+    host.unload(id);
+    EXPECT_TRUE(host.faults().empty()) << host.faults().front();
 }
 
 }  // namespace

@@ -49,13 +49,17 @@ TEST_P(Publication, OneSecondAfterStartEachBrowserGetsTheNineNamesOnce)
     ASSERT_NE(id, XPLM_NO_PLUGIN_ID) << error;
     host.start(id);
 
-    host.runSeconds(0.99);
+    // Every frame that begins before the second is up: nothing yet.
+    while (host.loops().nextFrameTime() < 1.0)
+        host.runFrames(1);
     EXPECT_TRUE(namesReceived(host, "DataRefEditor", id).empty());
     EXPECT_TRUE(namesReceived(host, "DataRefTool", id).empty());
-    host.runSeconds(0.02);
-    host.runSeconds(30);
-
+    // The first frame after it: the names.
+    host.runFrames(1);
     const std::vector<std::string> none;
+    EXPECT_EQ(namesReceived(host, "DataRefEditor", id), b.editor ? kNames : none);
+    EXPECT_EQ(namesReceived(host, "DataRefTool", id), b.tool ? kNames : none);
+    host.runSeconds(30);
     EXPECT_EQ(namesReceived(host, "DataRefEditor", id), b.editor ? kNames : none);
     EXPECT_EQ(namesReceived(host, "DataRefTool", id), b.tool ? kNames : none);
 

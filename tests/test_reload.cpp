@@ -45,6 +45,8 @@ protected:
     {
         zsim::HostOptions o;
         o.fps = 20;
+        // Exact frames, so that a part stands where a count of steps puts it.
+        o.frames = zsim::FrameTiming::Exact;
         o.dataRefEditor = o.dataRefTool = false;
         return o;
     }

@@ -37,12 +37,16 @@ const Part kParts[] = {
     {"tamrock/doors/sparedoor3_transit", "F7", "CONTROL", 0.03},
 };
 
+constexpr int kFps = 1000;
+// Each step comes at the first frame after its interval: at most one frame late.
+constexpr double kLongestLateness = (1.0 + zsim::kFrameSpread) / kFps;
+
 class SampleFile : public ::testing::TestWithParam<Part> {
 protected:
     void SetUp() override
     {
         zsim::HostOptions o;
-        o.fps = 1000;  // fine enough that frames do not round the intervals
+        o.fps = kFps;  // fine enough that a step's lateness is small beside its interval
         host = std::make_unique<zsim::Host>(o);
         const fs::path folder = setupFolderUnder(fs::path(host->root()));
         fs::create_directories(folder);
@@ -75,16 +79,18 @@ TEST_P(SampleFile, ItsKeyMovesItToTheFarEndAndBack)
     const XPLMKeyFlags flags = *zsim::parseModifiers(p.modifiers);
     ASSERT_EQ(host->tap(key, flags).calls(), 1);
 
-    // A press waits for the part's next step, then takes 99 steps.
+    // A press waits for the part's next step, then takes 99 steps, each
+    // a little late.
     const double out = secondsUntil(p.dataref, 99);
     EXPECT_GE(out, 98 * p.interval - 1e-6);
-    EXPECT_LE(out, 99 * p.interval + 1e-6);
+    EXPECT_LE(out, 99 * (p.interval + kLongestLateness) + 1e-6);
     host->runSeconds(1);
     EXPECT_EQ(value(p.dataref), 99);
 
     ASSERT_EQ(host->tap(key, flags).calls(), 1);
     const double back = secondsUntil(p.dataref, 0);
-    EXPECT_NEAR(back, 99 * p.interval, p.interval + 1e-6);
+    EXPECT_GE(back, 98 * p.interval - 1e-6);
+    EXPECT_LE(back, 99 * (p.interval + kLongestLateness) + 1e-6);
     host->runSeconds(1);
     EXPECT_EQ(value(p.dataref), 0);
 

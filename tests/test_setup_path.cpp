@@ -69,9 +69,13 @@ std::vector<PathCase> PathCases()
 {
     std::vector<PathCase> cases = {
 #if ZLV_PATH_FORM == ZLV_PATH_FORM_WINDOWS
-        {"TypicalRoot", "C:/X-Plane 12/", "C:/X-Plane 12/" + kNativeTail, ""},
-        {"DriveRoot", "D:/", "D:/" + kNativeTail, ""},
-        {"PercentInRootIsNotAFormat", "C:/100%s%n/", "C:/100%s%n/" + kNativeTail, ""},
+        // Native paths on Windows: forward slashes, the drive kept with its
+        // backslash, as the simulator writes them.
+        {"TypicalRoot", "C:\\X-Plane 12/", "C:\\X-Plane 12/" + kNativeTail, ""},
+        {"SteamRoot", "F:\\SteamLibrary/steamapps/common/X-Plane 12/",
+         "F:\\SteamLibrary/steamapps/common/X-Plane 12/" + kNativeTail, ""},
+        {"DriveRoot", "D:\\", "D:\\" + kNativeTail, ""},
+        {"PercentInRootIsNotAFormat", "C:\\100%s%n/", "C:\\100%s%n/" + kNativeTail, ""},
         // A host without native paths names its root with backslashes.
         {"LegacyTypicalRoot", "C:\\X-Plane 11\\", "C:\\X-Plane 11\\" + kLegacyTail, "", nullptr, -1, false},
         {"LegacyDriveRoot", "D:\\", "D:\\" + kLegacyTail, "", nullptr, -1, false},
@@ -275,6 +279,9 @@ std::vector<FolderCase> FolderCases()
 #if ZLV_PATH_FORM == ZLV_PATH_FORM_WINDOWS
     cases.push_back({"EitherSeparator", "C:/X-Plane/Aircraft/A/plugins/Zelvane/64\\win.xpl",
                      "C:/X-Plane/Aircraft/A/plugins/Zelvane/"});
+    // As the simulator names a plug-in's file with native paths.
+    cases.push_back({"DriveKept", "C:\\X-Plane 12/Aircraft/A/plugins/Zelvane/64/win.xpl",
+                     "C:\\X-Plane 12/Aircraft/A/plugins/Zelvane/"});
 #else
     cases.push_back({"BackslashIsALetterHere", "/A/plugins/Zelvane\\64\\lin.xpl", "/A/plugins/"});
 #endif

@@ -59,7 +59,12 @@ const RunCase kRuns[] = {
 INSTANTIATE_TEST_SUITE_P(Items, SteppingRun, ::testing::ValuesIn(kRuns),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Stepping, StepsComeTransitTimeApart)
+class SteppingInExactFrames : public LinkedPlugin {
+protected:
+    SteppingInExactFrames() : LinkedPlugin(60, zsim::FrameTiming::Exact) {}
+};
+
+TEST_F(SteppingInExactFrames, StepsComeTransitTimeApart)
 {
     ZLV_TransitItems[kCargoBayDoor].TransitTime = 0.05f;  // 3 frames at 60 fps
     start();
@@ -72,6 +77,37 @@ TEST_F(Stepping, StepsComeTransitTimeApart)
         EXPECT_EQ(changes[i] - changes[i - 1], 3) << "step " << i;
     // A full run lasts about 99 step intervals.
     EXPECT_NEAR(host.loops().timeOf(changes.back() - changes.front()), 98 * 0.05, 1e-9);
+}
+
+// In frames as the simulator's, a step comes at the first frame that begins
+// once its interval has passed: 0.05 s at 60 fps is three frames or four,
+// and a run takes longer than 99 intervals, never less.
+TEST_F(Stepping, StepsComeNoSoonerThanTransitTimeApart)
+{
+    ZLV_TransitItems[kCargoBayDoor].TransitTime = 0.05f;
+    start();
+    ZLV_TransitItems[kCargoBayDoor].LoopEnabled = 1;
+    std::vector<double> starts{host.now()};
+    std::vector<std::size_t> changes;
+    int last = position(kCargoBayDoor);
+    for (int f = 0; f < 1000 && ZLV_TransitItems[kCargoBayDoor].LoopEnabled; ++f) {
+        host.runFrames(1);
+        starts.push_back(host.now());
+        if (position(kCargoBayDoor) != last)
+            changes.push_back(starts.size() - 1);
+        last = position(kCargoBayDoor);
+    }
+    ASSERT_EQ(changes.size(), 99u);
+    int fours = 0;
+    for (std::size_t i = 1; i < changes.size(); ++i) {
+        const double deadline = starts[changes[i - 1]] + double(0.05f);
+        EXPECT_GE(starts[changes[i]], deadline) << "step " << i;
+        EXPECT_LT(starts[changes[i] - 1], deadline) << "step " << i;
+        EXPECT_TRUE(changes[i] - changes[i - 1] == 3 || changes[i] - changes[i - 1] == 4) << "step " << i;
+        fours += changes[i] - changes[i - 1] == 4;
+    }
+    EXPECT_GT(fours, 10);
+    EXPECT_GT(starts[changes.back()] - starts[changes.front()], 98 * 0.05);
 }
 
 TEST_F(Stepping, ReversalContinuesFromWhereItStands)

@@ -148,6 +148,10 @@ const BadScript kBadScripts[] = {
      "1: no menu \"Window\" in the menu bar, whose menus are Plugins; the one item is Plugins/Zelvane/Reload "
      "Zelvane.ini"},
     {"menus", "menus Plugins\n", "1: \"menus\" takes 0 arguments"},
+    {"disable_twice", "disable\ndisable\n", "2: the plug-in is already disabled"},
+    {"enable_enabled", "enable\n", "1: the plug-in is already enabled"},
+    {"disable_stopped", "stop\ndisable\n", "2: the plug-in is not started"},
+    {"flight_words", "flight KSEA\n", "1: \"flight\" takes 0 arguments"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, SimBadScript, ::testing::ValuesIn(kBadScripts),
@@ -181,6 +185,36 @@ namespace {
 
 // --setup installs the file where the plug-in reads it: the same session as
 // with the file laid into the root by hand.
+// The frames' seed picks the session: the default's transcript again with
+// --frame-seed 1, another with another seed, the same every time.
+TEST(Sim, TheFrameSeedPicksTheFrames)
+{
+    const fs::path dir = fs::path(ZLV_TEST_DATA) / "scripts";
+    const std::string run = kSim + " --plugin " + kPlugin + " --setup " +
+                            quoted((dir / "keys.ini").string()) + " " + quoted((dir / "keys.zsim").string());
+    const std::string stored = withVersion(readFile(dir / "keys.expected"));
+    EXPECT_EQ(runProgram(run + " --frame-seed 1").out, stored);
+    const ProgramResult other = runProgram(run + " --frame-seed 2");
+    EXPECT_EQ(other.status, 0) << other.err;
+    EXPECT_NE(other.out, stored);
+    EXPECT_EQ(runProgram(run + " --frame-seed 2").out, other.out);
+}
+
+// A simulator with SDK 2.0 lacks XPLMRemoveMenuItem, which the plug-in
+// calls at stop: a fault, status 5; with 2.1 the same session is clean.
+TEST(Sim, AnOlderSdkLeavesANewerCallUnbound)
+{
+    const std::string path = writeScript("sdk.zsim", "run 0.1\n");
+    ProgramResult r = runProgram(kSim + " --plugin " + kPlugin + " --sdk 2.0 " + quoted(path));
+    EXPECT_EQ(r.status, 5) << r.err;
+    EXPECT_NE(r.err.find("called XPLMRemoveMenuItem, which SDK 2.0 does not have (it is SDK 2.1)"),
+              std::string::npos)
+        << r.err;
+    r = runProgram(kSim + " --plugin " + kPlugin + " --sdk 2.1 " + quoted(path));
+    EXPECT_EQ(r.status, 0) << r.err;
+    fs::remove(path);
+}
+
 TEST(Sim, SetupOptionInstallsTheFileFirst)
 {
     const fs::path dir = fs::path(ZLV_TEST_DATA) / "scripts";
@@ -288,6 +322,14 @@ const UsageCase kUsageCases[] = {
      "zelvane-sim: unknown option \"--frobnicate\" (zelvane-sim --help shows the usage)"},
     {"fps_not_a_whole_number", "--fps 3x",
      "zelvane-sim: --fps takes 1 to 10000, not \"3x\" (zelvane-sim --help shows the usage)"},
+    {"frame_seed_not_a_number", "--frame-seed -1",
+     "zelvane-sim: --frame-seed takes a number from 0 to 18446744073709551615, not \"-1\" (zelvane-sim --help "
+     "shows the usage)"},
+    {"frame_seed_too_large", "--frame-seed 18446744073709551616",
+     "zelvane-sim: --frame-seed takes a number from 0 to 18446744073709551615, not \"18446744073709551616\" "
+     "(zelvane-sim --help shows the usage)"},
+    {"sdk_unknown", "--sdk 1.0",
+     "zelvane-sim: --sdk takes 2.0, 2.1, 3 or 4, not \"1.0\" (zelvane-sim --help shows the usage)"},
     {"two_scripts", "a.zsim b.zsim",
      "zelvane-sim: one script at a time, not \"a.zsim\" and \"b.zsim\" (zelvane-sim --help shows the usage)"},
     {"check_unknown_option", "check x.ini --frobnicate",

@@ -23,18 +23,22 @@ struct CheckWarning {
 };
 
 // The frame rates a full run is measured at, as the simulator would run it:
-// the host calls a timer only between frames, so an interval that is no
-// whole number of frames is stretched to the next one.
+// the host calls a timer only between frames, at the first frame that
+// begins once its interval has passed, so each step is a little late.
 constexpr int kMeasuredRates[] = {30, 60, 120};
+// How many sessions each rate is measured in, each with frames of its own
+// lengths (the host's frame seeds 1 to this).
+constexpr int kMeasuredSessions = 10;
 
 // A part's full run from 0 to 99 at one frame rate, as the host measured
 // it: from the timer call at which it was opened to the one that brought it
-// to 99. None when it never gets there (an interval of 0), takes longer
-// than kLongestMeasuredRun (then `opened`), or could not be timed (no
-// interval read, no open command).
+// to 99, the shortest and the longest of the sessions. None when it never
+// gets there (an interval of 0), takes longer than kLongestMeasuredRun in
+// any session (then `opened`), or could not be timed (no interval read, no
+// open command).
 struct MeasuredRun {
     int fps = 0;
-    std::optional<double> seconds;
+    std::optional<double> shortest, longest;
     bool opened = false;  // the part was opened and watched
 };
 
@@ -94,6 +98,9 @@ std::string notTextJson(const std::string& file, const std::string& why);
 // waits, as the host counts them; "F5 SHIFT", or "code 0" for a key no
 // name has.
 std::string secondsText(double seconds);
+// A full run measured in several sessions, in seconds: "5.6-5.9", or one
+// figure, "3.3", where the sessions differ by the frames' jitter alone.
+std::string measuredRangeText(double shortest, double longest);
 long long framesOf(float interval);
 std::string bindingText(const Binding& binding);
 // A JSON string of the text, each byte above ASCII standing for itself.

@@ -40,12 +40,10 @@ std::string fullRunText(const PartView& p)
     return secondsText(99.0 * double(v)) + " s";
 }
 
-// A measured time to the millisecond, the frame times' own precision at
-// the rates measured.
 std::string measuredText(const PartView& p, const MeasuredRun& run)
 {
-    if (run.seconds)
-        return secondsText(std::round(*run.seconds * 1000.0) / 1000.0) + " s";
+    if (run.shortest && run.longest)
+        return measuredRangeText(*run.shortest, *run.longest) + " s";
     if (run.opened)
         return "over 1 h";
     return fullRunText(p) == "never" ? "never" : "?";
@@ -54,7 +52,7 @@ std::string measuredText(const PartView& p, const MeasuredRun& run)
 // The JSON's word for a measured run: "timed", or why it has no time.
 const char* runOutcome(const PartView& p, const MeasuredRun& run)
 {
-    if (run.seconds)
+    if (run.shortest)
         return "timed";
     if (run.opened)
         return "over 1 h";
@@ -179,7 +177,8 @@ std::string checkText(const CheckReport& r)
         out += p.binding ? row + pad(bindings[i], bindingWidth) + firesWhen(p.binding->flags) + "\n"
                          : row + bindings[i] + "\n";
     }
-    out += "\nfull run as the simulator runs it (a timer is called only between frames)\n";
+    out +=
+        "\nfull run as the simulator runs it (a timer is called at the first frame after its time, in frames that vary)\n";
     std::vector<std::string> measured;
     for (std::size_t i = 0; i < r.parts.size(); ++i) {
         if (fullRuns[i] == "never")
@@ -242,6 +241,18 @@ std::string notTextJson(const std::string& file, const std::string& why)
            ",\n  \"why\": " + jsonString(why) + "\n}\n";
 }
 
+std::string measuredRangeText(double shortest, double longest)
+{
+    const double middle = (shortest + longest) / 2.0;
+    const double step = middle >= 1.0 ? 0.1 : 0.01;
+    // A range within 2% is the frames' own jitter: one figure.
+    if (longest - shortest <= 0.02 * middle)
+        return secondsText(std::round(middle / step) * step);
+    // Else the ends outward, so the range holds every session.
+    return secondsText(std::floor(shortest / step + 1e-9) * step) + "-" +
+           secondsText(std::ceil(longest / step - 1e-9) * step);
+}
+
 std::string checkJson(const CheckReport& r)
 {
     std::string out = "{\n";
@@ -265,7 +276,9 @@ std::string checkJson(const CheckReport& r)
             for (std::size_t k = 0; k < r.runs[i].size(); ++k)
                 out +=
                     std::string(k ? ", " : "") + "{\"fps\": " + std::to_string(r.runs[i][k].fps) +
-                    ", \"seconds\": " + (r.runs[i][k].seconds ? jsonNumber(*r.runs[i][k].seconds) : "null") +
+                    ", \"shortest\": " +
+                    (r.runs[i][k].shortest ? jsonNumber(*r.runs[i][k].shortest) : "null") +
+                    ", \"longest\": " + (r.runs[i][k].longest ? jsonNumber(*r.runs[i][k].longest) : "null") +
                     ", \"run\": " + jsonString(runOutcome(p, r.runs[i][k])) + "}";
         out += "]";
         out += ", \"binding\": ";

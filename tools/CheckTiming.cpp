@@ -9,10 +9,16 @@ namespace zsim {
 
 namespace {
 
+// One part's run in one session: its time, and whether it was watched.
+struct SessionRun {
+    std::optional<double> seconds;
+    bool opened = false;
+};
+
 // Opens every part that can move, each right after a call of its stepping
 // timer, and times its run to 99, in a host running at `fps` that has run
 // its first frame since the plug-in started.
-void timeRuns(Host& host, XPLMPluginID id, int fps, CheckReport& report)
+void timeRuns(Host& host, XPLMPluginID id, int fps, std::vector<SessionRun>& runs)
 {
     // partsOf tells each part's stepping timer. The stepping timers are
     // first called a hundredth of a second after start, which is the first
@@ -91,13 +97,12 @@ void timeRuns(Host& host, XPLMPluginID id, int fps, CheckReport& report)
             }
         }
     }
-    if (report.runs.size() < parts.size())
-        report.runs.resize(parts.size());
     // A part still waiting when the hour is up was watched for the hour,
     // its first step past it.
+    runs.clear();
     for (std::size_t part = 0; part < parts.size(); ++part)
-        report.runs[part].push_back(
-            {fps, timings[part].seconds, timings[part].from.has_value() || timings[part].open != nullptr});
+        runs.push_back(
+            {timings[part].seconds, timings[part].from.has_value() || timings[part].open != nullptr});
 }
 
 }  // namespace
@@ -106,14 +111,43 @@ ExitStatus measureRuns(const std::string& plugin, const std::optional<std::strin
                        CheckReport& report, std::string& error)
 {
     std::vector<std::string> faults;
-    const ExitStatus ran = runStarted(
-        plugin, setup, [&](Host& host, XPLMPluginID id) { timeRuns(host, id, fps, report); }, faults, error,
-        fps);
+    // Per part, its run in each session so far.
+    std::vector<std::vector<SessionRun>> sessions;
+    for (int seed = 1; seed <= kMeasuredSessions; ++seed) {
+        std::vector<SessionRun> runs;
+        const ExitStatus ran = runStarted(
+            plugin, setup, [&](Host& host, XPLMPluginID id) { timeRuns(host, id, fps, runs); }, faults, error,
+            fps, static_cast<std::uint64_t>(seed));
+        if (ran != kExitOk)
+            return ran;
+        sessions.resize(std::max(sessions.size(), runs.size()));
+        for (std::size_t part = 0; part < runs.size(); ++part)
+            sessions[part].push_back(runs[part]);
+    }
     // The first run has named what the plug-in leaves behind already.
     for (const std::string& f : faults)
         if (std::find(report.faults.begin(), report.faults.end(), f) == report.faults.end())
             report.faults.push_back(f);
-    return ran;
+    if (report.runs.size() < sessions.size())
+        report.runs.resize(sessions.size());
+    // A part is timed when every session timed it; one that went over the
+    // hour in any session was watched without a time.
+    for (std::size_t part = 0; part < sessions.size(); ++part) {
+        MeasuredRun run;
+        run.fps = fps;
+        bool allTimed = sessions[part].size() == std::size_t(kMeasuredSessions);
+        for (const SessionRun& s : sessions[part]) {
+            run.opened = run.opened || s.opened;
+            allTimed = allTimed && s.seconds.has_value();
+        }
+        if (allTimed)
+            for (const SessionRun& s : sessions[part]) {
+                run.shortest = std::min(run.shortest.value_or(*s.seconds), *s.seconds);
+                run.longest = std::max(run.longest.value_or(*s.seconds), *s.seconds);
+            }
+        report.runs[part].push_back(run);
+    }
+    return kExitOk;
 }
 
 }  // namespace zsim

@@ -1,6 +1,7 @@
 #include "tools/CommandLine.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -39,6 +40,28 @@ bool readHostOption(int argc, char** argv, int& i, bool all, SessionOptions& opt
         options.host.fps = end != v.c_str() && *end == '\0' && fps > 0 && fps <= 10000 ? int(fps) : 0;
         if (options.host.fps == 0)
             error = "--fps takes 1 to 10000, not \"" + v + "\"";
+    } else if (a == "--sdk") {
+        const std::string v = value("an SDK version");
+        if (!error.empty())
+            return true;
+        if (const std::optional<SdkVersion> sdk = parseSdkVersion(v))
+            options.host.sdk = *sdk;
+        else
+            error = "--sdk takes 2.0, 2.1, 3 or 4, not \"" + v + "\"";
+    } else if (a == "--exact-frames") {
+        options.host.frames = FrameTiming::Exact;
+    } else if (a == "--frame-seed") {
+        const std::string v = value("a number");
+        if (!error.empty())
+            return true;
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long seed = std::strtoull(v.c_str(), &end, 10);
+        if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || errno == ERANGE)
+            error = "--frame-seed takes a number from 0 to 18446744073709551615, not \"" + v + "\"";
+        else
+            options.host.frameSeed = seed;
+        (void)end;
     } else if (a == "--locale") {
         options.host.locale = value("a locale name");
         if (error.empty() && !localeAvailable(options.host.locale))

@@ -30,8 +30,8 @@ struct CommandWords {
     const char* help = "";  // what --help prints
     const char* what = "";  // its one operand, as complaints name it: "script"
     // Whether it takes the options every host-running subcommand takes
-    // (--root, --fps, --setup, --locale, --no-dataref-editor,
-    // --no-dataref-tool); --plugin it takes either way.
+    // (--root, --fps, --exact-frames, --frame-seed, --sdk, --setup, --locale,
+    // --no-dataref-editor, --no-dataref-tool); --plugin it takes either way.
     bool hostOptions = true;
     OwnOption own;  // its own options, if it has any
 };

@@ -13,8 +13,9 @@ namespace zsim {
 namespace {
 
 const char* const kLiveHelp =
-    "usage: zelvane-sim live [FILE] [--fps N] [--root DIR] [--no-dataref-editor]\n"
-    "                        [--no-dataref-tool] [--locale NAME] [--plugin PATH]\n"
+    "usage: zelvane-sim live [FILE] [--fps N] [--exact-frames] [--frame-seed N]\n"
+    "                        [--root DIR] [--no-dataref-editor] [--no-dataref-tool]\n"
+    "                        [--locale NAME] [--plugin PATH]\n"
     "Runs the plug-in in real time in this terminal, with FILE (or --setup FILE) as its\n"
     "Zelvane.ini (without one, the sample file, or with --root the setup DIR holds); when\n"
     "FILE changes on disk it is copied into place and reloaded.\n"
@@ -22,7 +23,8 @@ const char* const kLiveHelp =
     "simulator's key, except Tab and q. Command mode: 1 to 9 or the up and down arrows\n"
     "choose a part; o, c and t fire its open, close and toggle commands; r copies FILE into\n"
     "place and reloads it through " ZLV_RELOAD_COMMAND
-    ". q quits in either mode.\n"
+    "; d disables the plug-in, or enables it\n"
+    "again, as the simulator's Plugins > Plugin Admin does. q quits in either mode.\n"
     "Standard input must be a terminal.\n";
 
 // live's words, the same with the terminal library or without: its file
@@ -188,7 +190,8 @@ void draw(Host& host, XPLMPluginID plugin, const View& view)
         ++row;
     }
     if (view.mode == Mode::Commands)
-        put(row + 1, 0, "1-9 or up/down choose a part; o open, c close, t toggle; r reloads the file");
+        put(row + 1, 0,
+            "1-9 or up/down choose a part; o open, c close, t toggle; r reloads the file; d disables/enables");
     else
         put(row + 1, 0, "every key but Tab and q reaches the plug-in");
     put(row + 2, 0, "last key: " + (view.last.empty() ? std::string("none yet") : view.last));
@@ -226,6 +229,20 @@ std::string fire(Host& host, const std::string& name)
         return "the plug-in has no command " + name;
     const int n = host.holdCommand(ref, 1);
     return name + " -> " + std::to_string(n) + (n == 1 ? " handler" : " handlers");
+}
+
+// The pilot's Plugins > Plugin Admin: the plug-in disabled, or enabled
+// again, staying loaded and started; in words.
+std::string switchEnabled(Host& host, XPLMPluginID plugin)
+{
+    const PluginEntry* p = host.plugins().find(plugin);
+    const std::string path = "Plugins > Plugin Admin: " + p->name;
+    if (p->enabled) {
+        host.disable(plugin);
+        return path + " disabled (every part reads 0; d enables it)";
+    }
+    return host.enable(plugin) ? path + " enabled"
+                               : path + " refused to be enabled (XPluginEnable returned 0)";
 }
 
 // The setup file as last seen on disk, to tell when it changes.
@@ -366,6 +383,8 @@ int liveMain(int argc, char** argv)
                     view.last = fire(host, partCommand(parts[view.chosen].name, action));
                 } else if (code == 'r') {
                     view.last = reload(host, options);
+                } else if (code == 'd') {
+                    view.last = switchEnabled(host, id);
                 } else {
                     const char* name = keyname(code);
                     view.last = std::string(name != nullptr ? name : "?") +

@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 
 const char* const kPlotHelp =
     "usage: zelvane-sim plot [SCRIPT] --svg FILE [--setup FILE] [--root DIR] [--fps N]\n"
-    "                        [--no-dataref-editor] [--no-dataref-tool] [--locale NAME]\n"
-    "                        [--plugin PATH]\n"
+    "                        [--exact-frames] [--frame-seed N] [--no-dataref-editor]\n"
+    "                        [--no-dataref-tool] [--locale NAME] [--plugin PATH]\n"
     "Runs SCRIPT (without one, the demo with the sample Zelvane.ini) as zelvane-sim does,\n"
     "printing the same transcript, and draws every part's position over simulated time\n"
     "into FILE as SVG, with the key presses, commands and menu clicks marked.\n";

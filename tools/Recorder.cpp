@@ -23,7 +23,11 @@ void Recorder::attach(Host& host, XPLMPluginID plugin)
             if (o.open)
                 o.lastTime = lastTime_;
     };
-    w.started = [this] { sample(); };
+    // A plug-in loaded afresh for a start has an id of its own.
+    w.started = [this](XPLMPluginID plugin) {
+        plugin_ = plugin;
+        sample();
+    };
     w.key = [this](const KeyStroke& s) {
         presses_.push_back(
             {s.downTime, s.key, s.modifiers, s.upTime - s.downTime, static_cast<int>(s.calls())});

@@ -94,6 +94,10 @@ const ScriptCommand Script::Table::kCommands[] = {
     {"menus", "", 0, 0, false, &Script::menus, nullptr},
     {"log", "", 0, 0, false, &Script::log, nullptr},
     {"message", "NUMBER [SENDER]", 1, 2, false, &Script::message, nullptr},
+    {"flight", "", 0, 0, false, &Script::flight, nullptr},
+    {"aircraft", "", 0, 0, false, &Script::aircraft, nullptr},
+    {"disable", "", 0, 0, false, &Script::disable, nullptr},
+    {"enable", "", 0, 0, false, &Script::enable, nullptr},
     {"load", "STAND-IN", 1, 1, false, &Script::load, nullptr},
     {"received", "STAND-IN", 1, 1, false, &Script::received, nullptr},
     {"stop", "", 0, 0, false, &Script::stop, nullptr},
@@ -350,6 +354,46 @@ bool Script::message(const Words& w, const std::string&, std::string& error)
     }
     host_.sendMessage(static_cast<XPLMPluginID>(from), plugin_, static_cast<int>(number), nullptr);
     stamp() << "message " << number << " from " << from << "\n";
+    return true;
+}
+
+bool Script::flight(const Words&, const std::string&, std::string&)
+{
+    host_.newFlight();
+    stamp() << "flight: the simulator sent XPLM_MSG_PLANE_LOADED 0, XPLM_MSG_AIRPORT_LOADED\n";
+    return true;
+}
+
+bool Script::aircraft(const Words&, const std::string&, std::string&)
+{
+    host_.changeAircraft();
+    stamp() << "aircraft: the simulator sent XPLM_MSG_PLANE_UNLOADED 0, XPLM_MSG_PLANE_LOADED 0, "
+               "XPLM_MSG_AIRPORT_LOADED\n";
+    return true;
+}
+
+// The pilot's plug-in manager: the plug-in stays loaded and started.
+bool Script::disable(const Words&, const std::string&, std::string& error)
+{
+    const PluginEntry* p = host_.plugins().find(plugin_);
+    if (!p->started || !p->enabled) {
+        error = !p->started ? "the plug-in is not started" : "the plug-in is already disabled";
+        return false;
+    }
+    host_.disable(plugin_);
+    stamp() << "disable " << p->name << "\n";
+    return true;
+}
+
+bool Script::enable(const Words&, const std::string&, std::string& error)
+{
+    const PluginEntry* p = host_.plugins().find(plugin_);
+    if (!p->started || p->enabled) {
+        error = !p->started ? "the plug-in is not started" : "the plug-in is already enabled";
+        return false;
+    }
+    const bool enabled = host_.enable(plugin_);
+    stamp() << "enable " << p->name << (enabled ? "" : " -> 0: it stays disabled") << "\n";
     return true;
 }
 

@@ -29,6 +29,8 @@ public:
     // Whether the last line failed because the plug-in could not be loaded
     // again for a start.
     bool pluginLost() const { return lost_; }
+    // The plug-in's id now: a start loads it afresh, under a new id.
+    XPLMPluginID plugin() const { return plugin_; }
 
     // The table of the script's commands, which runLine reads lines by.
     struct Table;
@@ -50,6 +52,10 @@ private:
     bool bindings(const Words& w, const std::string& rest, std::string& error);
     bool log(const Words& w, const std::string& rest, std::string& error);
     bool message(const Words& w, const std::string& rest, std::string& error);
+    bool flight(const Words& w, const std::string& rest, std::string& error);
+    bool aircraft(const Words& w, const std::string& rest, std::string& error);
+    bool disable(const Words& w, const std::string& rest, std::string& error);
+    bool enable(const Words& w, const std::string& rest, std::string& error);
     bool load(const Words& w, const std::string& rest, std::string& error);
     bool received(const Words& w, const std::string& rest, std::string& error);
     bool stop(const Words& w, const std::string& rest, std::string& error);

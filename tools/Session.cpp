@@ -179,11 +179,12 @@ int runSession(const SessionOptions& options, std::ostream& out, std::ostream& e
         err << error << "\n";
         status = session.pluginLost() ? kExitCannotLoad : kExitBadScriptLine;
     }
-    if (host.plugins().find(id)->started) {
-        host.stop(id);
+    const XPLMPluginID last = session.plugin();
+    if (host.plugins().find(last)->started) {
+        host.stop(last);
         session.stopped();
     }
-    host.unload(id);
+    host.unload(last);
     for (const std::string& f : host.faults())
         err << "zelvane-sim: fault: " << f << "\n";
     if (status == kExitOk && !host.faults().empty())
@@ -203,10 +204,11 @@ bool logWritten(Host& host, const std::string& tool, std::ostream& err)
 
 ExitStatus runStarted(const std::string& plugin, const std::optional<std::string>& setup,
                       const std::function<void(Host&, XPLMPluginID)>& look, std::vector<std::string>& faults,
-                      std::string& error, int fps)
+                      std::string& error, int fps, std::uint64_t frameSeed)
 {
     HostOptions options;
     options.fps = fps;
+    options.frameSeed = frameSeed;
     options.dataRefEditor = options.dataRefTool = false;
     options.recordCalls = false;
     int status = kExitOk;

@@ -53,7 +53,8 @@ bool logWritten(Host& host, const std::string& tool, std::ostream& err);
 int runSession(const SessionOptions& options, std::ostream& out, std::ostream& err,
                const std::function<void(Host&, XPLMPluginID)>& started = {});
 
-// Starts the plug-in in a host of its own running at `fps` frames a second,
+// Starts the plug-in in a host of its own running at `fps` frames a second
+// (its frames' lengths from `frameSeed`),
 // with `setup` as its setup file (none when nullopt), runs one frame, so
 // that every stepping timer due in it has been called once, and hands host
 // and plug-in to `look` before stopping and unloading it. What it left
@@ -62,6 +63,7 @@ int runSession(const SessionOptions& options, std::ostream& out, std::ostream& e
 // or the setup file cannot be made.
 ExitStatus runStarted(const std::string& plugin, const std::optional<std::string>& setup,
                       const std::function<void(Host&, XPLMPluginID)>& look, std::vector<std::string>& faults,
-                      std::string& error, int fps = HostOptions{}.fps);
+                      std::string& error, int fps = HostOptions{}.fps,
+                      std::uint64_t frameSeed = HostOptions{}.frameSeed);
 
 }  // namespace zsim

@@ -52,7 +52,8 @@ const Subcommand kSubcommands[] = {
 };
 
 const char* const kScriptForm =
-    "usage: zelvane-sim [--root DIR] [--fps N] [--no-dataref-editor] [--no-dataref-tool]\n"
+    "usage: zelvane-sim [--root DIR] [--fps N] [--exact-frames] [--frame-seed N]\n"
+    "                   [--sdk VERSION] [--no-dataref-editor] [--no-dataref-tool]\n"
     "                   [--locale NAME] [--plugin PATH] [--setup FILE] [SCRIPT]\n"
     "       zelvane-sim SUBCOMMAND [ARGUMENTS]\n"
     "       zelvane-sim --version\n"
@@ -62,7 +63,11 @@ const char* const kScriptFormOptions =
     "--root DIR runs against that simulator's folder, which is only read: the session's\n"
     "own files live in a temporary root. --setup FILE installs a copy of FILE as the\n"
     "plug-in's Zelvane.ini first. --locale NAME runs the plug-in in that C locale\n"
-    "(\"de_DE.UTF-8\", say). Without SCRIPT it runs a short demo with the sample\n"
+    "(\"de_DE.UTF-8\", say). Frames vary around 1/N s, as the simulator's do, the same\n"
+    "each run for one --frame-seed (default 1); --exact-frames makes each exactly 1/N s.\n"
+    "--sdk 2.0, 2.1, 3 or 4 (the default) stands for a simulator with that SDK, which\n"
+    "offers only its own calls.\n"
+    "Without SCRIPT it runs a short demo with the sample\n"
     "Zelvane.ini. A script named like a subcommand is given as ./check.\n";
 
 std::string usage()
