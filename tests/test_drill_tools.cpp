@@ -142,8 +142,10 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
+#if !defined(_WIN32)
 // An aircraft folder, ac/, in the scratch folder, holding one object
-// beside what the case adds.
+// beside what the case adds (the cases that use it name files Windows
+// cannot have, or read /proc).
 const char* const kObjectHeader = "I\n800\nOBJ\n";
 fs::path aircraftIn(const Scratch& s)
 {
@@ -153,6 +155,7 @@ fs::path aircraftIn(const Scratch& s)
                    std::string(kObjectHeader) + "ANIM_show 1 99 tamrock/doors/tailstairs_transit\n");
     return folder;
 }
+#endif
 
 void nothing(const Scratch&) {}
 
