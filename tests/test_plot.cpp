@@ -15,13 +15,14 @@
 
 #include "SetupFolder.h"
 #include "RunProgram.h"
+#include "TestPlugin.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::string kSim = quoted(ZLV_SIM_PATH);
-const std::string kPlugin = quoted(ZLV_PLUGIN_PATH);
+const std::string kPlugin = quoted(zlvtest::pluginPath());
 
 struct Point {
     double time;

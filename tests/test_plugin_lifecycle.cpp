@@ -8,11 +8,12 @@
 #include <set>
 #include <string>
 
+#include "PluginNames.h"
+#include "TestPlugin.h"
 #include "sim/Host.h"
-#if defined(ZLV_TEST_PLUGIN_MACHO)
+#if !defined(_WIN32)
 #include "sim/MachOLoader.h"
 #endif
-#include "PluginNames.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ protected:
         o.fps = fps;
         host = std::make_unique<zsim::Host>(o);
         std::string error;
-        id = host->load(ZLV_PLUGIN_PATH, error);
+        id = host->load(zlvtest::pluginPath(), error);
         ASSERT_NE(id, XPLM_NO_PLUGIN_ID) << error;
     }
 
@@ -237,35 +238,33 @@ const std::set<std::string> kEntryPoints = {"XPluginStart", "XPluginStop", "XPlu
                                             "XPluginReceiveMessage"};
 #endif
 
-#if defined(ZLV_TEST_PLUGIN_MACHO)
-// The export trie of the slice this host loads, as the host's loader reads it.
+#if !defined(_WIN32)
+// The dynamic symbols a Linux plug-in defines, as nm reads them; for a Mac
+// file, the export trie of the slice this host loads, as the host's loader
+// reads it. (The Windows build reads its DLL's tables with objdump instead.)
 TEST(PluginLibrary, ExportsOnlyTheFiveEntryPoints)
 {
-    std::string error;
-    std::unique_ptr<zsim::MachOImage> image = zsim::MachOImage::load(ZLV_PLUGIN_PATH, error);
-    ASSERT_TRUE(image) << error;
     std::set<std::string> names;
-    for (const auto& e : image->exports())
-        names.insert(e.first.substr(e.first.rfind('_', 0) == 0 ? 1 : 0));
-    EXPECT_EQ(names, kEntryPoints);
-}
-#elif !defined(_WIN32)
-// The Windows build reads its DLL's tables with objdump instead.
-TEST(PluginLibrary, ExportsOnlyTheFiveEntryPoints)
-{
-    std::unique_ptr<FILE, int (*)(FILE*)> nm(popen("nm -D --defined-only " ZLV_PLUGIN_PATH, "r"), pclose);
-    ASSERT_TRUE(nm);
-    std::set<std::string> names;
-    char line[512];
-    while (fgets(line, sizeof line, nm.get())) {
-        std::string l(line);
-        std::string name = l.substr(l.find_last_of(' ') + 1);
-        name.erase(name.find_last_not_of("\n\r") + 1);
-        names.insert(name);
+    if (zlvtest::pluginIsMachO()) {
+        std::string error;
+        std::unique_ptr<zsim::MachOImage> image = zsim::MachOImage::load(zlvtest::pluginPath(), error);
+        ASSERT_TRUE(image) << error;
+        for (const auto& e : image->exports())
+            names.insert(e.first.substr(e.first.rfind('_', 0) == 0 ? 1 : 0));
+    } else {
+        const std::string command = "nm -D --defined-only '" + zlvtest::pluginPath() + "'";
+        std::unique_ptr<FILE, int (*)(FILE*)> nm(popen(command.c_str(), "r"), pclose);
+        ASSERT_TRUE(nm);
+        char line[512];
+        while (fgets(line, sizeof line, nm.get())) {
+            std::string l(line);
+            std::string name = l.substr(l.find_last_of(' ') + 1);
+            name.erase(name.find_last_not_of("\n\r") + 1);
+            names.insert(name);
+        }
     }
     EXPECT_EQ(names, kEntryPoints);
 }
-
 #endif
 
 #if !defined(_WIN32)
@@ -276,7 +275,7 @@ TEST(PluginLibrary, AReloadOfAFileGoneReportsTheLoadersReason)
 {
     zsim::Host host;
     const std::filesystem::path copy = std::filesystem::path(host.root()) / "gone.xpl";
-    std::filesystem::copy_file(ZLV_PLUGIN_PATH, copy);
+    std::filesystem::copy_file(zlvtest::pluginPath(), copy);
     std::string error;
     const XPLMPluginID id = host.load(copy.u8string(), error);
     ASSERT_NE(id, XPLM_NO_PLUGIN_ID) << error;
