@@ -22,8 +22,9 @@
 #endif
 
 #include "SetupFolder.h"
+#include "TestPlugin.h"
 #include "sim/Host.h"
-#if defined(ZLV_TEST_PLUGIN_MACHO)
+#if !defined(_WIN32)
 #include "sim/MachOLoader.h"
 #endif
 #include "sim/PluginHeap.h"
@@ -58,7 +59,7 @@ inline std::string readText(const fs::path& path)
 inline XPLMPluginID loadPlugin(zsim::Host& host)
 {
     std::string error;
-    const XPLMPluginID id = host.load(ZLV_PLUGIN_PATH, error);
+    const XPLMPluginID id = host.load(zlvtest::pluginPath(), error);
     EXPECT_NE(id, XPLM_NO_PLUGIN_ID) << error;
     return id;
 }
@@ -148,13 +149,13 @@ constexpr bool kStartUpHeapIsThePluginsAlone = kCountsHeap;
 inline bool pluginStillLoaded()
 {
 #if defined(_WIN32)
-    const fs::path plugin = ZLV_PLUGIN_PATH;
+    const fs::path plugin = zlvtest::pluginPath();
     return GetModuleHandleW(plugin.filename().wstring().c_str()) != nullptr;
-#elif defined(ZLV_TEST_PLUGIN_MACHO)
-    // The host maps a Mac plug-in itself, where the system's loader never sees it.
-    return zsim::MachOImage::loaded(fs::absolute(ZLV_PLUGIN_PATH).lexically_normal().string());
 #else
-    return dlopen(ZLV_PLUGIN_PATH, RTLD_NOW | RTLD_NOLOAD) != nullptr;
+    // The host maps a Mac plug-in itself, where the system's loader never sees it.
+    if (zlvtest::pluginIsMachO())
+        return zsim::MachOImage::loaded(fs::absolute(zlvtest::pluginPath()).lexically_normal().string());
+    return dlopen(zlvtest::pluginPath().c_str(), RTLD_NOW | RTLD_NOLOAD) != nullptr;
 #endif
 }
 

@@ -7,16 +7,28 @@
 # PLUGIN is the file in Zelvane/64/ (lin.xpl); a Windows build names win.xpl,
 # "wine" as the program that runs zelvane-sim.exe and "Z:" as the drive
 # Wine sees this machine's files on. A PLUGIN with a "/" is its path in
-# Zelvane/ ("./mac.xpl"). ZLV_PLUGIN_BUILD_DIR, when set, is the build whose
-# plug-in is installed (the Mac files' cross builds), the tools still this
-# build's.
+# Zelvane/ ("./mac.xpl"). ZLV_TEST_PLUGIN, when set, is the
+# plug-in file the tests run on, made by another build (a Mac file): that
+# build's plug-in is installed in place of this one's, under the file's own
+# name (bin/64/mac.xpl as 64/mac.xpl, bin/mac.xpl as mac.xpl in Zelvane/),
+# and run by this build's tools.
 #
 # The root's name is Polish and Japanese, outside a Western Windows' ANSI code
 # page: zelvane-sim takes it from its arguments and the plug-in reads it
 # through native paths.
 set -euo pipefail
 build=$1 sample=$2 plugin_name=${3:-lin.xpl} runner=${4:-} drive=${5:-}
-plugin_build=${ZLV_PLUGIN_BUILD_DIR:-$build}
+plugin_build=$build
+if [[ -n ${ZLV_TEST_PLUGIN:-} ]]; then
+    bin=$(dirname "$ZLV_TEST_PLUGIN")
+    plugin_name=$(basename "$ZLV_TEST_PLUGIN")
+    if [[ $bin == */64 ]]; then
+        plugin_build=$(cd "$bin/../.." && pwd)
+    else
+        plugin_build=$(cd "$bin/.." && pwd)
+        plugin_name=./$plugin_name
+    fi
+fi
 base=$(mktemp -d)
 trap 'rm -rf "$base"' EXIT
 root="$base/Pilot Łukasz 日本"

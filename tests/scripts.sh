@@ -29,6 +29,17 @@ expect 0 'usage: scripts/fuzz [SECONDS] [LIBFUZZER-OPTION...]' scripts/fuzz --he
 expect 0 'usage: scripts/test' scripts/test --help
 expect 64 'scripts/test: unknown argument "all" (scripts/test --help shows the usage)' scripts/test all
 expect 64 'usage: scripts/count-cases LOG (a ctest LastTest.log)' scripts/count-cases
+# Every workflow scripts/test runs is a workflow preset, whose steps it reads.
+expect 0 'test shipped-lin' cmake -DWORKFLOW=shipped-lin -P cmake/WorkflowSteps.cmake
+expect 1 '  no workflow preset "nope" in CMakePresets.json' cmake -DWORKFLOW=nope -P cmake/WorkflowSteps.cmake
+workflows=$(scripts/test --help | sed -n 's/^ *[0-9]*\. workflow \([^:]*\):.*/\1/p')
+[[ -n $workflows ]] || { echo "FAILED: scripts/test --help names no workflow"; status=1; }
+for workflow in $workflows; do
+    if ! steps=$(cmake -DWORKFLOW="$workflow" -P cmake/WorkflowSteps.cmake 2>&1) || ! grep -q '^test ' <<<"$steps"; then
+        echo "FAILED: scripts/test runs the workflow $workflow, which has no tests in CMakePresets.json: $steps"
+        status=1
+    fi
+done
 expect 0 'usage: scripts/package [--build-root DIR] [--out DIR]' scripts/package --help
 expect 64 'scripts/package: unknown argument "all" (scripts/package --help shows the usage)' scripts/package all
 expect 64 'scripts/package: --out needs a folder (scripts/package --help shows the usage)' scripts/package --out

@@ -12,6 +12,7 @@
 
 #include "NativeForm.h"
 #include "SetupFolder.h"
+#include "TestPlugin.h"
 #include "sim/Host.h"
 #include "RunProgram.h"
 
@@ -57,7 +58,7 @@ protected:
     // The built plug-in copied into `folder`'s 64/ as a user installs it.
     fs::path install(const fs::path& folder)
     {
-        const fs::path built(ZLV_PLUGIN_PATH);
+        const fs::path built(zlvtest::pluginPath());
         fs::create_directories(folder / "64");
         const fs::path copy = folder / "64" / built.filename();
         fs::copy_file(built, copy, fs::copy_options::overwrite_existing);
@@ -170,7 +171,7 @@ TEST_F(Aircraft, APathTheHostHadToCutFindsNoFile)
     // would find one.
     fs::path deep = aircraftFolder();
     write(deep / "Zelvane.ini", kAircraftSetup);
-    while ((deep / "64" / fs::path(ZLV_PLUGIN_PATH).filename()).string().size() < 300) {
+    while ((deep / "64" / fs::path(zlvtest::pluginPath()).filename()).string().size() < 300) {
         deep /= "deeper";
         write(deep / "Zelvane.ini", kAircraftSetup);
     }

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "TestPlugin.h"
 #include "tools/Check.h"
 #include "RunProgram.h"
 #include "tools/SetupKeys.h"
@@ -25,7 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kSim = quoted(ZLV_SIM_PATH);
-const std::string kPlugin = ZLV_PLUGIN_PATH;
+const std::string kPlugin = zlvtest::pluginPath();
 
 // A setup file of its own for each test, removed when the test ends.
 class TempFile {

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "TestPlugin.h"
 #include "tools/Aircraft.h"
 #include "tools/Check.h"
 #include "tools/Suggest.h"
@@ -25,7 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kSim = quoted(ZLV_SIM_PATH);
-const std::string kPlugin = ZLV_PLUGIN_PATH;
+const std::string kPlugin = zlvtest::pluginPath();
 const fs::path kAircraftData = fs::u8path(ZLV_TEST_DATA "/aircraft");
 
 // --- the suggestion the command line and the check share ------------------

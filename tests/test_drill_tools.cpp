@@ -25,13 +25,14 @@ extern char** environ;
 #include "SetupFolder.h"
 #include "FileTree.h"
 #include "RunProgram.h"
+#include "TestPlugin.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const std::string kSim = quoted(ZLV_SIM_PATH);
-const std::string kPlugin = quoted(ZLV_PLUGIN_PATH);
+const std::string kPlugin = quoted(zlvtest::pluginPath());
 // A slow machine's bound; a case that waits on its input would take for ever.
 const double kSecondsAtMost = 20.0;
 
@@ -340,7 +341,7 @@ TEST_P(ToolSignal, EndsTheSessionAndRemovesItsTemporaryRoot)
     if (*c.subcommand != '\0')
         words.insert(words.end(), {c.subcommand, "--svg", (scratch.path() / "out.svg").string()});
     words.insert(words.end(), {"--fps", "10000", "--root", (scratch.path() / "root").string(), "--plugin",
-                               ZLV_PLUGIN_PATH, (scratch.path() / "s.zsim").string()});
+                               zlvtest::pluginPath(), (scratch.path() / "s.zsim").string()});
     std::vector<char*> argv;
     for (std::string& w : words)
         argv.push_back(w.data());

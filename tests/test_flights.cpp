@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "TestPlugin.h"
 #include "sim/Host.h"
 #include "SetupFolder.h"
 #include "XPLMPlugin.h"
@@ -38,7 +39,7 @@ protected:
         std::ofstream(setupFileUnder(fs::path(host.root())), std::ios::binary)
             << "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.01\nBOARDINGDOORTRANSITTIME = 0.05\n";
         std::string error;
-        id = host.load(ZLV_PLUGIN_PATH, error);
+        id = host.load(zlvtest::pluginPath(), error);
         EXPECT_NE(id, XPLM_NO_PLUGIN_ID) << error;
     }
 

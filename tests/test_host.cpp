@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TestPlugin.h"
 #include "sim/Host.h"
 #include "sim/PathForms.h"
 #include "NativeForm.h"
@@ -727,13 +728,14 @@ std::string pluginFileInfo(XPLMPluginID plugin)
 TEST_F(HostRules, APluginsFileComesInTheFormTheAskerIsToldTheRootIn)
 {
     std::string error;
-    const XPLMPluginID loaded = host.load(ZLV_PLUGIN_PATH, error);  // not started
+    const XPLMPluginID loaded = host.load(zlvtest::pluginPath(), error);  // not started
     ASSERT_NE(loaded, XPLM_NO_PLUGIN_ID) << error;
     const XPLMPluginID asker = host.loadLinked({}, "asker");  // the test now speaks for it
     EXPECT_EQ(XPLMGetMyID(), asker);
-    const std::filesystem::path file = std::filesystem::absolute(std::filesystem::u8path(ZLV_PLUGIN_PATH))
-                                           .lexically_normal()
-                                           .make_preferred();
+    const std::filesystem::path file =
+        std::filesystem::absolute(std::filesystem::u8path(zlvtest::pluginPath()))
+            .lexically_normal()
+            .make_preferred();
 
     // Without native paths, as the root: on Windows with backslashes (the
     // build folder's name is ASCII, the same in any code page), in the Mac

@@ -14,6 +14,7 @@
 #include "SetupFolder.h"
 #include "FileTree.h"
 #include "RunProgram.h"
+#include "TestPlugin.h"
 
 namespace fs = std::filesystem;
 
@@ -190,7 +191,8 @@ TEST(Live, TypedKeysMoveTheirPartsOnScreenAndQQuitsCleanly)
         GTEST_SKIP() << "tmux is not installed";
     Terminal t;
     std::ofstream(t.dir() / "Zelvane.ini") << kSetup;
-    std::string screen = startLive(t, ZLV_PLUGIN_PATH, (t.dir() / "Zelvane.ini").string(), "sparedoor3");
+    std::string screen =
+        startLive(t, zlvtest::pluginPath(), (t.dir() / "Zelvane.ini").string(), "sparedoor3");
     ASSERT_TRUE(rowOf(screen, "sparedoor3")) << screen;
     // The log's lines come last of all.
     screen = waitFor(
@@ -234,7 +236,7 @@ TEST(Live, DDisablesThePluginAndEnablesItAgain)
         GTEST_SKIP() << "tmux is not installed";
     Terminal t;
     std::ofstream(t.dir() / "Zelvane.ini") << kSetup;
-    std::string screen = startLive(t, ZLV_PLUGIN_PATH, (t.dir() / "Zelvane.ini").string(), "sparedoor3");
+    std::string screen = startLive(t, zlvtest::pluginPath(), (t.dir() / "Zelvane.ini").string(), "sparedoor3");
     t.send("Tab");
     t.send("o");
     screen = waitFor(t, [](const std::string& s) { return valueOf(s, "tailstairs") == 99; });
@@ -258,7 +260,8 @@ TEST(Live, CommandModeFiresThePartsCommands)
         GTEST_SKIP() << "tmux is not installed";
     Terminal t;
     std::ofstream(t.dir() / "Zelvane.ini") << kSetup;
-    std::string screen = startLive(t, ZLV_PLUGIN_PATH, (t.dir() / "Zelvane.ini").string(), "sparedoor3");
+    std::string screen =
+        startLive(t, zlvtest::pluginPath(), (t.dir() / "Zelvane.ini").string(), "sparedoor3");
     ASSERT_NE(screen.find("key mode (Tab: command mode)"), std::string::npos) << screen;
     EXPECT_EQ(chosenOf(screen), "");  // no marker in key mode
 
@@ -397,7 +400,7 @@ TEST(Live, ASavedFileRebindsThePluginsParts)
     Terminal t;
     const fs::path file = t.dir() / "Zelvane.ini";
     std::ofstream(file) << kSetup;
-    std::string screen = startLive(t, ZLV_PLUGIN_PATH, file.string(), "sparedoor3");
+    std::string screen = startLive(t, zlvtest::pluginPath(), file.string(), "sparedoor3");
     ASSERT_TRUE(rowOf(screen, "sparedoor3")) << screen;
     t.send("F5");
     screen = waitFor(t, [](const std::string& s) { return valueOf(s, "tailstairs") == 99; });
@@ -458,7 +461,7 @@ TEST(Live, ARootGivenWithoutAFileKeepsItsOwnSetupFile)
     const std::string own = "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.001\nTAILSTAIRSHOTKEY = K\n";
     const fs::path file = pilotsSetupFile(t, own);
     const std::string screen =
-        startLive(t, ZLV_PLUGIN_PATH, "", "sparedoor3", " --root " + quoted(root.string()));
+        startLive(t, zlvtest::pluginPath(), "", "sparedoor3", " --root " + quoted(root.string()));
     EXPECT_EQ(rowOf(screen, "tailstairs").value_or(Row{}).binding, "K DOWN") << screen;
     EXPECT_NE(screen.find("the root's own setup (no file to watch)"), std::string::npos) << screen;
     quit(t);
@@ -538,7 +541,7 @@ TEST(Live, ATerminalCursesCannotDriveIsAUsageErrorThatLeavesNothingBehind)
     const fs::path temp = t.dir() / "temp";
     fs::create_directories(temp);
     ASSERT_TRUE(t.start("TMPDIR=" + quoted(temp.string()) + " TERM=zlv-no-such-terminal " +
-                        quoted(ZLV_SIM_PATH) + " live --plugin " + quoted(ZLV_PLUGIN_PATH) + " 2> " +
+                        quoted(ZLV_SIM_PATH) + " live --plugin " + quoted(zlvtest::pluginPath()) + " 2> " +
                         quoted((t.dir() / "err").string()) + "; echo \"exit status $?\""));
     waitFor(t, [&](const std::string&) { return t.history().find("exit status") != std::string::npos; });
     EXPECT_NE(t.history().find("exit status 64\n"), std::string::npos) << t.history();
@@ -551,7 +554,7 @@ TEST(Live, ATerminalCursesCannotDriveIsAUsageErrorThatLeavesNothingBehind)
 // could not be quit.
 TEST(Live, StandardInputThatIsNoTerminalIsAUsageError)
 {
-    ProgramResult r = runProgram(quoted(ZLV_SIM_PATH) + " live --plugin " + quoted(ZLV_PLUGIN_PATH));
+    ProgramResult r = runProgram(quoted(ZLV_SIM_PATH) + " live --plugin " + quoted(zlvtest::pluginPath()));
     EXPECT_EQ(r.status, 64);
     EXPECT_EQ(r.err,
               "zelvane-sim live: standard input is not a terminal, and live reads its keys from one "

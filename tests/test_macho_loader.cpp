@@ -21,6 +21,7 @@
 
 #include "MachOFiles.h"
 #include "RunProgram.h"
+#include "TestPlugin.h"
 #include "sim/Host.h"
 #include "sim/MachOLoader.h"
 #include "sim/MachOShims.h"
@@ -187,7 +188,7 @@ class SpoiltPlugin : public ::testing::TestWithParam<Spoilt> {};
 
 TEST_P(SpoiltPlugin, IsRefusedInOneLineNamingTheFault)
 {
-    Bytes file = readFile(ZLV_PLUGIN_PATH);
+    Bytes file = readFile(zlvtest::pluginPath());
     ASSERT_GT(file.size(), 4096u);
     GetParam().spoil(file);
     const fs::path path = fs::temp_directory_path() /
@@ -296,7 +297,7 @@ TEST(MachOImage, NumbersASegmentThatMapsNothing)
 TEST(MachOImage, UnloadedLeavesNoMappingBehind)
 {
     std::string error;
-    std::unique_ptr<zsim::MachOImage> image = zsim::MachOImage::load(ZLV_PLUGIN_PATH, error);
+    std::unique_ptr<zsim::MachOImage> image = zsim::MachOImage::load(zlvtest::pluginPath(), error);
     ASSERT_TRUE(image) << error;
     void* start = image->symbol("XPluginStart");
     ASSERT_NE(start, nullptr);
@@ -306,9 +307,9 @@ TEST(MachOImage, UnloadedLeavesNoMappingBehind)
                                           ~static_cast<std::uintptr_t>(page - 1));
     unsigned char resident = 0;
     ASSERT_EQ(mincore(page0, static_cast<std::size_t>(page), &resident), 0);
-    EXPECT_TRUE(zsim::MachOImage::loaded(ZLV_PLUGIN_PATH));
+    EXPECT_TRUE(zsim::MachOImage::loaded(zlvtest::pluginPath()));
     image.reset();
-    EXPECT_FALSE(zsim::MachOImage::loaded(ZLV_PLUGIN_PATH));
+    EXPECT_FALSE(zsim::MachOImage::loaded(zlvtest::pluginPath()));
     // ENOMEM: no longer mapped.
     EXPECT_EQ(mincore(page0, static_cast<std::size_t>(page), &resident), -1);
     EXPECT_EQ(errno, ENOMEM);

@@ -22,6 +22,7 @@
 
 #include "NativeForm.h"
 #include "SetupFolder.h"
+#include "TestPlugin.h"
 #include "sim/Host.h"
 #include "RunProgram.h"
 
@@ -160,7 +161,7 @@ TEST_P(NativePaths, FindTheSetupFileUnderARootNamedInAnyLanguage)
     zsim::Host host(options(base_ / fs::u8path(c.folder)));
     ASSERT_NE(host.root().find(c.folder), std::string::npos) << host.root();
     writeSetupFile(globalFolder(host.rootPath()), "[CONFIG]\nTAILSTAIRSHOTKEY = F5\n");
-    ASSERT_NO_FATAL_FAILURE(startAndCheck(host, fs::u8path(ZLV_PLUGIN_PATH)));
+    ASSERT_NO_FATAL_FAILURE(startAndCheck(host, fs::u8path(zlvtest::pluginPath())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, NativePaths, ::testing::ValuesIn(kCases),
@@ -181,9 +182,10 @@ TEST_P(NativePluginPath, FindTheAircraftsFileInAFolderNamedInAnyLanguage)
     const fs::path folder = host.rootPath() / "Aircraft" / fs::u8path(c.folder) / "plugins" / "Zelvane";
     writeSetupFile(folder, "[CONFIG]\nTAILSTAIRSHOTKEY = F5\n");
     fs::create_directories(folder / "64");
-    const fs::path plugin = folder / "64" / fs::u8path(ZLV_PLUGIN_PATH).filename();
-    fs::copy_file(fs::u8path(ZLV_PLUGIN_PATH), plugin);
-    ASSERT_NO_FATAL_FAILURE(startAndCheck(host, plugin, kSetupFile + simulatorsForm(folder / "Zelvane.ini")));
+    const fs::path plugin = folder / "64" / fs::u8path(zlvtest::pluginPath()).filename();
+    fs::copy_file(fs::u8path(zlvtest::pluginPath()), plugin);
+    ASSERT_NO_FATAL_FAILURE(
+        startAndCheck(host, plugin, kSetupFile + simulatorsForm(folder / "Zelvane.ini")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, NativePluginPath, ::testing::ValuesIn(kCases),

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "SetupFolder.h"
+#include "TestPlugin.h"
 #include "sim/Host.h"
 
 namespace fs = std::filesystem;
@@ -42,7 +43,7 @@ TEST_P(NoInterval, APressBeforeTheFirstTimerCallLeavesThePartAt0)
     std::ofstream(folder / "Zelvane.ini", std::ios::binary) << "[CONFIG]\nTAILSTAIRSHOTKEY = F5\n"
                                                             << (c.interval ? c.interval : "") << "\n";
     std::string error;
-    const XPLMPluginID id = host.load(ZLV_PLUGIN_PATH, error);
+    const XPLMPluginID id = host.load(zlvtest::pluginPath(), error);
     ASSERT_NE(id, XPLM_NO_PLUGIN_ID) << error;
     ASSERT_EQ(host.start(id), 1);
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TestPlugin.h"
 #include "PluginNames.h"
 #include "SetupFolder.h"
 #include "XPLMDataAccess.h"
@@ -70,7 +71,7 @@ protected:
         std::ofstream(setupFileUnder(fs::path(host.root())), std::ios::binary)
             << "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.01\n";
         std::string error;
-        zelvane = host.load(ZLV_PLUGIN_PATH, error);
+        zelvane = host.load(zlvtest::pluginPath(), error);
         EXPECT_NE(zelvane, XPLM_NO_PLUGIN_ID) << error;
         EXPECT_EQ(host.start(zelvane), 1);
         reader =

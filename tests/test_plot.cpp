@@ -16,6 +16,7 @@
 #include "SetupFolder.h"
 #include "RunProgram.h"
 #include "sim/FlightLoops.h"
+#include "TestPlugin.h"
 
 namespace fs = std::filesystem;
 
@@ -25,7 +26,7 @@ namespace {
 constexpr double kLongestFrame = (1.0 + zsim::kFrameSpread) / 60.0;
 
 const std::string kSim = quoted(ZLV_SIM_PATH);
-const std::string kPlugin = quoted(ZLV_PLUGIN_PATH);
+const std::string kPlugin = quoted(zlvtest::pluginPath());
 
 struct Point {
     double time;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "TestPlugin.h"
 #include "PluginNames.h"
 #include "SetupFolder.h"
 #include "sim/Host.h"
@@ -27,7 +28,7 @@ protected:
         std::ofstream(setupFileUnder(fs::path(host.root())), std::ios::binary)
             << "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.01\nBOARDINGDOORTRANSITTIME = 0.05\n";
         std::string error;
-        id = host.load(ZLV_PLUGIN_PATH, error);
+        id = host.load(zlvtest::pluginPath(), error);
         EXPECT_NE(id, XPLM_NO_PLUGIN_ID) << error;
         EXPECT_EQ(host.start(id), 1);
     }

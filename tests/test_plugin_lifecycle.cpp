@@ -8,11 +8,12 @@
 #include <set>
 #include <string>
 
+#include "PluginNames.h"
+#include "TestPlugin.h"
 #include "sim/Host.h"
-#if defined(ZLV_TEST_PLUGIN_MACHO)
+#if !defined(_WIN32)
 #include "sim/MachOLoader.h"
 #endif
-#include "PluginNames.h"
 #include "RunProgram.h"
 
 namespace {
@@ -29,7 +30,7 @@ protected:
         o.fps = fps;
         host = std::make_unique<zsim::Host>(o);
         std::string error;
-        id = host->load(ZLV_PLUGIN_PATH, error);
+        id = host->load(zlvtest::pluginPath(), error);
         ASSERT_NE(id, XPLM_NO_PLUGIN_ID) << error;
     }
 
@@ -229,8 +230,8 @@ TEST_F(Lifecycle, ASecondPluginWithTheSameSignatureIsRefused)
     namespace fs = std::filesystem;
     const fs::path folder = fs::path(host->root()) / "Aircraft" / "plugins" / "Zelvane";
     fs::create_directories(folder);
-    const fs::path copy = folder / fs::path(ZLV_PLUGIN_PATH).filename();
-    fs::copy_file(ZLV_PLUGIN_PATH, copy);
+    const fs::path copy = folder / fs::path(zlvtest::pluginPath()).filename();
+    fs::copy_file(zlvtest::pluginPath(), copy);
     std::string error;
     const XPLMPluginID second = host->load(copy.u8string(), error);
     ASSERT_NE(second, XPLM_NO_PLUGIN_ID) << error;
@@ -266,36 +267,33 @@ const std::set<std::string> kEntryPoints = {"XPluginStart", "XPluginStop", "XPlu
                                             "XPluginReceiveMessage"};
 #endif
 
-#if defined(ZLV_TEST_PLUGIN_MACHO)
-// The export trie of the slice this host loads, as the host's loader reads it.
+#if !defined(_WIN32)
+// The dynamic symbols a Linux plug-in defines, as nm reads them; for a Mac
+// file, the export trie of the slice this host loads, as the host's loader
+// reads it. (The Windows build reads its DLL's tables with objdump instead.)
 TEST(PluginLibrary, ExportsOnlyTheFiveEntryPoints)
 {
-    std::string error;
-    std::unique_ptr<zsim::MachOImage> image = zsim::MachOImage::load(ZLV_PLUGIN_PATH, error);
-    ASSERT_TRUE(image) << error;
     std::set<std::string> names;
-    for (const auto& e : image->exports())
-        names.insert(e.first.substr(e.first.rfind('_', 0) == 0 ? 1 : 0));
-    EXPECT_EQ(names, kEntryPoints);
-}
-#elif !defined(_WIN32)
-// The Windows build reads its DLL's tables with objdump instead.
-TEST(PluginLibrary, ExportsOnlyTheFiveEntryPoints)
-{
-    const std::string command = "nm -D --defined-only " + quoted(ZLV_PLUGIN_PATH);
-    std::unique_ptr<FILE, int (*)(FILE*)> nm(popen(command.c_str(), "r"), pclose);
-    ASSERT_TRUE(nm);
-    std::set<std::string> names;
-    char line[512];
-    while (fgets(line, sizeof line, nm.get())) {
-        std::string l(line);
-        std::string name = l.substr(l.find_last_of(' ') + 1);
-        name.erase(name.find_last_not_of("\n\r") + 1);
-        names.insert(name);
+    if (zlvtest::pluginIsMachO()) {
+        std::string error;
+        std::unique_ptr<zsim::MachOImage> image = zsim::MachOImage::load(zlvtest::pluginPath(), error);
+        ASSERT_TRUE(image) << error;
+        for (const auto& e : image->exports())
+            names.insert(e.first.substr(e.first.rfind('_', 0) == 0 ? 1 : 0));
+    } else {
+        const std::string command = "nm -D --defined-only " + quoted(zlvtest::pluginPath());
+        std::unique_ptr<FILE, int (*)(FILE*)> nm(popen(command.c_str(), "r"), pclose);
+        ASSERT_TRUE(nm);
+        char line[512];
+        while (fgets(line, sizeof line, nm.get())) {
+            std::string l(line);
+            std::string name = l.substr(l.find_last_of(' ') + 1);
+            name.erase(name.find_last_not_of("\n\r") + 1);
+            names.insert(name);
+        }
     }
     EXPECT_EQ(names, kEntryPoints);
 }
-
 #endif
 
 #if !defined(_WIN32)
@@ -306,7 +304,7 @@ TEST(PluginLibrary, AReloadOfAFileGoneReportsTheLoadersReason)
 {
     zsim::Host host;
     const std::filesystem::path copy = std::filesystem::path(host.root()) / "gone.xpl";
-    std::filesystem::copy_file(ZLV_PLUGIN_PATH, copy);
+    std::filesystem::copy_file(zlvtest::pluginPath(), copy);
     std::string error;
     XPLMPluginID id = host.load(copy.u8string(), error);
     ASSERT_NE(id, XPLM_NO_PLUGIN_ID) << error;
@@ -339,7 +337,7 @@ TEST(PluginIds, EachLoadOfAPluginGetsAnIdOfItsOwn)
 {
     zsim::Host host;
     std::string error;
-    XPLMPluginID id = host.load(ZLV_PLUGIN_PATH, error);
+    XPLMPluginID id = host.load(zlvtest::pluginPath(), error);
     ASSERT_NE(id, XPLM_NO_PLUGIN_ID) << error;
     ASSERT_EQ(host.start(id), 1);
     host.stop(id);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "TestPlugin.h"
 #include "sim/Host.h"
 #include "PluginNames.h"
 
@@ -45,7 +46,7 @@ TEST_P(Publication, OneSecondAfterStartEachBrowserGetsTheNineNamesOnce)
     o.dataRefTool = b.tool;
     zsim::Host host(o);
     std::string error;
-    XPLMPluginID id = host.load(ZLV_PLUGIN_PATH, error);
+    XPLMPluginID id = host.load(zlvtest::pluginPath(), error);
     ASSERT_NE(id, XPLM_NO_PLUGIN_ID) << error;
     host.start(id);
 
@@ -90,7 +91,7 @@ TEST(PublicationLate, ABrowserLoadedAfterTheFirstSecondIsNeverTold)
     o.dataRefTool = false;
     zsim::Host host(o);
     std::string error;
-    XPLMPluginID id = host.load(ZLV_PLUGIN_PATH, error);
+    XPLMPluginID id = host.load(zlvtest::pluginPath(), error);
     ASSERT_NE(id, XPLM_NO_PLUGIN_ID) << error;
     host.start(id);
     host.runSeconds(1.5);
@@ -104,7 +105,7 @@ TEST(PublicationLate, StopUnregistersThePublisherWhetherOrNotItRan)
     for (double before : {0.5, 2.0}) {
         zsim::Host host;
         std::string error;
-        XPLMPluginID id = host.load(ZLV_PLUGIN_PATH, error);
+        XPLMPluginID id = host.load(zlvtest::pluginPath(), error);
         ASSERT_NE(id, XPLM_NO_PLUGIN_ID) << error;
         host.start(id);
         host.runSeconds(before);

@@ -16,6 +16,7 @@
 
 #include "SetupFolder.h"
 #include "CallOrder.h"
+#include "TestPlugin.h"
 #include "sim/Host.h"
 #include "tools/KeyNames.h"
 #include "tools/Script.h"
@@ -37,7 +38,7 @@ protected:
     Reload() : host(options())
     {
         std::string error;
-        id = host.load(ZLV_PLUGIN_PATH, error);
+        id = host.load(zlvtest::pluginPath(), error);
         EXPECT_NE(id, XPLM_NO_PLUGIN_ID) << error;
     }
 
@@ -265,7 +266,7 @@ TEST_F(Reload, TheScriptsStartAfterAStopLoadsThePluginAfresh)
 TEST_F(Reload, TheScriptsStartTellsAPluginFileGone)
 {
     const fs::path copy = fs::path(host.root()) / "gone.xpl";
-    fs::copy_file(ZLV_PLUGIN_PATH, copy);
+    fs::copy_file(zlvtest::pluginPath(), copy);
     std::string error;
     const XPLMPluginID gone = host.load(copy.u8string(), error);
     ASSERT_NE(gone, XPLM_NO_PLUGIN_ID) << error;
@@ -304,7 +305,7 @@ TEST_P(ReloadPath, RepeatsEveryStartUpLine)
     o.nativePaths = c.nativePaths;
     zsim::Host host(o);
     std::string error;
-    const XPLMPluginID id = host.load(ZLV_PLUGIN_PATH, error);
+    const XPLMPluginID id = host.load(zlvtest::pluginPath(), error);
     ASSERT_NE(id, XPLM_NO_PLUGIN_ID) << error;
     ASSERT_EQ(host.start(id), 1);
     const std::string startUp = host.log().text();

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "SetupFolder.h"
+#include "TestPlugin.h"
 #include "sim/Host.h"
 #include "tools/KeyNames.h"
 #include "tools/Report.h"
@@ -52,7 +53,7 @@ protected:
         fs::create_directories(folder);
         fs::copy_file(ZLV_SAMPLE_SETUP, folder / "Zelvane.ini");
         std::string error;
-        id = host->load(ZLV_PLUGIN_PATH, error);
+        id = host->load(zlvtest::pluginPath(), error);
         ASSERT_NE(id, XPLM_NO_PLUGIN_ID) << error;
         ASSERT_EQ(host->start(id), 1);
     }
@@ -108,7 +109,7 @@ TEST(SampleFileLog, LoadsCleanly)
     fs::create_directories(folder);
     fs::copy_file(ZLV_SAMPLE_SETUP, folder / "Zelvane.ini");
     std::string error;
-    XPLMPluginID id = host.load(ZLV_PLUGIN_PATH, error);
+    XPLMPluginID id = host.load(zlvtest::pluginPath(), error);
     ASSERT_NE(id, XPLM_NO_PLUGIN_ID) << error;
     host.start(id);
     EXPECT_EQ(host.log().text(), "Zelvane - parsing setup file\nZelvane - parsing successful\n");
@@ -139,7 +140,7 @@ TEST(SampleFileInADecimalCommaLocale, ReadsAsInTheCLocale)
         fs::create_directories(folder);
         fs::copy_file(ZLV_SAMPLE_SETUP, folder / "Zelvane.ini");
         std::string error;
-        const XPLMPluginID id = host.load(ZLV_PLUGIN_PATH, error);
+        const XPLMPluginID id = host.load(zlvtest::pluginPath(), error);
         EXPECT_NE(id, XPLM_NO_PLUGIN_ID) << error;
         EXPECT_EQ(host.start(id), 1);
         host.runFrames(1);

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "TestPlugin.h"
 #include "sim/Host.h"
 #include "sim/SdkVersions.h"
 
@@ -29,7 +30,7 @@ TEST_P(SdkVersions, ThePluginNeedsTwoPointOne)
     o.sdk = v.sdk;
     zsim::Host host(o);
     std::string error;
-    const XPLMPluginID id = host.load(ZLV_PLUGIN_PATH, error);
+    const XPLMPluginID id = host.load(zlvtest::pluginPath(), error);
     ASSERT_NE(id, XPLM_NO_PLUGIN_ID) << error;
     ASSERT_EQ(host.start(id), 1);
     EXPECT_TRUE(host.faults().empty());

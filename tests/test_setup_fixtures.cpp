@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "SetupFolder.h"
+#include "TestPlugin.h"
 #include "sim/Host.h"
 #include "tools/Report.h"
 #include "RunProgram.h"
@@ -43,7 +44,7 @@ std::string runFixture(const std::string& name)
         fs::copy_file(ini, folder / "Zelvane.ini");
     }
     std::string error;
-    XPLMPluginID id = host.load(ZLV_PLUGIN_PATH, error);
+    XPLMPluginID id = host.load(zlvtest::pluginPath(), error);
     EXPECT_NE(id, XPLM_NO_PLUGIN_ID) << error;
     if (id == XPLM_NO_PLUGIN_ID)
         return error;

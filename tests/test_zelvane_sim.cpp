@@ -8,13 +8,14 @@
 
 #include "SetupFolder.h"
 #include "RunProgram.h"
+#include "TestPlugin.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::string kSim = quoted(ZLV_SIM_PATH);
-const std::string kPlugin = quoted(ZLV_PLUGIN_PATH);
+const std::string kPlugin = quoted(zlvtest::pluginPath());
 
 std::string writeScript(const std::string& name, const std::string& text)
 {
@@ -352,8 +353,8 @@ INSTANTIATE_TEST_SUITE_P(Mistakes, CommandLineUsage, ::testing::ValuesIn(kUsageC
 TEST(CommandLine, FilesInTheCurrentFolderAreFoundByName)
 {
     Folder here("here");
-    const std::string plugin = fs::path(ZLV_PLUGIN_PATH).filename().string();
-    fs::copy_file(ZLV_PLUGIN_PATH, here.path() / plugin);
+    const std::string plugin = fs::path(zlvtest::pluginPath()).filename().string();
+    fs::copy_file(zlvtest::pluginPath(), here.path() / plugin);
     std::ofstream(here.path() / "chek") << "read tamrock/doors/tailstairs_transit\n";
     ProgramResult r = runProgram(inFolder(here.path(), kSim + " chek --plugin " + plugin));
     EXPECT_EQ(r.status, 0) << r.err;
