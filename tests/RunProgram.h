@@ -75,12 +75,16 @@ inline ProgramResult runProgram(const std::string& command)
 #if defined(_WIN32)
     // Under Wine on a busy machine, cmd now and then fails to start a
     // program that is there ("Can't recognize ...", status 9009, as for
-    // a missing one); nothing of the program ran, so it is started again.
+    // a missing one), or cmd itself fails to start (std::system gives -1
+    // and nothing is written); nothing of the program ran, so it is
+    // started again.
     for (int tries = 0;; ++tries) {
         r.status = std::system(line.c_str());
         r.out = readFile(out);
         r.err = readFile(err);
-        if (r.status != 9009 || r.err.rfind("Can't recognize '", 0) != 0 || tries == 4)
+        const bool cmdFailed = r.status == 9009 && r.err.rfind("Can't recognize '", 0) == 0;
+        const bool noCmd = r.status == -1 && r.out.empty() && r.err.empty();
+        if (!(cmdFailed || noCmd) || tries == 4)
             break;
     }
 #else
