@@ -34,8 +34,13 @@ TEST_P(SdkVersions, ThePluginNeedsTwoPointOne)
     ASSERT_NE(id, XPLM_NO_PLUGIN_ID) << error;
     ASSERT_EQ(host.start(id), 1);
     EXPECT_TRUE(host.faults().empty());
+#if defined(ZLV_TEST_PLUGIN_HFS_PATHS)
+    // The 32-bit Mac form keeps to the HFS paths whatever the simulator offers.
+    EXPECT_FALSE(host.features().enabled(id, zsim::kNativePathsFeature));
+#else
     // Native paths came with 2.1.
     EXPECT_EQ(host.features().enabled(id, zsim::kNativePathsFeature), v.sdk >= zsim::SdkVersion::v210);
+#endif
     host.unload(id);
     if (v.enough) {
         EXPECT_TRUE(host.faults().empty()) << host.faults().front();
