@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include "SetupFolder.h"
 #include "RunProgram.h"
@@ -36,6 +37,27 @@ TEST(Sim, DemoRunsTheBuiltPluginCleanly)
         << r.out;
     EXPECT_NE(r.out.find("tamrock/doors/tailstairs_transit = 99"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "");
+}
+
+// The demo's press lines that docs/authors.md shows are lines the demo
+// prints.
+TEST(Sim, TheAuthorsDocumentsDemoLinesAreTheDemos)
+{
+    ProgramResult r = runProgram(kSim);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string doc = readFile(ZLV_AUTHORS_DOC);
+    const std::string lead = "two lines of the demo:\n\n";
+    const std::size_t from = doc.find(lead);
+    ASSERT_NE(from, std::string::npos) << "docs/authors.md no longer shows the demo's press lines";
+    std::istringstream block(
+        doc.substr(from + lead.size(), doc.find("\n\n", from + lead.size()) - from - lead.size()));
+    int shown = 0;
+    for (std::string line; std::getline(block, line); ++shown)
+        EXPECT_NE(r.out.find("\n" + line.substr(4) + "\n"), std::string::npos)
+            << "docs/authors.md shows a line the demo no longer prints:\n"
+            << line << "\nthe demo prints:\n"
+            << r.out;
+    EXPECT_EQ(shown, 2);
 }
 
 // The transcripts write the plug-in's version as @ZLV_VERSION@, so that the
