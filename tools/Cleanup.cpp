@@ -13,9 +13,24 @@
 #include <cstring>
 #include <filesystem>
 
+#if defined(__GLIBC__) && !__GLIBC_PREREQ(2, 30)
+#include <sys/syscall.h>
+#endif
+
 namespace zsim {
 
 namespace {
+
+// The C library's getdents64, which the tools shipped for glibc 2.17 lack
+// (it came in 2.30): there the system call itself, as safe in a handler.
+ssize_t readEntries(int folder, char* buffer, std::size_t size)
+{
+#if defined(__GLIBC__) && !__GLIBC_PREREQ(2, 30)
+    return syscall(SYS_getdents64, folder, buffer, size);
+#else
+    return getdents64(folder, buffer, size);
+#endif
+}
 
 // Made before any signal can come: a handler may not allocate.
 char gTemporaryFolder[4096];
@@ -52,7 +67,7 @@ void removeEntries(int folder, const char* prefix)
         lseek(folder, 0, SEEK_SET);
         alignas(8) char buffer[4096];
         for (;;) {
-            const ssize_t got = getdents64(folder, buffer, sizeof buffer);
+            const ssize_t got = readEntries(folder, buffer, sizeof buffer);
             if (got <= 0)
                 break;
             for (ssize_t at = 0; at < got;) {
