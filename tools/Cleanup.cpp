@@ -13,8 +13,13 @@
 #include <cstring>
 #include <filesystem>
 
-#if defined(__GLIBC__) && !__GLIBC_PREREQ(2, 30)
+// glibc's getdents64 came in 2.30; musl (Emscripten's C library) has it
+// as getdents.
+#if defined(__GLIBC_PREREQ)
+#if !__GLIBC_PREREQ(2, 30)
+#define ZLV_GETDENTS_SYSCALL 1
 #include <sys/syscall.h>
+#endif
 #endif
 
 namespace zsim {
@@ -25,8 +30,10 @@ namespace {
 // (it came in 2.30): there the system call itself, as safe in a handler.
 ssize_t readEntries(int folder, char* buffer, std::size_t size)
 {
-#if defined(__GLIBC__) && !__GLIBC_PREREQ(2, 30)
+#if defined(ZLV_GETDENTS_SYSCALL)
     return syscall(SYS_getdents64, folder, buffer, size);
+#elif defined(__EMSCRIPTEN__)
+    return getdents(folder, reinterpret_cast<struct dirent*>(buffer), size);
 #else
     return getdents64(folder, buffer, size);
 #endif
