@@ -14,11 +14,9 @@ set(CMAKE_CXX_COMPILER_LAUNCHER ${ZLV_EMSCRIPTEN_ENV})
 set(CMAKE_CXX_LINKER_LAUNCHER ${ZLV_EMSCRIPTEN_ENV})
 
 # The tools catch what the host and the file system throw; Emscripten drops
-# every catch unless told otherwise. Under Node.js the program reads and
-# writes the machine's own files (NODERAWFS), grows its memory as an
-# aircraft's files need, and ends with the status main returns.
+# every catch unless told otherwise. A program grows its memory as an
+# aircraft's files need.
 set(CMAKE_CXX_FLAGS_INIT "-fexceptions")
-set(CMAKE_EXE_LINKER_FLAGS_INIT
-    "-fexceptions -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=node")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fexceptions -sALLOW_MEMORY_GROWTH=1")
 # ctest starts the programs under Node.js, with no fetch of its own.
 set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/node --no-experimental-fetch)
