@@ -1,8 +1,9 @@
 // The page's own module and runner (build/web/page/zelvane.js and
 // page.js), driven under Node.js as the page drives them: each setup file of
 // tests/data/check, given by its name and bytes to a fresh instance, must
-// give its stored report byte for byte and the status the report names; and
-// one instance after another must give the same report each time.
+// give its stored report byte for byte and the status the report names; one
+// instance after another must give the same report each time; and the
+// demo's plot must be docs/demo.svg.
 //   node --no-experimental-fetch page_under_node.js PAGE_DIR SOURCE_DIR
 "use strict";
 const fs = require("fs");
@@ -42,8 +43,15 @@ async function main() {
         console.log("FAIL: the sample checked twice gave two reports, or not status 0");
         failures++;
     }
+    // The demo's plot, as plot --svg writes it: docs/demo.svg.
+    const plotted = await runZelvane(createZelvane, ["plot", "--svg", "plot.svg"], {}, ["plot.svg"]);
+    const demo = fs.readFileSync(path.join(sourceDir, "docs", "demo.svg"));
+    if (plotted.status !== 0 || !plotted.made["plot.svg"] || !Buffer.from(plotted.made["plot.svg"]).equals(demo)) {
+        console.log(`FAIL: the demo's plot (status ${plotted.status}) is not docs/demo.svg`);
+        failures++;
+    }
     if (!failures)
-        console.log(`${ran} setup files checked by the page's module as stored, and the sample twice alike`);
+        console.log(`${ran} setup files checked by the page's module as stored, the sample twice alike, the demo plotted as docs/demo.svg`);
     process.exit(failures ? 1 : 0);
 }
 

@@ -3,7 +3,8 @@
 // local server, checks setup files chosen through the page's own file
 // input, and compares each report with the command line's stored output
 // for the same file (tests/data/check/*.expected, which the native suite
-// holds to what zelvane-sim prints) byte for byte. The page may ask for its
+// holds to what zelvane-sim prints) byte for byte, and plots the demo, whose
+// SVG must be docs/demo.svg (which the native suite holds to plot's). The page may ask for its
 // own files (and its WebAssembly, inside its script) and nothing else; a
 // screenshot of the page is saved on failure.
 //   node page_in_chromium.js PAGE_DIR SOURCE_DIR SCREENSHOT_DIR
@@ -93,6 +94,21 @@ async function main() {
             for (const width of [1280, 360]) {
                 await page.setViewport({ width, height: 800 });
                 await page.goto(base + "index.html", { waitUntil: "load" });
+                // The demo's plot, shown and offered as docs/demo.svg's bytes.
+                try {
+                    await page.click("#plot");
+                    await page.waitForFunction(() => document.getElementById("plot-status").textContent.startsWith("Plotted"),
+                                               { timeout: 20000 });
+                    const href = await page.$eval("#plot-save", (a) => a.href);
+                    const shownSame = await page.$eval("#plot-shown", (img) => img.src === document.getElementById("plot-save").href && img.naturalWidth > 0);
+                    const svg = Buffer.from(href.replace(/^data:image\/svg\+xml;base64,/, ""), "base64");
+                    if (!svg.equals(fs.readFileSync(path.join(sourceDir, "docs", "demo.svg"))) || !shownSame)
+                        throw new Error("the demo's plot shown or offered is not docs/demo.svg");
+                } catch (e) {
+                    fail(`${where}, ${width} px: plot: ${e.message}`);
+                    fs.mkdirSync(shotDir, { recursive: true });
+                    await page.screenshot({ path: path.join(shotDir, `${where}-${width}-plot.png`), fullPage: true });
+                }
                 for (const fixture of FIXTURES) {
                     let problem;
                     try {
@@ -117,7 +133,7 @@ async function main() {
         fs.rmSync(profile, { recursive: true, force: true });
     }
     if (!failures)
-        console.log(`the page, from the disk and from a server, at 1280 and 360 px: ${FIXTURES.length} files checked as zelvane-sim prints them, no request but its own files`);
+        console.log(`the page, from the disk and from a server, at 1280 and 360 px: the demo plotted as docs/demo.svg, ${FIXTURES.length} files checked as zelvane-sim prints them, no request but its own files`);
     process.exit(failures ? 1 : 0);
 }
 

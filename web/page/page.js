@@ -4,8 +4,9 @@
 "use strict";
 
 // Runs zelvane-sim with `args` in a fresh module, the files ({name: bytes})
-// in its current folder; gives {out, err, status}, out and err as bytes.
-async function runZelvane(createZelvane, args, files) {
+// in its current folder; gives {out, err, status, made}, out and err as
+// bytes, made the files named in `wanted` that the run wrote ({name: bytes}).
+async function runZelvane(createZelvane, args, files, wanted = []) {
     const out = [], err = [];
     let status = 0;
     const module = await createZelvane({
@@ -31,7 +32,15 @@ async function runZelvane(createZelvane, args, files) {
             throw e;
         status = e.status;
     }
-    return { out: Uint8Array.from(out), err: Uint8Array.from(err), status };
+    const made = {};
+    for (const name of wanted) {
+        try {
+            made[name] = module.FS.readFile("/work/" + name);
+        } catch (e) {
+            // Not written: the run's report says why.
+        }
+    }
+    return { out: Uint8Array.from(out), err: Uint8Array.from(err), status, made };
 }
 
 if (typeof module !== "undefined")
@@ -119,4 +128,39 @@ if (typeof document !== "undefined") {
     });
     $("editor").addEventListener("input", () => { fileBytes = null; });
     $("check").addEventListener("click", check);
+
+    // Plot: a script (or, with none chosen, the demo) drawn as plot draws
+    // it, shown and offered for saving as the very bytes it wrote.
+    async function plot() {
+        const files = {}, args = ["plot"];
+        const script = $("plot-script").files[0], setup = $("plot-setup").files[0];
+        if (setup) {
+            files["setup.ini"] = new Uint8Array(await setup.arrayBuffer());
+            args.push("--setup", "setup.ini");
+        }
+        if (script) {
+            files["script.zsim"] = new Uint8Array(await script.arrayBuffer());
+            args.push("script.zsim");
+        }
+        args.push("--svg", "plot.svg");
+        $("plot-status").textContent = "Plotting " + (script ? script.name : "the demo") + "…";
+        const r = await runZelvane(window.createZelvane, args, files, ["plot.svg"]);
+        const svg = r.made["plot.svg"];
+        const shown = $("plot-shown"), save = $("plot-save");
+        $("plot-report").textContent = text(r.err);
+        if (r.status !== 0 || !svg) {
+            shown.hidden = save.hidden = true;
+            $("plot-status").textContent = "No plot (exit status " + r.status + ")";
+            return;
+        }
+        let binary = "";
+        for (const b of svg)
+            binary += String.fromCharCode(b);
+        const url = "data:image/svg+xml;base64," + btoa(binary);
+        shown.src = save.href = url;
+        save.download = (script ? script.name.replace(/\.zsim$/, "") : "demo") + ".svg";
+        shown.hidden = save.hidden = false;
+        $("plot-status").textContent = "Plotted " + (script ? script.name : "the demo") + " (exit status 0)";
+    }
+    $("plot").addEventListener("click", plot);
 }
