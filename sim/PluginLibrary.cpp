@@ -10,7 +10,9 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
+#if ZLV_HOST_LOADS_MACHO
 #include "sim/MachOLoader.h"
 #endif
 
@@ -55,7 +57,7 @@ void closeLibrary(void* handle)
 }
 #endif
 
-#if !defined(_WIN32)
+#if ZLV_HOST_LOADS_MACHO
 // Whether the file begins as a Mach-O file does; read without waiting, so
 // that what is no file is left for the system's loader to refuse.
 bool looksLikeMachO(const std::string& path)
@@ -90,7 +92,7 @@ std::unique_ptr<PluginLibrary> PluginLibrary::open(const std::string& path, std:
     std::unique_ptr<PluginLibrary> lib(new PluginLibrary());
     lib->path_ = path;
     std::function<void*(const char*)> find;
-#if !defined(_WIN32)
+#if ZLV_HOST_LOADS_MACHO
     if (looksLikeMachO(path)) {
         lib->machO_ = MachOImage::load(path, error);
         if (!lib->machO_)

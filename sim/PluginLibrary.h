@@ -18,6 +18,14 @@ struct PluginEntryPoints {
     void (*receiveMessage)(XPLMPluginID, int, void*) = nullptr;
 };
 
+// The Mac files' loader, in the hosts that run their slices: not on
+// Windows, nor in WebAssembly, where the plug-in is linked in.
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+#define ZLV_HOST_LOADS_MACHO 1
+#else
+#define ZLV_HOST_LOADS_MACHO 0
+#endif
+
 class MachOImage;
 
 class PluginLibrary {
@@ -35,7 +43,7 @@ public:
 private:
     PluginLibrary() = default;
     void* handle_ = nullptr;
-#if !defined(_WIN32)
+#if ZLV_HOST_LOADS_MACHO
     // A Mac plug-in, which this host loads itself (MachOLoader), not the
     // system's loader.
     std::unique_ptr<MachOImage> machO_;

@@ -17,6 +17,9 @@
 #       an ELF whose every versioned C library name is from glibc 2.17 or
 #       older, and which needs no library beyond libc, libpthread, libdl
 #       and libm
+#   check_shipped_file.sh glibc-program FILE
+#       the same of a program, which may also need glibc's own loader,
+#       ld-linux-x86-64.so.2 (for its thread-local storage)
 # The tools are OBJDUMP (binutils', for ELF and PE) and LLVM_OBJDUMP,
 # LLVM_NM and LLVM_LIPO (for Mach-O) from the environment, else Debian's names.
 set -euo pipefail
@@ -112,7 +115,7 @@ sdk)
     echo "$(basename "$file"): needs SDK $minimum at least"
     [[ -z $expected || $expected == "$minimum" ]] || fail "$file needs SDK $minimum, not $expected"
     ;;
-glibc)
+glibc | glibc-program)
     [[ $(kind) == elf ]] || { echo "FAIL: $file is no ELF file"; exit 1; }
     newest=$("$objdump" -T "$file" | grep -o 'GLIBC_[0-9][0-9.]*' | sed 's/^GLIBC_//' | sort -u -V | tail -n1)
     [[ -n $newest ]] || fail "$file names no glibc version at all"
@@ -123,6 +126,7 @@ glibc)
     while read -r library; do
         case $library in
         libc.so.6 | libpthread.so.0 | libdl.so.2 | libm.so.6) ;;
+        ld-linux-x86-64.so.2) [[ $check == glibc-program ]] || fail "$file needs $library" ;;
         *) fail "$file needs $library" ;;
         esac
     done <<<"$needed"

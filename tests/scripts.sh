@@ -84,6 +84,26 @@ else
     echo "FAILED: write-zip could not write $scratch/text.zip"
     status=1
 fi
+# The tar.gz: the same refusals, and the same bytes from files of other
+# dates, with fixed owners, modes and dates.
+expect 64 'usage: scripts/write-tar ARCHIVE NAME=FILE...' scripts/write-tar
+expect 1 'write-tar: SOURCE_DATE_EPOCH is no whole number of seconds: "soon"' env SOURCE_DATE_EPOCH=soon scripts/write-tar x.tar.gz a=README.md
+expect 1 "write-tar: $scratch/in is the archive itself" env SOURCE_DATE_EPOCH=0 scripts/write-tar "$scratch/in" Zelvane-tools/in="$scratch/in"
+expect 1 "write-tar: $scratch/fifo is no regular file" env SOURCE_DATE_EPOCH=0 scripts/write-tar "$scratch/out.tar.gz" Zelvane-tools/in="$scratch/fifo"
+[[ $(cat "$scratch/in") == text && ! -e $scratch/out.tar.gz ]] || { echo "FAILED: write-tar touched its input or left an archive"; status=1; }
+chmod 0700 "$scratch/data"
+touch -d @1000 "$scratch/data"
+SOURCE_DATE_EPOCH=86400 scripts/write-tar "$scratch/a.tar.gz" Zelvane-tools/zelvane-sim="$scratch/data" Zelvane-tools/Zelvane.ini="$scratch/text"
+touch -d @2000 "$scratch/data"
+chmod 0755 "$scratch/data"
+SOURCE_DATE_EPOCH=86400 scripts/write-tar "$scratch/b.tar.gz" Zelvane-tools/zelvane-sim="$scratch/data" Zelvane-tools/Zelvane.ini="$scratch/text"
+cmp -s "$scratch/a.tar.gz" "$scratch/b.tar.gz" || { echo "FAILED: write-tar gave other bytes for files of another date"; status=1; }
+listing=$(TZ=UTC tar -tvzf "$scratch/a.tar.gz" | awk '{print $1, $2, $4, $5, $6}')
+[[ $listing == "drwxr-xr-x 0/0 1970-01-02 00:00 Zelvane-tools/
+-rw-r--r-- 0/0 1970-01-02 00:00 Zelvane-tools/Zelvane.ini
+-rwxr-xr-x 0/0 1970-01-02 00:00 Zelvane-tools/zelvane-sim" ]] || { echo "FAILED: write-tar lists:"; echo "$listing"; status=1; }
+tar -xOzf "$scratch/a.tar.gz" Zelvane-tools/Zelvane.ini | cmp -s - "$scratch/text" ||
+    { echo "FAILED: write-tar changed a file"; status=1; }
 rm -rf "$scratch"
 # --help on every script prints its usage, names the script, exits 0 and
 # builds, installs or runs nothing: cmake, ninja, apt-get, npm, wine and

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include <string_view>
 
 #include "setup/ZLV_SetupSource.h"
+#include "tools/DecimalText.h"
 
 namespace zsim {
 
@@ -161,14 +161,9 @@ std::vector<std::string_view> words(std::string_view line)
 
 std::optional<double> numberIn(std::string_view text)
 {
-    double v = 0;
-    const char* first = text.data();
     if (!text.empty() && text[0] == '+')
-        ++first;
-    const auto [end, ec] = std::from_chars(first, text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return v;
+        text.remove_prefix(1);
+    return decimalFromText(text);
 }
 
 bool startsWith(std::string_view s, std::string_view head)

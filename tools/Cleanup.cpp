@@ -17,9 +17,31 @@
 #include <filesystem>
 #include <string>
 
+// glibc's getdents64 came in 2.30; musl (Emscripten's C library) has it
+// as getdents.
+#if defined(__GLIBC_PREREQ)
+#if !__GLIBC_PREREQ(2, 30)
+#define ZLV_GETDENTS_SYSCALL 1
+#include <sys/syscall.h>
+#endif
+#endif
+
 namespace zsim {
 
 namespace {
+
+// The C library's getdents64, which the tools shipped for glibc 2.17 lack
+// (it came in 2.30): there the system call itself, as safe in a handler.
+ssize_t readEntries(int folder, char* buffer, std::size_t size)
+{
+#if defined(ZLV_GETDENTS_SYSCALL)
+    return syscall(SYS_getdents64, folder, buffer, size);
+#elif defined(__EMSCRIPTEN__)
+    return getdents(folder, reinterpret_cast<struct dirent*>(buffer), size);
+#else
+    return getdents64(folder, buffer, size);
+#endif
+}
 
 // Made before any signal can come: a handler may not allocate.
 char gTemporaryFolder[4096];
@@ -56,7 +78,7 @@ void removeEntries(int folder, const char* prefix)
         lseek(folder, 0, SEEK_SET);
         alignas(8) char buffer[4096];
         for (;;) {
-            const ssize_t got = getdents64(folder, buffer, sizeof buffer);
+            const ssize_t got = readEntries(folder, buffer, sizeof buffer);
             if (got <= 0)
                 break;
             for (ssize_t at = 0; at < got;) {
@@ -108,8 +130,10 @@ const int kEndingSignals[] = {SIGHUP,
 };
 constexpr int kSignalCount = 65;
 struct sigaction gBefore[kSignalCount];
+#if !defined(__EMSCRIPTEN__)
 // A crash of a stack overflow still has a stack to clean up on.
 alignas(16) char gSignalStack[64 * 1024];
+#endif
 
 void onSignal(int signal, siginfo_t* info, void*)
 {
@@ -141,10 +165,14 @@ void removeTemporaryRootsOnSignals()
         return;
     std::memcpy(gTemporaryFolder, folder.c_str(), folder.size() + 1);
     std::memcpy(gPrefix, prefix.c_str(), prefix.size() + 1);
+#if !defined(__EMSCRIPTEN__)
+    // WebAssembly has no stack to switch to, nor a crash to catch on one:
+    // a fault there ends the module, not the process.
     stack_t stack{};
     stack.ss_sp = gSignalStack;
     stack.ss_size = sizeof gSignalStack;
     sigaltstack(&stack, nullptr);
+#endif
     for (int signal : kEndingSignals) {
         if (signal >= kSignalCount || sigaction(signal, nullptr, &gBefore[signal]) != 0)
             continue;

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "items/ZLV_Parts.def"
+#include "tools/PluginLoad.h"
 #include "tools/SetupFiles.h"
 #include "tools/Script.h"
 
@@ -91,7 +92,7 @@ std::optional<LoadedPlugin> loadPlugin(const SessionOptions& options, bool sampl
         return std::nullopt;
     }
     const std::string plugin = options.plugin.empty() ? defaultPluginPath() : options.plugin;
-    if (!pluginFileLoadable(plugin, error)) {
+    if (!toolPluginLoadable(plugin, error)) {
         err << tool << ": cannot load plug-in " << plugin << ": " << error << "\n";
         status = kExitCannotLoad;
         return std::nullopt;
@@ -121,7 +122,7 @@ std::optional<LoadedPlugin> loadPlugin(const SessionOptions& options, bool sampl
         status = kExitCannotWrite;
         return std::nullopt;
     }
-    loaded.id = host.load(plugin, error);
+    loaded.id = loadToolPlugin(host, plugin, error);
     if (loaded.id == XPLM_NO_PLUGIN_ID) {
         err << tool << ": cannot load plug-in " << plugin << ": " << error << "\n";
         status = kExitCannotLoad;
@@ -218,9 +219,9 @@ ExitStatus runStarted(const std::string& plugin, const std::optional<std::string
     Host& host = *made;
     if (setup && !installSetupText(host.root(), *setup, error))
         return kExitCannotWrite;
-    if (!pluginFileLoadable(plugin, error))
+    if (!toolPluginLoadable(plugin, error))
         return kExitCannotLoad;
-    XPLMPluginID id = host.load(plugin, error);
+    XPLMPluginID id = loadToolPlugin(host, plugin, error);
     if (id == XPLM_NO_PLUGIN_ID)
         return kExitCannotLoad;
     host.start(id);

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# What the WebAssembly build costs against the native tool, on the same
+# files in one run (a benchmark, not a test): zelvane-sim check of the
+# sample Zelvane.ini, and check --aircraft of a made-up aircraft of 3,000
+# objects (tests/data/aircraft/clean's folder with its object copied 3,000
+# times into folders of 100), each run five times by the native build
+# (preset default) and by the WebAssembly one under Node.js (preset web,
+# the page's program), with the medians and their ratio. The aircraft goes
+# in a temporary folder, removed afterwards.
+#   web/bench.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps base web >&2
+for preset in default web; do
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" --target zelvane-sim >&2
+done
+native=(build/default/bin/zelvane-sim)
+wasm=(node --no-experimental-fetch build/web/bin/zelvane-sim.js)
+
+aircraft=$(mktemp -d)
+trap 'rm -rf "$aircraft"' EXIT
+cp -r tests/data/aircraft/clean/. "$aircraft/"
+object=$aircraft/objects/stairs.obj
+for ((i = 0; i < 3000; i++)); do
+    folder=$aircraft/objects/set$((i / 100))
+    mkdir -p "$folder"
+    cp "$object" "$folder/part$i.obj"
+done
+
+# The median wall time of five runs, in milliseconds; the status the runs
+# ended with must be the one given (the report's own).
+median() {
+    local want=$1 times=() start status
+    shift
+    for _ in 1 2 3 4 5; do
+        start=$(date +%s%N)
+        status=0
+        "$@" >/dev/null 2>&1 || status=$?
+        ((status == want)) || { echo "web/bench.sh: $* exited $status, not $want" >&2; exit 1; }
+        times+=($((($(date +%s%N) - start) / 1000000)))
+    done
+    printf '%s\n' "${times[@]}" | sort -n | sed -n 3p
+}
+
+printf '%-34s %10s %10s %7s\n' "" "native" "wasm" "ratio"
+report() {
+    local name=$1 want=$2 a b
+    shift 2
+    a=$(median "$want" "${native[@]}" "$@")
+    b=$(median "$want" "${wasm[@]}" "$@")
+    printf '%-34s %8s ms %8s ms %6sx\n' "$name" "$a" "$b" "$(echo "scale=2; $b / $a" | bc)"
+}
+report "check sample/Zelvane.ini" 0 check sample/Zelvane.ini
+status=0
+"${native[@]}" check --aircraft "$aircraft" >/dev/null 2>&1 || status=$?
+report "check --aircraft, 3,000 objects" "$status" check --aircraft "$aircraft"

@@ -1,0 +1,140 @@
+// The page in a real browser: Debian's Chromium, headless, driven by
+// puppeteer-core, opens build/web/page/index.html from the disk and from a
+// local server, checks setup files chosen through the page's own file
+// input, and compares each report with the command line's stored output
+// for the same file (tests/data/check/*.expected, which the native suite
+// holds to what zelvane-sim prints) byte for byte, and plots the demo, whose
+// SVG must be docs/demo.svg (which the native suite holds to plot's). The page may ask for its
+// own files (and its WebAssembly, inside its script) and nothing else; a
+// screenshot of the page is saved on failure.
+//   node page_in_chromium.js PAGE_DIR SOURCE_DIR SCREENSHOT_DIR
+"use strict";
+const fs = require("fs");
+const http = require("http");
+const os = require("os");
+const path = require("path");
+const puppeteer = require("puppeteer-core");
+
+const [pageDir, sourceDir, shotDir] = process.argv.slice(2).map((p) => path.resolve(p));
+const checkDir = path.join(sourceDir, "tests", "data", "check");
+// A clean file with a finding, one with many, one the plug-in cannot read.
+const FIXTURES = ["example.ini", "down-and-up.ini", "tab-inside-key.ini"];
+const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
+
+let failures = 0;
+function fail(message) {
+    console.log("FAIL: " + message);
+    failures++;
+}
+
+// A static server of the page's folder alone, on a port of its own.
+function serve() {
+    const server = http.createServer((request, response) => {
+        const name = path.normalize(decodeURIComponent(new URL(request.url, "http://x").pathname)).replace(/^\/+/, "");
+        const file = path.join(pageDir, name || "index.html");
+        if (!file.startsWith(pageDir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+            response.writeHead(404);
+            response.end();
+            return;
+        }
+        response.writeHead(200, { "Content-Type": TYPES[path.extname(file)] || "application/octet-stream" });
+        response.end(fs.readFileSync(file));
+    });
+    return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+async function checkOne(page, where, fixture) {
+    const input = await page.$("#choose");
+    await input.uploadFile(path.join(checkDir, fixture));
+    await page.waitForFunction((name) => document.getElementById("status").textContent.startsWith(name + " checked"),
+                               { timeout: 20000 }, fixture);
+    const shown = await page.$eval("#report", (e) => ({ text: e.textContent, status: e.dataset.status }));
+    const expected = fs.readFileSync(path.join(checkDir, fixture.replace(/\.ini$/, ".expected")));
+    if (!Buffer.from(shown.text, "utf8").equals(expected))
+        return `${where}: ${fixture}: the page shows:\n${shown.text}\nnot what zelvane-sim prints:\n${expected}`;
+    const statuses = [...expected.toString().matchAll(/\(exit status (\d+)\)/g)];
+    if (shown.status !== statuses[statuses.length - 1][1])
+        return `${where}: ${fixture}: status ${shown.status}`;
+    // Each line the report names is a link to that line of the file shown.
+    const links = await page.$$eval("#report a", (as) => as.map((a) => a.getAttribute("href")));
+    const named = [...expected.toString().matchAll(/\bline (\d+)\b/g)].map((m) => "#line-" + m[1]);
+    if (JSON.stringify(links) !== JSON.stringify(named))
+        return `${where}: ${fixture}: links ${links} for the lines named ${named}`;
+    if (links.length) {
+        await page.focus("#report a");
+        await page.keyboard.press("Enter");
+        const marked = await page.$eval(links[0], (li) => li.classList.contains("marked"));
+        if (!marked)
+            return `${where}: ${fixture}: Enter on the first link marked no ${links[0]}`;
+    }
+    return null;
+}
+
+async function main() {
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), "zelvane-chromium-"));
+    const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+                  "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile];
+    if (process.getuid && process.getuid() === 0)
+        args.push("--no-sandbox");
+    const browser = await puppeteer.launch({ executablePath: "/usr/bin/chromium", headless: true, args,
+                                             ignoreDefaultArgs: true });
+    const server = await serve();
+    const origins = [["file", "file://" + pageDir + "/"], ["server", `http://127.0.0.1:${server.address().port}/`]];
+    try {
+        for (const [where, base] of origins) {
+            const page = await browser.newPage();
+            const foreign = [];
+            // The module's WebAssembly comes from inside its script, as a
+            // data: URL, which asks nothing of any network.
+            page.on("request", (r) => {
+                if (!r.url().startsWith(base) && !r.url().startsWith("data:"))
+                    foreign.push(r.url().slice(0, 120));
+            });
+            page.on("pageerror", (e) => fail(`${where}: the page threw: ${e.message}`));
+            for (const width of [1280, 360]) {
+                await page.setViewport({ width, height: 800 });
+                await page.goto(base + "index.html", { waitUntil: "load" });
+                // The demo's plot, shown and offered as docs/demo.svg's bytes.
+                try {
+                    await page.click("#plot");
+                    await page.waitForFunction(() => document.getElementById("plot-status").textContent.startsWith("Plotted"),
+                                               { timeout: 20000 });
+                    const href = await page.$eval("#plot-save", (a) => a.href);
+                    const shownSame = await page.$eval("#plot-shown", (img) => img.src === document.getElementById("plot-save").href && img.naturalWidth > 0);
+                    const svg = Buffer.from(href.replace(/^data:image\/svg\+xml;base64,/, ""), "base64");
+                    if (!svg.equals(fs.readFileSync(path.join(sourceDir, "docs", "demo.svg"))) || !shownSame)
+                        throw new Error("the demo's plot shown or offered is not docs/demo.svg");
+                } catch (e) {
+                    fail(`${where}, ${width} px: plot: ${e.message}`);
+                    fs.mkdirSync(shotDir, { recursive: true });
+                    await page.screenshot({ path: path.join(shotDir, `${where}-${width}-plot.png`), fullPage: true });
+                }
+                for (const fixture of FIXTURES) {
+                    let problem;
+                    try {
+                        problem = await checkOne(page, `${where}, ${width} px`, fixture);
+                    } catch (e) {
+                        problem = `${where}, ${width} px: ${fixture}: ${e.message}`;
+                    }
+                    if (problem) {
+                        fail(problem);
+                        fs.mkdirSync(shotDir, { recursive: true });
+                        await page.screenshot({ path: path.join(shotDir, `${where}-${width}-${fixture}.png`), fullPage: true });
+                    }
+                }
+            }
+            if (foreign.length)
+                fail(`${where}: the page asked for what is not its own: ${foreign.join(", ")}`);
+            await page.close();
+        }
+    } finally {
+        await browser.close();
+        server.close();
+        fs.rmSync(profile, { recursive: true, force: true });
+    }
+    if (!failures)
+        console.log(`the page, from the disk and from a server, at 1280 and 360 px: the demo plotted as docs/demo.svg, ${FIXTURES.length} files checked as zelvane-sim prints them, no request but its own files`);
+    process.exit(failures ? 1 : 0);
+}
+
+main().catch((e) => { console.log("FAIL:", e); process.exit(1); });
