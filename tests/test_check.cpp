@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "DocumentBlocks.h"
 #include "TestPlugin.h"
 #include "tools/Check.h"
 #include "RunProgram.h"
@@ -800,14 +801,9 @@ TEST(CheckText, MatchesTheAuthorsDocumentExample)
     // The file's name is the one thing that differs from machine to machine.
     out.replace(0, out.find('\n'), "example.ini");
     EXPECT_EQ(out, readFile(ZLV_TEST_DATA "/check/example.expected"));
-    // There it stands as a code block, every line indented by four blanks.
-    std::string block;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);)
-        block += (line.empty() ? "" : "    " + line) + "\n";
-    EXPECT_NE(readFile(ZLV_AUTHORS_DOC).find(block), std::string::npos)
-        << "docs/authors.md's example report is out of date; it now reads:\n"
-        << block;
+    // There it stands as a code block.
+    EXPECT_TRUE(documentShows(ZLV_AUTHORS_DOC, codeBlock(out)))
+        << "docs/authors.md's example report is out of date";
 }
 
 // The pilots' document shows the file of a setting without its "=" and
@@ -815,19 +811,14 @@ TEST(CheckText, MatchesTheAuthorsDocumentExample)
 TEST(CheckText, ThePilotsDocumentShowsTheMissingEqualsSign)
 {
     const std::string text = "[CONFIG]\nBOARDINGDOORTRANSITTIME = 0.03\nBOARDINGDOORHOTKEY F7\n";
-    std::string file;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-        file += "      " + line + "\n";
     TempFile setup(text);
     const zsim::CheckReport r = check(setup.path());
     ASSERT_EQ(r.warnings.size(), 1u);
-    const std::string doc = readFile(ZLV_PILOTS_DOC);
-    EXPECT_NE(doc.find(file), std::string::npos) << "docs/pilots.md lacks the file:\n" << file;
-    const std::string said =
-        "      line " + std::to_string(r.warnings[0].line) + ": " + r.warnings[0].message + "\n";
-    EXPECT_NE(doc.find(said), std::string::npos) << "docs/pilots.md's warning is out of date; it now reads:\n"
-                                                 << said;
+    // Both as code blocks in a list item, indented by six blanks.
+    EXPECT_TRUE(documentShows(ZLV_PILOTS_DOC, codeBlock(text, "      "))) << "docs/pilots.md lacks the file";
+    const std::string said = "line " + std::to_string(r.warnings[0].line) + ": " + r.warnings[0].message;
+    EXPECT_TRUE(documentShows(ZLV_PILOTS_DOC, codeBlock(said, "      ")))
+        << "docs/pilots.md's warning is out of date";
 }
 
 // The sample file's comment above each part gives the full runs check
@@ -869,9 +860,8 @@ TEST(ExitStatuses, TheDocumentsTableIsTheProgramsTable)
     for (std::size_t i = 0; i < zsim::kExitStatusCount; ++i)
         table += "| " + std::to_string(zsim::kExitStatuses[i].status) + " | " +
                  zsim::kExitStatuses[i].meaning + " |\n";
-    EXPECT_NE(readFile(ZLV_AUTHORS_DOC).find(table), std::string::npos)
-        << "docs/authors.md's exit-status table is out of date; it now reads:\n"
-        << table;
+    EXPECT_TRUE(documentShows(ZLV_AUTHORS_DOC, table))
+        << "docs/authors.md's exit-status table is out of date";
 }
 
 }  // namespace

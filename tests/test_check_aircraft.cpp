@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "DocumentBlocks.h"
 #include "TestPlugin.h"
 #include "tools/Aircraft.h"
 #include "tools/Check.h"
@@ -366,13 +367,8 @@ TEST(AircraftFixtures, MatchTheAuthorsDocumentExample)
 {
     const ProgramResult r = checkFixture("mistakes", "");
     EXPECT_EQ(r.status, 2) << r.err;
-    std::string block;
-    std::istringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);)
-        block += (line.empty() ? "" : "    " + line) + "\n";
-    EXPECT_NE(readFile(ZLV_AUTHORS_DOC).find(block), std::string::npos)
-        << "docs/authors.md's aircraft example is out of date; it now reads:\n"
-        << block;
+    EXPECT_TRUE(documentShows(ZLV_AUTHORS_DOC, codeBlock(r.out)))
+        << "docs/authors.md's aircraft example is out of date";
 }
 
 // The authors' document's snippets, an animation keyed 0 to 99 and a

@@ -9,7 +9,6 @@
 // these are the big, generated and odd ones.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <random>
 
 #if !defined(_WIN32)
@@ -120,11 +119,27 @@ const std::string kLongKeyLoggedKey = kLongKeyLastPiece.substr(0, kLongKeyLastPi
 // The longest key a line has room for: the key, a blank and the "=".
 const std::string kLongestKey(kLineLength - 2, 'K');
 
+// What stands where the plug-in looks for its file.
+enum class Place { Nothing, File, Fifo, Folder };
+
+// A setup file's text: given, or made when the case runs (the big ones).
+class Text {
+public:
+    Text(const char* text) : text_(text) {}
+    Text(std::string text) : text_(std::move(text)) {}
+    Text(std::string (*make)()) : make_(make) {}
+    std::string get() const { return make_ != nullptr ? make_() : text_; }
+
+private:
+    std::string text_;
+    std::string (*make_)() = nullptr;
+};
+
 struct BadInput {
     const char* name;
     friend void PrintTo(const BadInput& b, std::ostream* os) { *os << b.name; }
-    // Puts the file, or whatever stands in its place, where the plug-in looks.
-    std::function<void(const zsim::Host&)> arrange;
+    Place place;
+    Text text;  // the file's, for Place::File
     // The host's whole log after start-up; empty: only lines of the
     // plug-in's own, ending in one of its outcomes.
     std::vector<std::string> log;
@@ -139,165 +154,151 @@ struct BadInput {
     const char* deviceRoot = nullptr;
 };
 
-void writeText(const zsim::Host& host, const std::string& text)
+std::string tenMebibytesOfRandomBytes()
 {
-    drill::writeSetup(host, text);
+    return randomBytes(10 * 1024 * 1024);
 }
 
 const char* const kTail = "  tamrock/doors/tailstairs_transit ";
 
+using namespace std::string_literals;
+
 const BadInput kBadInputs[] = {
-    {"NoFile", [](const zsim::Host&) {}, {kParsing, kNoFile}, {}},
+    {"NoFile", Place::Nothing, "", {kParsing, kNoFile}, {}},
 #if !defined(_WIN32)
     // Opened without waiting for a writer, and then not read: no file.
-    {"FifoInItsPlace",
-     [](const zsim::Host& h) {
-         fs::create_directories(drill::setupFolder(h));
-         ASSERT_EQ(mkfifo(drill::setupFile(h).string().c_str(), 0600), 0);
-     },
-     {kParsing, kNoFile},
-     {}},
+    {"FifoInItsPlace", Place::Fifo, "", {kParsing, kNoFile}, {}},
 #endif
     // Devices that never end, behind a link named Zelvane.ini: no file.
-    {"LinkToDevZero", [](const zsim::Host&) {}, {kParsing, kNoFile}, {}, {}, 0, false, "zero"},
-    {"LinkToDevUrandom", [](const zsim::Host&) {}, {kParsing, kNoFile}, {}, {}, 0, false, "urandom"},
-    {"PastOneMebibyte",
-     [](const zsim::Host& h) { writeText(h, pastOneMebibyte()); },
-     {kParsing, kTooLarge, kSuccess},
-     {"F5 DOWN \"00\""}},
+    {"LinkToDevZero", Place::Nothing, "", {kParsing, kNoFile}, {}, {}, 0, false, "zero"},
+    {"LinkToDevUrandom", Place::Nothing, "", {kParsing, kNoFile}, {}, {}, 0, false, "urandom"},
+    {"PastOneMebibyte", Place::File, pastOneMebibyte, {kParsing, kTooLarge, kSuccess}, {"F5 DOWN \"00\""}},
     {"StopsAtThe1025thKeyLine",
-     [](const zsim::Host& h) { writeText(h, keyLinesThenMegabytesOfComments()); },
+     Place::File,
+     keyLinesThenMegabytesOfComments,
      {kParsing, kTooMany, kSuccess},
      {"F9 DOWN \"08\""}},
-    {"FolderInItsPlace",
-     [](const zsim::Host& h) { fs::create_directories(drill::setupFile(h)); },
-     {kParsing, kNoFile},
-     {}},
-    {"EmptyFile", [](const zsim::Host& h) { writeText(h, ""); }, {kParsing, kSuccess}, {}},
-    {"TenMegabytesOfRandomBytes",
-     [](const zsim::Host& h) { writeText(h, randomBytes(10 * 1024 * 1024)); },
-     {},
-     {},
-     {},
-     0,
-     true},
+    {"FolderInItsPlace", Place::Folder, "", {kParsing, kNoFile}, {}},
+    {"EmptyFile", Place::File, "", {kParsing, kSuccess}, {}},
+    {"TenMegabytesOfRandomBytes", Place::File, tenMebibytesOfRandomBytes, {}, {}, {}, 0, true},
     {"NulBytesInsideLines",
-     [](const zsim::Host& h) {
-         using namespace std::string_literals;
-         writeText(h,
-                   "[CONFIG]\n"
-                   "TAILSTAIRSHOTKEY = F5\0IGNORED = F6\n"
-                   "CARGOBAYDOORTRANSITTIME\0 = 0.05\n"
-                   "[OTH\0ER]\n"
-                   "BOARDINGDOORHOTKEY = F7\n"
-                   "\0SPAREDOOR1HOTKEY = F8\n"s);
-     },
+     Place::File,
+     "[CONFIG]\n"
+     "TAILSTAIRSHOTKEY = F5\0IGNORED = F6\n"
+     "CARGOBAYDOORTRANSITTIME\0 = 0.05\n"
+     "[OTH\0ER]\n"
+     "BOARDINGDOORHOTKEY = F7\n"
+     "\0SPAREDOOR1HOTKEY = F8\n"s,
      {kParsing, kSuccess},
      {"F5 DOWN \"00\"", "F7 DOWN \"02\""},
      {"  tamrock/doors/cargo_bay_door_transit 0"}},
     {"FiveThousandKeyLines",
-     [](const zsim::Host& h) { writeText(h, fiveThousandKeyLines()); },
+     Place::File,
+     fiveThousandKeyLines,
      {kParsing, kTooMany, kSuccess},
      // The last of the first 1024 entries of each kind.
      {"F16 DOWN \"08\""},
      {kTail + std::string("0.1022")}},
     {"LineOfAHundredThousandCharactersInAValue",
-     [](const zsim::Host& h) {
-         writeText(h, withLines({"[CONFIG]", kLongValueLine, "CARGOBAYDOORHOTKEY = F6"}));
-     },
+     Place::File,
+     withLines({"[CONFIG]", kLongValueLine, "CARGOBAYDOORHOTKEY = F6"}),
      {kParsing, kSuccess},
      // The first piece binds the tail stairs to a key name no table has.
      {"#0 DOWN \"00\"", "F6 DOWN \"01\""}},
     {"LineOfAHundredThousandCharactersInAKey",
-     [](const zsim::Host& h) {
-         writeText(h, withLines({"[CONFIG]", kLongKeyLine}));
-     },
+     Place::File,
+     withLines({"[CONFIG]", kLongKeyLine}),
      {kParsing, kLongKeyLoggedKey + " is an invalid field", kBadKey},
      {}},
+    // A file that would bind a key, which must not be read from a cut path.
     {"RootPathOf600Characters",
-     // A file that would bind a key, which must not be read from a cut path.
-     [](const zsim::Host& h) {
-         writeText(h, withLines({"[CONFIG]", "TAILSTAIRSHOTKEY = F5"}));
-     },
+     Place::File,
+     withLines({"[CONFIG]", "TAILSTAIRSHOTKEY = F5"}),
      {kPathTooLong, kParsing, kNoFile},
      {},
      {},
      600},
     {"FormatSpecifiersInASection",
-     [](const zsim::Host& h) {
-         writeText(h, withLines({"[%s%n%x%p%99999999d]", "TAILSTAIRSHOTKEY = F5"}));
-     },
+     Place::File,
+     withLines({"[%s%n%x%p%99999999d]", "TAILSTAIRSHOTKEY = F5"}),
      {kParsing, "%S%N%X%P%99999999D is an invalid section name", kBadSection},
      {}},
     {"FormatSpecifiersInAKey",
-     [](const zsim::Host& h) {
-         writeText(h, withLines({"[CONFIG]", "TAILSTAIRSHOTKEY = F5", "%s%n%x%p = 1"}));
-     },
+     Place::File,
+     withLines({"[CONFIG]", "TAILSTAIRSHOTKEY = F5", "%s%n%x%p = 1"}),
      {kParsing, "%S%N%X%P is an invalid field", kBadKey},
      // Entries before the faulty one stay applied.
      {"F5 DOWN \"00\""}},
     {"FormatSpecifiersInValues",
-     [](const zsim::Host& h) {
-         writeText(h, withLines({"[CONFIG]", "TAILSTAIRSHOTKEY = %s%n",
-                                 "TAILSTAIRSHOTKEYMODIFIERS = %n+SHIFT+%s", "TAILSTAIRSTRANSITTIME = %f%n"}));
-     },
+     Place::File,
+     withLines({"[CONFIG]", "TAILSTAIRSHOTKEY = %s%n", "TAILSTAIRSHOTKEYMODIFIERS = %n+SHIFT+%s",
+                "TAILSTAIRSTRANSITTIME = %f%n"}),
      {kParsing, kSuccess},
      {"#0 SHIFT+DOWN \"00\""},
      {kTail + std::string("0")}},
     {"IntervalOf1e40",
-     [](const zsim::Host& h) {
-         writeText(h, withLines({"[CONFIG]", "TAILSTAIRSTRANSITTIME = 1e40", "TAILSTAIRSHOTKEY = F5"}));
-     },
+     Place::File,
+     withLines({"[CONFIG]", "TAILSTAIRSTRANSITTIME = 1e40", "TAILSTAIRSHOTKEY = F5"}),
      {kParsing, kSuccess},
      {"F5 DOWN \"00\""},
      {kTail + std::string("inf")}},
+    // A NaN text is no number, as on every build: the part cannot move.
     {"IntervalNan",
-     [](const zsim::Host& h) {
-         writeText(h, withLines({"[CONFIG]", "TAILSTAIRSTRANSITTIME = nan", "TAILSTAIRSHOTKEY = F5"}));
-     },
-     // A NaN text is no number, as on every build: the part cannot move.
+     Place::File,
+     withLines({"[CONFIG]", "TAILSTAIRSTRANSITTIME = nan", "TAILSTAIRSHOTKEY = F5"}),
      {kParsing, kSuccess},
      {"F5 DOWN \"00\""},
      {kTail + std::string("0")}},
+    // Likewise an infinity text; a number too large for a float (1e40) is
+    // still an infinity.
     {"IntervalInf",
-     [](const zsim::Host& h) {
-         writeText(h, withLines({"[CONFIG]", "TAILSTAIRSTRANSITTIME = inf", "TAILSTAIRSHOTKEY = F5"}));
-     },
-     // Likewise an infinity text; a number too large for a float (1e40)
-     // is still an infinity.
+     Place::File,
+     withLines({"[CONFIG]", "TAILSTAIRSTRANSITTIME = inf", "TAILSTAIRSHOTKEY = F5"}),
      {kParsing, kSuccess},
      {"F5 DOWN \"00\""},
      {kTail + std::string("0")}},
     {"IntervalMinusZero",
-     [](const zsim::Host& h) {
-         writeText(h, withLines({"[CONFIG]", "TAILSTAIRSTRANSITTIME = -0", "TAILSTAIRSHOTKEY = F5"}));
-     },
+     Place::File,
+     withLines({"[CONFIG]", "TAILSTAIRSTRANSITTIME = -0", "TAILSTAIRSHOTKEY = F5"}),
      {kParsing, kSuccess},
      {"F5 DOWN \"00\""},
      {kTail + std::string("-0")}},
+    // So small the part steps every frame.
     {"IntervalBelowTheSmallestFloat",
-     // So small the part steps every frame.
-     [](const zsim::Host& h) {
-         writeText(h, withLines({"[CONFIG]", "TAILSTAIRSTRANSITTIME = 1e-40", "TAILSTAIRSHOTKEY = F5"}));
-     },
+     Place::File,
+     withLines({"[CONFIG]", "TAILSTAIRSTRANSITTIME = 1e-40", "TAILSTAIRSHOTKEY = F5"}),
      {kParsing, kSuccess},
      {"F5 DOWN \"00\""}},
+    // Longer than a line leaves room for: the "=" starts the next piece,
+    // whose key is empty.
     {"KeyNameOf255Characters",
-     // Longer than a line leaves room for: the "=" starts the next piece,
-     // whose key is empty.
-     [](const zsim::Host& h) {
-         writeText(h, withLines({"[CONFIG]", std::string(255, 'K') + " = 1"}));
-     },
+     Place::File,
+     withLines({"[CONFIG]", std::string(255, 'K') + " = 1"}),
      {kParsing, " is an invalid field", kBadKey},
      {}},
+    // Its message is the longest the plug-in can write, and is written whole.
     {"KeyNameFillingALine",
-     // Its message is the longest the plug-in can write, and is written whole.
-     [](const zsim::Host& h) {
-         writeText(h, withLines({"[CONFIG]", kLongestKey + " ="}));
-     },
+     Place::File,
+     withLines({"[CONFIG]", kLongestKey + " ="}),
      {kParsing, kLongestKey + " is an invalid field", kBadKey},
      {}},
 };
+
+// Puts the file, or whatever stands in its place, where the plug-in looks.
+void arrange(const zsim::Host& host, const BadInput& b)
+{
+    switch (b.place) {
+    case Place::Nothing: break;
+    case Place::File: drill::writeSetup(host, b.text.get()); break;
+    case Place::Fifo:
+#if !defined(_WIN32)
+        fs::create_directories(drill::setupFolder(host));
+        ASSERT_EQ(mkfifo(drill::setupFile(host).string().c_str(), 0600), 0);
+#endif
+        break;
+    case Place::Folder: fs::create_directories(drill::setupFile(host)); break;
+    }
+}
 
 // A root folder whose path, with its final separator, has `length`
 // characters; removed with the fixture.
@@ -347,7 +348,7 @@ TEST_P(BadInputs, StartUpCarriesOnAndSaysWhatHappened)
     if (b.rootLength > 0) {
         ASSERT_EQ(host.root().size(), b.rootLength);
     }
-    b.arrange(host);
+    ASSERT_NO_FATAL_FAILURE(arrange(host, b));
     const XPLMPluginID id = drill::loadPlugin(host);
     ASSERT_NE(id, XPLM_NO_PLUGIN_ID);
 

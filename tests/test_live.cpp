@@ -185,14 +185,30 @@ void quit(Terminal& t)
     EXPECT_NE(t.history().find("exit status 0\n"), std::string::npos) << t.history();
 }
 
-TEST(Live, TypedKeysMoveTheirPartsOnScreenAndQQuitsCleanly)
-{
-    if (runProgram("tmux -V").status != 0)
-        GTEST_SKIP() << "tmux is not installed";
+// A case of live's: a terminal of its own, driven through tmux (the cases
+// are skipped where tmux is not installed), and a setup file beside it.
+class Live : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (runProgram("tmux -V").status != 0)
+            GTEST_SKIP() << "tmux is not installed";
+    }
+    fs::path setupFile() const { return t.dir() / "Zelvane.ini"; }
+    // Starts live with the plug-in on kSetup, written to setupFile(), and
+    // waits for its last part.
+    std::string startOnTheSetup()
+    {
+        std::ofstream(setupFile()) << kSetup;
+        return startLive(t, zlvtest::pluginPath(), setupFile().string(), "sparedoor3");
+    }
+
     Terminal t;
-    std::ofstream(t.dir() / "Zelvane.ini") << kSetup;
-    std::string screen =
-        startLive(t, zlvtest::pluginPath(), (t.dir() / "Zelvane.ini").string(), "sparedoor3");
+};
+
+TEST_F(Live, TypedKeysMoveTheirPartsOnScreenAndQQuitsCleanly)
+{
+    std::string screen = startOnTheSetup();
     ASSERT_TRUE(rowOf(screen, "sparedoor3")) << screen;
     // The log's lines come last of all.
     screen = waitFor(
@@ -230,13 +246,9 @@ TEST(Live, TypedKeysMoveTheirPartsOnScreenAndQQuitsCleanly)
 
 // d in command mode is the pilot's plug-in manager: disabled, every part
 // reads 0; enabled again, each reads where it stood.
-TEST(Live, DDisablesThePluginAndEnablesItAgain)
+TEST_F(Live, DDisablesThePluginAndEnablesItAgain)
 {
-    if (runProgram("tmux -V").status != 0)
-        GTEST_SKIP() << "tmux is not installed";
-    Terminal t;
-    std::ofstream(t.dir() / "Zelvane.ini") << kSetup;
-    std::string screen = startLive(t, zlvtest::pluginPath(), (t.dir() / "Zelvane.ini").string(), "sparedoor3");
+    std::string screen = startOnTheSetup();
     t.send("Tab");
     t.send("o");
     screen = waitFor(t, [](const std::string& s) { return valueOf(s, "tailstairs") == 99; });
@@ -254,14 +266,9 @@ TEST(Live, DDisablesThePluginAndEnablesItAgain)
 
 // Command mode: Tab switches to it, digits and arrows choose a part, o, c
 // and t fire its commands, and no key reaches the plug-in as a key.
-TEST(Live, CommandModeFiresThePartsCommands)
+TEST_F(Live, CommandModeFiresThePartsCommands)
 {
-    if (runProgram("tmux -V").status != 0)
-        GTEST_SKIP() << "tmux is not installed";
-    Terminal t;
-    std::ofstream(t.dir() / "Zelvane.ini") << kSetup;
-    std::string screen =
-        startLive(t, zlvtest::pluginPath(), (t.dir() / "Zelvane.ini").string(), "sparedoor3");
+    std::string screen = startOnTheSetup();
     ASSERT_NE(screen.find("key mode (Tab: command mode)"), std::string::npos) << screen;
     EXPECT_EQ(chosenOf(screen), "");  // no marker in key mode
 
@@ -332,12 +339,9 @@ TEST(Live, CommandModeFiresThePartsCommands)
 // hand. Told apart from the plug-in by one that has only a reload command:
 // it logs the first line of the file it finds in place and counts its
 // reloads in a dataref.
-TEST(Live, ASavedFileIsCopiedIntoPlaceAndReloadedAsRDoesByHand)
+TEST_F(Live, ASavedFileIsCopiedIntoPlaceAndReloadedAsRDoesByHand)
 {
-    if (runProgram("tmux -V").status != 0)
-        GTEST_SKIP() << "tmux is not installed";
-    Terminal t;
-    const fs::path file = t.dir() / "Zelvane.ini";
+    const fs::path file = setupFile();
     std::ofstream(file) << "; first version\n";
     std::string screen = startLive(t, ZLV_RELOADING_PLUGIN_PATH, file.string(), "reloads");
     ASSERT_EQ(valueOf(screen, "reloads"), 0) << screen;
@@ -370,11 +374,8 @@ TEST(Live, ASavedFileIsCopiedIntoPlaceAndReloadedAsRDoesByHand)
 
 // Without a file there is nothing to watch; r reloads the sample in place.
 // A part's command that the plug-in lacks is said to be missing.
-TEST(Live, WithTheSampleFileRReloadsTheCopyInPlace)
+TEST_F(Live, WithTheSampleFileRReloadsTheCopyInPlace)
 {
-    if (runProgram("tmux -V").status != 0)
-        GTEST_SKIP() << "tmux is not installed";
-    Terminal t;
     std::string screen = startLive(t, ZLV_RELOADING_PLUGIN_PATH, "", "reloads");
     EXPECT_NE(screen.find("file: the sample Zelvane.ini (no file to watch)"), std::string::npos) << screen;
     t.send("Tab");
@@ -393,14 +394,10 @@ TEST(Live, WithTheSampleFileRReloadsTheCopyInPlace)
 
 // The same through the real plug-in: a save rebinds the parts and keeps
 // their positions, r reloads by hand.
-TEST(Live, ASavedFileRebindsThePluginsParts)
+TEST_F(Live, ASavedFileRebindsThePluginsParts)
 {
-    if (runProgram("tmux -V").status != 0)
-        GTEST_SKIP() << "tmux is not installed";
-    Terminal t;
-    const fs::path file = t.dir() / "Zelvane.ini";
-    std::ofstream(file) << kSetup;
-    std::string screen = startLive(t, zlvtest::pluginPath(), file.string(), "sparedoor3");
+    const fs::path file = setupFile();
+    std::string screen = startOnTheSetup();
     ASSERT_TRUE(rowOf(screen, "sparedoor3")) << screen;
     t.send("F5");
     screen = waitFor(t, [](const std::string& s) { return valueOf(s, "tailstairs") == 99; });
@@ -452,11 +449,8 @@ fs::path pilotsSetupFile(const Terminal& t, const std::string& text)
 
 // Given a root and no file, live runs the setup file that root holds, and
 // leaves it as it was: the sample goes only into a root of live's own.
-TEST(Live, ARootGivenWithoutAFileKeepsItsOwnSetupFile)
+TEST_F(Live, ARootGivenWithoutAFileKeepsItsOwnSetupFile)
 {
-    if (runProgram("tmux -V").status != 0)
-        GTEST_SKIP() << "tmux is not installed";
-    Terminal t;
     const fs::path root = t.dir() / "root";
     const std::string own = "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.001\nTAILSTAIRSHOTKEY = K\n";
     const fs::path file = pilotsSetupFile(t, own);
@@ -470,11 +464,8 @@ TEST(Live, ARootGivenWithoutAFileKeepsItsOwnSetupFile)
 
 // A root given is only read, through every save and every r: live copies
 // the file given, or the root's own, into a root of its own.
-TEST(Live, ARootGivenIsOnlyReadThroughSavesAndReloads)
+TEST_F(Live, ARootGivenIsOnlyReadThroughSavesAndReloads)
 {
-    if (runProgram("tmux -V").status != 0)
-        GTEST_SKIP() << "tmux is not installed";
-    Terminal t;
     const fs::path root = t.dir() / "root";
     pilotsSetupFile(t, "; the pilot's file\n");
     const fs::path file = t.dir() / "author.ini";
@@ -495,11 +486,8 @@ TEST(Live, ARootGivenIsOnlyReadThroughSavesAndReloads)
 }
 
 // Without a file, r takes the root's file as it stands now, and leaves it.
-TEST(Live, WithARootAloneRCopiesTheRootsFileAgain)
+TEST_F(Live, WithARootAloneRCopiesTheRootsFileAgain)
 {
-    if (runProgram("tmux -V").status != 0)
-        GTEST_SKIP() << "tmux is not installed";
-    Terminal t;
     const fs::path root = t.dir() / "root";
     const fs::path own = pilotsSetupFile(t, "; the pilot's file\n");
     std::string screen =
@@ -515,11 +503,8 @@ TEST(Live, WithARootAloneRCopiesTheRootsFileAgain)
 }
 
 // A plug-in file that is a FIFO is refused at once, never waited on.
-TEST(Live, APluginThatIsAFifoCannotBeLoaded)
+TEST_F(Live, APluginThatIsAFifoCannotBeLoaded)
 {
-    if (runProgram("tmux -V").status != 0)
-        GTEST_SKIP() << "tmux is not installed";
-    Terminal t;
     const fs::path fifo = t.dir() / "lin.xpl";
     ASSERT_EQ(runProgram("mkfifo " + quoted(fifo.string())).status, 0);
     ASSERT_TRUE(t.start(quoted(ZLV_SIM_PATH) + " live --plugin " + quoted(fifo.string()) + " 2> " +
@@ -533,11 +518,8 @@ TEST(Live, APluginThatIsAFifoCannotBeLoaded)
 
 // A terminal curses cannot drive ends live before the plug-in starts, in
 // one line and with the usage status; the host's folder goes with it.
-TEST(Live, ATerminalCursesCannotDriveIsAUsageErrorThatLeavesNothingBehind)
+TEST_F(Live, ATerminalCursesCannotDriveIsAUsageErrorThatLeavesNothingBehind)
 {
-    if (runProgram("tmux -V").status != 0)
-        GTEST_SKIP() << "tmux is not installed";
-    Terminal t;
     const fs::path temp = t.dir() / "temp";
     fs::create_directories(temp);
     ASSERT_TRUE(t.start("TMPDIR=" + quoted(temp.string()) + " TERM=zlv-no-such-terminal " +
@@ -552,7 +534,7 @@ TEST(Live, ATerminalCursesCannotDriveIsAUsageErrorThatLeavesNothingBehind)
 
 // Without a terminal to read keys from, live does not start a screen that
 // could not be quit.
-TEST(Live, StandardInputThatIsNoTerminalIsAUsageError)
+TEST_F(Live, StandardInputThatIsNoTerminalIsAUsageError)
 {
     ProgramResult r = runProgram(quoted(ZLV_SIM_PATH) + " live --plugin " + quoted(zlvtest::pluginPath()));
     EXPECT_EQ(r.status, 64);
@@ -563,7 +545,7 @@ TEST(Live, StandardInputThatIsNoTerminalIsAUsageError)
 }
 
 // The file is named once: as the operand or with --setup, not both.
-TEST(Live, AFileGivenTwiceIsAUsageError)
+TEST_F(Live, AFileGivenTwiceIsAUsageError)
 {
     ProgramResult r = runProgram(quoted(ZLV_SIM_PATH) + " live a.ini --setup b.ini");
     EXPECT_EQ(r.status, 64);
