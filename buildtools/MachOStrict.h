@@ -1,7 +1,7 @@
 // Holds a 32-bit Mach-O image to the rules Apple's loader applies in its
 // strict mode, as dyld-655 (macOS 10.14) reads a file's load commands in
 // ImageLoaderMachO::sniffLoadCommands, and to what Apple's linker writes
-// into every such file. docs/developing.md lists the rules.
+// into every such file. docs/platforms.md lists the rules.
 #ifndef ZLV_BUILDTOOLS_MACHOSTRICT_H
 #define ZLV_BUILDTOOLS_MACHOSTRICT_H
 

@@ -26,7 +26,7 @@ enum class FrameTiming {
 };
 
 // How far a frame's length strays from 1/fps in the varying mode: up to a
-// tenth either way, evenly spread (docs/developing.md says why).
+// tenth either way, evenly spread (docs/simulator.md says why).
 constexpr double kFrameSpread = 0.1;
 // The seed of a host's frame lengths unless one is given.
 constexpr std::uint64_t kDefaultFrameSeed = 1;

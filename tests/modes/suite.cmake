@@ -286,6 +286,8 @@ endif()
 if(NOT WIN32 AND NOT ZLV_TESTS_PLUGIN_LEVEL_ONLY)
     add_test(NAME developer_scripts
         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/scripts.sh ${PROJECT_SOURCE_DIR})
+    add_test(NAME developing_commands
+        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_developing.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR})
 endif()
 # The installed plug-in, run by this build's installed zelvane-sim (under the
 # emulator where there is one): this build's, or, with ZLV_TEST_PLUGIN set,
