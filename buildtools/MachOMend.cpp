@@ -1,5 +1,7 @@
 #include "buildtools/MachOMend.h"
 
+#include "macho/Opcodes.h"
+
 #include <llvm/BinaryFormat/MachO.h>
 
 #include <algorithm>
@@ -12,53 +14,16 @@ namespace MachO = llvm::MachO;
 
 namespace {
 
-// A reader over one opcode stream that never steps past its end.
-class Cursor {
-public:
-    Cursor(const Bytes& bytes, std::size_t begin, std::size_t end) : bytes_(bytes), at_(begin), end_(end) {}
-
-    bool atEnd() const { return at_ >= end_; }
-    std::size_t at() const { return at_; }
-    std::uint8_t byte() { return bytes_[at_++]; }
-
-    // LEB128, unsigned or signed alike: only its length matters here, and
-    // the value for the rebase walk; longer than 64 bits is malformed.
-    std::optional<std::uint64_t> leb()
-    {
-        std::uint64_t value = 0;
-        for (unsigned shift = 0; at_ < end_; shift += 7) {
-            if (shift >= 64) {
-                return std::nullopt;
-            }
-            const std::uint8_t b = bytes_[at_++];
-            value |= std::uint64_t(b & 0x7f) << shift;
-            if ((b & 0x80) == 0) {
-                return value;
-            }
-        }
-        return std::nullopt;
-    }
-
-    // A NUL-terminated name.
-    bool skipName()
-    {
-        while (at_ < end_) {
-            if (bytes_[at_++] == 0) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    const Bytes& bytes_;
-    std::size_t at_;
-    std::size_t end_;
-};
+using zlv::macho::Bits;
+using zlv::macho::Fault;
+using zlv::macho::Opcode;
+using zlv::macho::Span;
+using zlv::macho::Step;
+using zlv::macho::WalkEnd;
 
 bool InRange(const Bytes& bytes, std::uint64_t offset, std::uint64_t size)
 {
-    return offset <= bytes.size() && size <= bytes.size() - offset;
+    return zlv::macho::inRange(bytes.size(), offset, size);
 }
 
 template <typename T>
@@ -89,13 +54,7 @@ void AppendUleb(Bytes& out, std::uint64_t value)
 
 std::string Hex(std::size_t value)
 {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    do {
-        text.insert(text.begin(), digits[value & 0xf]);
-        value >>= 4;
-    } while (value != 0);
-    return "0x" + text;
+    return zlv::macho::hex(value);
 }
 
 std::string Name16(const char (&name)[16])
@@ -143,68 +102,52 @@ void AssignBindOrdinals(Bytes& bytes, std::size_t offset, std::size_t size, Bind
     bool underThisImage = false;
     std::string symbol;
     BindCounts found;
-    Cursor cursor(bytes, offset, offset + size);
-    while (!cursor.atEnd()) {
-        const std::size_t at = cursor.at();
-        const std::uint8_t b = cursor.byte();
-        const std::uint8_t immediate = b & MachO::BIND_IMMEDIATE_MASK;
-        bool ok = true, binds = false;
-        switch (b & MachO::BIND_OPCODE_MASK) {
-        case MachO::BIND_OPCODE_DONE:  // ends one lazy bind; more may follow
-        case MachO::BIND_OPCODE_SET_TYPE_IMM: break;
-        case MachO::BIND_OPCODE_SET_DYLIB_ORDINAL_IMM: underThisImage = false; break;
+    const auto visit = [&](const Opcode& op) {
+        bool binds = false;
+        switch (op.op) {
+        case MachO::BIND_OPCODE_SET_DYLIB_ORDINAL_IMM:
+        case MachO::BIND_OPCODE_SET_DYLIB_ORDINAL_ULEB: underThisImage = false; break;
         case MachO::BIND_OPCODE_DO_BIND:
-        case MachO::BIND_OPCODE_DO_BIND_ADD_ADDR_IMM_SCALED: binds = true; break;
-        case MachO::BIND_OPCODE_SET_DYLIB_SPECIAL_IMM:
-            underThisImage = immediate == 0;
-            if (underThisImage) {
-                thisImage.push_back(Ordinal{at, std::nullopt});
-            }
-            break;
-        case MachO::BIND_OPCODE_SET_DYLIB_ORDINAL_ULEB:
-            underThisImage = false;
-            ok = cursor.leb().has_value();
-            break;
-        case MachO::BIND_OPCODE_SET_ADDEND_SLEB:
-        case MachO::BIND_OPCODE_SET_SEGMENT_AND_OFFSET_ULEB:
-        case MachO::BIND_OPCODE_ADD_ADDR_ULEB: ok = cursor.leb().has_value(); break;
+        case MachO::BIND_OPCODE_DO_BIND_ADD_ADDR_IMM_SCALED:
         case MachO::BIND_OPCODE_DO_BIND_ADD_ADDR_ULEB:
-            ok = cursor.leb().has_value();
-            binds = true;
-            break;
-        case MachO::BIND_OPCODE_DO_BIND_ULEB_TIMES_SKIPPING_ULEB:
-            ok = cursor.leb().has_value() && cursor.leb().has_value();
-            binds = true;
-            break;
-        case MachO::BIND_OPCODE_SET_SYMBOL_TRAILING_FLAGS_IMM: {
-            const std::size_t name = cursor.at();
-            ok = cursor.skipName();
-            if (ok) {
-                symbol.assign(reinterpret_cast<const char*>(bytes.data() + name));
+        case MachO::BIND_OPCODE_DO_BIND_ULEB_TIMES_SKIPPING_ULEB: binds = true; break;
+        case MachO::BIND_OPCODE_SET_DYLIB_SPECIAL_IMM:
+            underThisImage = op.imm == 0;
+            if (underThisImage) {
+                thisImage.push_back(Ordinal{op.at, std::nullopt});
             }
             break;
-        }
-        default:
-            failure.what = "bind opcode " + Hex(b) + " at " + Hex(at) + " is not one this linker writes";
-            return;
-        }
-        if (!ok) {
-            failure.what = "bind opcode " + Hex(b) + " at " + Hex(at) + " has a truncated operand";
-            return;
+        case MachO::BIND_OPCODE_SET_SYMBOL_TRAILING_FLAGS_IMM:
+            symbol.assign(reinterpret_cast<const char*>(op.name), op.nameLength);
+            break;
+        default: break;  // DONE ends one lazy bind; more may follow
         }
         if (binds && underThisImage) {
             const Library library = LibraryOf(symbol);
             std::optional<Library>& under = thisImage.back().library;
             if (under && *under != library) {
-                failure.what = "bind of " + symbol + " at " + Hex(at) +
+                failure.what = "bind of " + symbol + " at " + Hex(op.at) +
                                " shares its library ordinal with a name of another library";
-                return;
+                return Step::fail;
             }
             under = library;
             ++(library == Library::Flat        ? found.flat
                : library == Library::LibSystem ? found.libSystem
                                                : found.coreFoundation);
         }
+        return Step::more;
+    };
+    const WalkEnd end =
+        zlv::macho::walkBinds(Span{bytes.data(), bytes.size()}, offset, size, Bits::dropped, visit);
+    if (end.fault == Fault::unknownOpcode) {
+        failure.what = "bind opcode " + Hex(end.last.byte) + " at " + Hex(end.last.at) +
+                       " is not one this linker writes";
+    } else if (end.fault != Fault::none) {
+        failure.what =
+            "bind opcode " + Hex(end.last.byte) + " at " + Hex(end.last.at) + " has a truncated operand";
+    }
+    if (!end.ok()) {
+        return;
     }
     for (const Ordinal& ordinal : thisImage) {
         switch (ordinal.library.value_or(Library::Flat)) {
@@ -229,35 +172,32 @@ bool ReadRebaseStream(const Bytes& bytes, std::size_t offset, std::size_t size, 
         return false;
     }
     info = RebaseStreamInfo{};
-    Cursor cursor(bytes, offset, offset + size);
-    while (!cursor.atEnd()) {
-        const std::size_t at = cursor.at();
-        const std::uint8_t b = cursor.byte();
-        bool ok = true;
-        switch (b & MachO::REBASE_OPCODE_MASK) {
-        case MachO::REBASE_OPCODE_DONE: info.length = at - offset; return true;
-        case MachO::REBASE_OPCODE_SET_TYPE_IMM:
-            if ((b & MachO::REBASE_IMMEDIATE_MASK) == MachO::REBASE_TYPE_TEXT_ABSOLUTE32) {
-                info.rebasesText = true;
-            }
-            break;
-        case MachO::REBASE_OPCODE_ADD_ADDR_IMM_SCALED:
-        case MachO::REBASE_OPCODE_DO_REBASE_IMM_TIMES: break;
-        case MachO::REBASE_OPCODE_SET_SEGMENT_AND_OFFSET_ULEB:
-        case MachO::REBASE_OPCODE_ADD_ADDR_ULEB:
-        case MachO::REBASE_OPCODE_DO_REBASE_ULEB_TIMES:
-        case MachO::REBASE_OPCODE_DO_REBASE_ADD_ADDR_ULEB: ok = cursor.leb().has_value(); break;
-        case MachO::REBASE_OPCODE_DO_REBASE_ULEB_TIMES_SKIPPING_ULEB:
-            ok = cursor.leb().has_value() && cursor.leb().has_value();
-            break;
-        default: failure.what = "rebase opcode " + Hex(b) + " at " + Hex(at) + " is unknown"; return false;
+    bool done = false;
+    const auto visit = [&](const Opcode& op) {
+        if (op.op == MachO::REBASE_OPCODE_DONE) {
+            info.length = op.at - offset;
+            done = true;
+            return Step::stop;
         }
-        if (!ok) {
-            failure.what = "rebase opcode " + Hex(b) + " at " + Hex(at) + " has a truncated operand";
-            return false;
+        if (op.op == MachO::REBASE_OPCODE_SET_TYPE_IMM && op.imm == MachO::REBASE_TYPE_TEXT_ABSOLUTE32) {
+            info.rebasesText = true;
         }
+        return Step::more;
+    };
+    const WalkEnd end =
+        zlv::macho::walkRebases(Span{bytes.data(), bytes.size()}, offset, size, Bits::dropped, visit);
+    if (end.fault == Fault::unknownOpcode) {
+        failure.what = "rebase opcode " + Hex(end.last.byte) + " at " + Hex(end.last.at) + " is unknown";
+        return false;
     }
-    info.length = size;
+    if (end.fault != Fault::none) {
+        failure.what =
+            "rebase opcode " + Hex(end.last.byte) + " at " + Hex(end.last.at) + " has a truncated operand";
+        return false;
+    }
+    if (!done) {
+        info.length = size;
+    }
     return true;
 }
 
