@@ -1,5 +1,7 @@
 #include "buildtools/MachOStrict.h"
 
+#include "macho/Opcodes.h"
+
 #include <llvm/BinaryFormat/MachO.h>
 
 #include <algorithm>
@@ -22,13 +24,7 @@ T Read(const Bytes& bytes, std::size_t offset)
 
 std::string Hex(std::uint64_t value)
 {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    do {
-        text.insert(text.begin(), digits[value & 0xf]);
-        value >>= 4;
-    } while (value != 0);
-    return "0x" + text;
+    return zlv::macho::hex(value);
 }
 
 std::string Name16(const char (&name)[16])
@@ -61,61 +57,40 @@ const std::uint32_t kRwx = MachO::VM_PROT_READ | MachO::VM_PROT_WRITE | MachO::V
 bool Rebases(const Bytes& image, Range stream, const std::vector<Segment>& segments,
              std::vector<std::uint64_t>& addresses)
 {
-    std::size_t at = stream.offset;
-    const std::size_t end = stream.end();
-    const auto uleb = [&](std::uint64_t& value) {
-        value = 0;
-        for (unsigned shift = 0; at < end && shift < 64; shift += 7) {
-            const std::uint8_t b = image[at++];
-            value |= std::uint64_t(b & 0x7f) << shift;
-            if ((b & 0x80) == 0) {
-                return true;
-            }
-        }
-        return false;
-    };
-    std::uint64_t address = 0, count = 0, skip = 0;
+    using zlv::macho::Step;
+    std::uint64_t address = 0;
     const auto rebase = [&](std::uint64_t times, std::uint64_t step) {
         // No image has more rebases than words; a stream that says so is bad.
         if (times > image.size() / 4 - addresses.size()) {
-            return false;
+            return Step::fail;
         }
         for (std::uint64_t i = 0; i < times; ++i, address += step) {
             addresses.push_back(address);
         }
-        return true;
+        return Step::more;
     };
-    while (at < end) {
-        const std::uint8_t b = image[at++];
-        const std::uint8_t immediate = b & MachO::REBASE_IMMEDIATE_MASK;
-        bool ok = true;
-        switch (b & MachO::REBASE_OPCODE_MASK) {
-        case MachO::REBASE_OPCODE_DONE: return true;
-        case MachO::REBASE_OPCODE_SET_TYPE_IMM: break;
+    const auto visit = [&](const zlv::macho::Opcode& op) {
+        switch (op.op) {
+        case MachO::REBASE_OPCODE_DONE: return Step::stop;
         case MachO::REBASE_OPCODE_SET_SEGMENT_AND_OFFSET_ULEB:
-            ok = immediate < segments.size() && uleb(count);
-            if (ok) {
-                address = segments[immediate].command.vmaddr + count;
+            if (op.imm >= segments.size()) {
+                return Step::fail;
             }
+            address = segments[op.imm].command.vmaddr + op.a;
             break;
-        case MachO::REBASE_OPCODE_ADD_ADDR_ULEB:
-            ok = uleb(count);
-            address += count;
-            break;
-        case MachO::REBASE_OPCODE_ADD_ADDR_IMM_SCALED: address += immediate * 4u; break;
-        case MachO::REBASE_OPCODE_DO_REBASE_IMM_TIMES: ok = rebase(immediate, 4); break;
-        case MachO::REBASE_OPCODE_DO_REBASE_ULEB_TIMES: ok = uleb(count) && rebase(count, 4); break;
-        case MachO::REBASE_OPCODE_DO_REBASE_ADD_ADDR_ULEB: ok = uleb(skip) && rebase(1, skip + 4); break;
-        case MachO::REBASE_OPCODE_DO_REBASE_ULEB_TIMES_SKIPPING_ULEB:
-            ok = uleb(count) && uleb(skip) && rebase(count, skip + 4);
-            break;
-        default: ok = false; break;
+        case MachO::REBASE_OPCODE_ADD_ADDR_ULEB: address += op.a; break;
+        case MachO::REBASE_OPCODE_ADD_ADDR_IMM_SCALED: address += op.imm * 4u; break;
+        case MachO::REBASE_OPCODE_DO_REBASE_IMM_TIMES: return rebase(op.imm, 4);
+        case MachO::REBASE_OPCODE_DO_REBASE_ULEB_TIMES: return rebase(op.a, 4);
+        case MachO::REBASE_OPCODE_DO_REBASE_ADD_ADDR_ULEB: return rebase(1, op.a + 4);
+        case MachO::REBASE_OPCODE_DO_REBASE_ULEB_TIMES_SKIPPING_ULEB: return rebase(op.a, op.b + 4);
+        default: break;  // the type, which every address here shares
         }
-        if (!ok) {
-            return false;
-        }
-    }
-    return true;
+        return Step::more;
+    };
+    return zlv::macho::walkRebases(zlv::macho::Span{image.data(), image.size()}, stream.offset, stream.size,
+                                   zlv::macho::Bits::dropped, visit)
+        .ok();
 }
 
 }  // namespace
