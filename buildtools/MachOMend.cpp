@@ -16,6 +16,8 @@ namespace {
 
 using zlv::macho::Bits;
 using zlv::macho::Fault;
+using zlv::macho::hex;
+using zlv::macho::name16;
 using zlv::macho::Opcode;
 using zlv::macho::Span;
 using zlv::macho::Step;
@@ -52,16 +54,6 @@ void AppendUleb(Bytes& out, std::uint64_t value)
     } while (value != 0);
 }
 
-std::string Hex(std::size_t value)
-{
-    return zlv::macho::hex(value);
-}
-
-std::string Name16(const char (&name)[16])
-{
-    return std::string(name, strnlen(name, sizeof name));
-}
-
 struct Segment {
     std::size_t commandIndex;  // which load command it is
     MachO::segment_command command;
@@ -90,7 +82,7 @@ void AssignBindOrdinals(Bytes& bytes, std::size_t offset, std::size_t size, Bind
                         Failure& failure)
 {
     if (!InRange(bytes, offset, size)) {
-        failure.what = "bind opcodes at " + Hex(offset) + " run past the end of the file";
+        failure.what = "bind opcodes at " + hex(offset) + " run past the end of the file";
         return;
     }
     // Each "this image" opcode, and the library of the names bound under it.
@@ -126,7 +118,7 @@ void AssignBindOrdinals(Bytes& bytes, std::size_t offset, std::size_t size, Bind
             const Library library = LibraryOf(symbol);
             std::optional<Library>& under = thisImage.back().library;
             if (under && *under != library) {
-                failure.what = "bind of " + symbol + " at " + Hex(op.at) +
+                failure.what = "bind of " + symbol + " at " + hex(op.at) +
                                " shares its library ordinal with a name of another library";
                 return Step::fail;
             }
@@ -140,11 +132,11 @@ void AssignBindOrdinals(Bytes& bytes, std::size_t offset, std::size_t size, Bind
     const WalkEnd end =
         zlv::macho::walkBinds(Span{bytes.data(), bytes.size()}, offset, size, Bits::dropped, visit);
     if (end.fault == Fault::unknownOpcode) {
-        failure.what = "bind opcode " + Hex(end.last.byte) + " at " + Hex(end.last.at) +
+        failure.what = "bind opcode " + hex(end.last.byte) + " at " + hex(end.last.at) +
                        " is not one this linker writes";
     } else if (end.fault != Fault::none) {
         failure.what =
-            "bind opcode " + Hex(end.last.byte) + " at " + Hex(end.last.at) + " has a truncated operand";
+            "bind opcode " + hex(end.last.byte) + " at " + hex(end.last.at) + " has a truncated operand";
     }
     if (!end.ok()) {
         return;
@@ -168,7 +160,7 @@ bool ReadRebaseStream(const Bytes& bytes, std::size_t offset, std::size_t size, 
                       Failure& failure)
 {
     if (!InRange(bytes, offset, size)) {
-        failure.what = "rebase opcodes at " + Hex(offset) + " run past the end of the file";
+        failure.what = "rebase opcodes at " + hex(offset) + " run past the end of the file";
         return false;
     }
     info = RebaseStreamInfo{};
@@ -187,12 +179,12 @@ bool ReadRebaseStream(const Bytes& bytes, std::size_t offset, std::size_t size, 
     const WalkEnd end =
         zlv::macho::walkRebases(Span{bytes.data(), bytes.size()}, offset, size, Bits::dropped, visit);
     if (end.fault == Fault::unknownOpcode) {
-        failure.what = "rebase opcode " + Hex(end.last.byte) + " at " + Hex(end.last.at) + " is unknown";
+        failure.what = "rebase opcode " + hex(end.last.byte) + " at " + hex(end.last.at) + " is unknown";
         return false;
     }
     if (end.fault != Fault::none) {
         failure.what =
-            "rebase opcode " + Hex(end.last.byte) + " at " + Hex(end.last.at) + " has a truncated operand";
+            "rebase opcode " + hex(end.last.byte) + " at " + hex(end.last.at) + " has a truncated operand";
         return false;
     }
     if (!done) {
@@ -339,7 +331,7 @@ bool MendImage(Bytes& image, MendReport& report, Failure& failure)
             const std::uint64_t sectionBytes = std::uint64_t(segment.command.nsects) * sizeof(MachO::section);
             if (sectionBytes > command.cmdsize - sizeof(MachO::segment_command)) {
                 failure.what =
-                    "segment " + Name16(segment.command.segname) + " lists more sections than it holds";
+                    "segment " + name16(segment.command.segname) + " lists more sections than it holds";
                 return false;
             }
             for (std::uint32_t s = 0; s < segment.command.nsects; ++s) {
@@ -399,7 +391,7 @@ bool MendImage(Bytes& image, MendReport& report, Failure& failure)
 
     for (const Section& section : sections) {
         if ((section.header.flags & MachO::SECTION_TYPE) == MachO::S_NON_LAZY_SYMBOL_POINTERS &&
-            Name16(section.header.sectname) == "__pointers") {
+            name16(section.header.sectname) == "__pointers") {
             failure.what =
                 "it has a __pointers section, whose slots that linker neither binds nor rebases; "
                 "the code must not reach data or globals of another file through it";
@@ -409,8 +401,8 @@ bool MendImage(Bytes& image, MendReport& report, Failure& failure)
 
     const auto findSection = [&](const char* segname, const char* sectname) -> std::optional<std::size_t> {
         for (std::size_t i = 0; i < sections.size(); ++i) {
-            if (Name16(sections[i].header.segname) == segname &&
-                Name16(sections[i].header.sectname) == sectname) {
+            if (name16(sections[i].header.segname) == segname &&
+                name16(sections[i].header.sectname) == sectname) {
                 return i;
             }
         }
@@ -418,7 +410,7 @@ bool MendImage(Bytes& image, MendReport& report, Failure& failure)
     };
     std::optional<std::size_t> textIndex, linkeditIndex;
     for (std::size_t i = 0; i < segments.size(); ++i) {
-        const std::string name = Name16(segments[i].command.segname);
+        const std::string name = name16(segments[i].command.segname);
         if (name == "__TEXT") {
             textIndex = i;
         } else if (name == "__LINKEDIT") {
@@ -467,7 +459,7 @@ bool MendImage(Bytes& image, MendReport& report, Failure& failure)
             return false;
         }
         for (std::uint32_t stub = 0; stub < stubs.header.size; stub += stubSize) {
-            const std::string where = "stub at " + Hex(stubs.header.addr + stub);
+            const std::string where = "stub at " + hex(stubs.header.addr + stub);
             if (!expect(std::uint64_t(stubs.header.offset) + stub, {0xff, 0x25}, where)) {
                 return false;
             }

@@ -14,22 +14,15 @@ namespace MachO = llvm::MachO;
 
 namespace {
 
+using zlv::macho::hex;
+using zlv::macho::name16;
+
 template <typename T>
 T Read(const Bytes& bytes, std::size_t offset)
 {
     T value;
     std::memcpy(&value, bytes.data() + offset, sizeof value);
     return value;
-}
-
-std::string Hex(std::uint64_t value)
-{
-    return zlv::macho::hex(value);
-}
-
-std::string Name16(const char (&name)[16])
-{
-    return std::string(name, strnlen(name, sizeof name));
 }
 
 struct Segment {
@@ -135,7 +128,7 @@ std::vector<std::string> Faults(const Bytes& image)
                 return {"a segment command too short"};
             }
             Segment segment{Read<MachO::segment_command>(image, at), {}, {}};
-            segment.name = Name16(segment.command.segname);
+            segment.name = name16(segment.command.segname);
             if (std::uint64_t(segment.command.nsects) * sizeof(MachO::section) >
                 command.cmdsize - sizeof(MachO::segment_command)) {
                 return {"segment " + segment.name + " lists more sections than its command holds"};
@@ -211,7 +204,7 @@ std::vector<std::string> Faults(const Bytes& image)
             dyld("segment " + name + " maps bytes past the end of the file");
         }
         for (const MachO::section& s : segment.sections) {
-            const std::string where = Name16(s.segname) + "," + Name16(s.sectname);
+            const std::string where = name16(s.segname) + "," + name16(s.sectname);
             const bool zeroFill = (s.flags & MachO::SECTION_TYPE) == MachO::S_ZEROFILL ||
                                   (s.flags & MachO::SECTION_TYPE) == MachO::S_GB_ZEROFILL;
             const bool inMemory =
@@ -370,7 +363,7 @@ std::vector<std::string> Faults(const Bytes& image)
             if (holder == segment.sections.end() || (holder->flags & MachO::S_ATTR_LOC_RELOC) == 0) {
                 const std::string where = holder == segment.sections.end()
                                               ? segment.name
-                                              : Name16(holder->segname) + "," + Name16(holder->sectname);
+                                              : name16(holder->segname) + "," + name16(holder->sectname);
                 const auto known = std::find_if(unmarked.begin(), unmarked.end(),
                                                 [&](const auto& entry) { return entry.first == where; });
                 if (known == unmarked.end()) {
@@ -383,7 +376,7 @@ std::vector<std::string> Faults(const Bytes& image)
     }
     for (const auto& [where, first] : unmarked) {
         dyld(std::to_string(first.second) + " text relocations in " + where + " (the first at " +
-             Hex(first.first) + "), which does not carry S_ATTR_LOC_RELOC");
+             hex(first.first) + "), which does not carry S_ATTR_LOC_RELOC");
     }
 
     // What Apple's linker writes into every file: an identity, libSystem
@@ -414,7 +407,7 @@ std::vector<std::string> Faults(const Bytes& image)
     }
     if (unrebased != 0) {
         link(std::to_string(unrebased) +
-             " stubs jump through an absolute address that is not rebased (the first at " + Hex(first) + ")");
+             " stubs jump through an absolute address that is not rebased (the first at " + hex(first) + ")");
     }
     return faults;
 }

@@ -15,6 +15,12 @@ namespace zlv::macho {
 // "0x1f": lower-case digits, no leading zeros.
 std::string hex(std::uint64_t value);
 
+// A segment's or section's name: 16 bytes, NUL-terminated only when shorter.
+inline std::string name16(const char (&name)[16])
+{
+    return std::string(name, strnlen(name, sizeof name));
+}
+
 // Whether [offset, offset + length) lies within `size` bytes.
 inline bool inRange(std::uint64_t size, std::uint64_t offset, std::uint64_t length)
 {

@@ -157,7 +157,7 @@ bool readSegment(const Span& slice, std::uint64_t at, std::uint32_t cmdsize, Mac
     if (cmdsize < sizeof seg || !slice.read(at, seg))
         return error.fail("segment command at " + hex(at) + " cut short");
     MachOSegment s;
-    s.name.assign(seg.segname, strnlen(seg.segname, sizeof seg.segname));
+    s.name = zlv::macho::name16(seg.segname);
     s.vmaddr = seg.vmaddr;
     s.vmsize = seg.vmsize;
     s.fileoff = seg.fileoff;
