@@ -1,5 +1,7 @@
 #include "buildtools/MachOMend.h"
 
+#include "macho/Opcodes.h"
+
 #include <llvm/BinaryFormat/MachO.h>
 
 #include <algorithm>
@@ -12,53 +14,18 @@ namespace MachO = llvm::MachO;
 
 namespace {
 
-// A reader over one opcode stream that never steps past its end.
-class Cursor {
-public:
-    Cursor(const Bytes& bytes, std::size_t begin, std::size_t end) : bytes_(bytes), at_(begin), end_(end) {}
-
-    bool atEnd() const { return at_ >= end_; }
-    std::size_t at() const { return at_; }
-    std::uint8_t byte() { return bytes_[at_++]; }
-
-    // LEB128, unsigned or signed alike: only its length matters here, and
-    // the value for the rebase walk; longer than 64 bits is malformed.
-    std::optional<std::uint64_t> leb()
-    {
-        std::uint64_t value = 0;
-        for (unsigned shift = 0; at_ < end_; shift += 7) {
-            if (shift >= 64) {
-                return std::nullopt;
-            }
-            const std::uint8_t b = bytes_[at_++];
-            value |= std::uint64_t(b & 0x7f) << shift;
-            if ((b & 0x80) == 0) {
-                return value;
-            }
-        }
-        return std::nullopt;
-    }
-
-    // A NUL-terminated name.
-    bool skipName()
-    {
-        while (at_ < end_) {
-            if (bytes_[at_++] == 0) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    const Bytes& bytes_;
-    std::size_t at_;
-    std::size_t end_;
-};
+using zlv::macho::Bits;
+using zlv::macho::Fault;
+using zlv::macho::hex;
+using zlv::macho::name16;
+using zlv::macho::Opcode;
+using zlv::macho::Span;
+using zlv::macho::Step;
+using zlv::macho::WalkEnd;
 
 bool InRange(const Bytes& bytes, std::uint64_t offset, std::uint64_t size)
 {
-    return offset <= bytes.size() && size <= bytes.size() - offset;
+    return zlv::macho::inRange(bytes.size(), offset, size);
 }
 
 template <typename T>
@@ -85,22 +52,6 @@ void AppendUleb(Bytes& out, std::uint64_t value)
         }
         out.push_back(b);
     } while (value != 0);
-}
-
-std::string Hex(std::size_t value)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    do {
-        text.insert(text.begin(), digits[value & 0xf]);
-        value >>= 4;
-    } while (value != 0);
-    return "0x" + text;
-}
-
-std::string Name16(const char (&name)[16])
-{
-    return std::string(name, strnlen(name, sizeof name));
 }
 
 struct Segment {
@@ -131,7 +82,7 @@ void AssignBindOrdinals(Bytes& bytes, std::size_t offset, std::size_t size, Bind
                         Failure& failure)
 {
     if (!InRange(bytes, offset, size)) {
-        failure.what = "bind opcodes at " + Hex(offset) + " run past the end of the file";
+        failure.what = "bind opcodes at " + hex(offset) + " run past the end of the file";
         return;
     }
     // Each "this image" opcode, and the library of the names bound under it.
@@ -143,68 +94,52 @@ void AssignBindOrdinals(Bytes& bytes, std::size_t offset, std::size_t size, Bind
     bool underThisImage = false;
     std::string symbol;
     BindCounts found;
-    Cursor cursor(bytes, offset, offset + size);
-    while (!cursor.atEnd()) {
-        const std::size_t at = cursor.at();
-        const std::uint8_t b = cursor.byte();
-        const std::uint8_t immediate = b & MachO::BIND_IMMEDIATE_MASK;
-        bool ok = true, binds = false;
-        switch (b & MachO::BIND_OPCODE_MASK) {
-        case MachO::BIND_OPCODE_DONE:  // ends one lazy bind; more may follow
-        case MachO::BIND_OPCODE_SET_TYPE_IMM: break;
-        case MachO::BIND_OPCODE_SET_DYLIB_ORDINAL_IMM: underThisImage = false; break;
+    const auto visit = [&](const Opcode& op) {
+        bool binds = false;
+        switch (op.op) {
+        case MachO::BIND_OPCODE_SET_DYLIB_ORDINAL_IMM:
+        case MachO::BIND_OPCODE_SET_DYLIB_ORDINAL_ULEB: underThisImage = false; break;
         case MachO::BIND_OPCODE_DO_BIND:
-        case MachO::BIND_OPCODE_DO_BIND_ADD_ADDR_IMM_SCALED: binds = true; break;
-        case MachO::BIND_OPCODE_SET_DYLIB_SPECIAL_IMM:
-            underThisImage = immediate == 0;
-            if (underThisImage) {
-                thisImage.push_back(Ordinal{at, std::nullopt});
-            }
-            break;
-        case MachO::BIND_OPCODE_SET_DYLIB_ORDINAL_ULEB:
-            underThisImage = false;
-            ok = cursor.leb().has_value();
-            break;
-        case MachO::BIND_OPCODE_SET_ADDEND_SLEB:
-        case MachO::BIND_OPCODE_SET_SEGMENT_AND_OFFSET_ULEB:
-        case MachO::BIND_OPCODE_ADD_ADDR_ULEB: ok = cursor.leb().has_value(); break;
+        case MachO::BIND_OPCODE_DO_BIND_ADD_ADDR_IMM_SCALED:
         case MachO::BIND_OPCODE_DO_BIND_ADD_ADDR_ULEB:
-            ok = cursor.leb().has_value();
-            binds = true;
-            break;
-        case MachO::BIND_OPCODE_DO_BIND_ULEB_TIMES_SKIPPING_ULEB:
-            ok = cursor.leb().has_value() && cursor.leb().has_value();
-            binds = true;
-            break;
-        case MachO::BIND_OPCODE_SET_SYMBOL_TRAILING_FLAGS_IMM: {
-            const std::size_t name = cursor.at();
-            ok = cursor.skipName();
-            if (ok) {
-                symbol.assign(reinterpret_cast<const char*>(bytes.data() + name));
+        case MachO::BIND_OPCODE_DO_BIND_ULEB_TIMES_SKIPPING_ULEB: binds = true; break;
+        case MachO::BIND_OPCODE_SET_DYLIB_SPECIAL_IMM:
+            underThisImage = op.imm == 0;
+            if (underThisImage) {
+                thisImage.push_back(Ordinal{op.at, std::nullopt});
             }
             break;
-        }
-        default:
-            failure.what = "bind opcode " + Hex(b) + " at " + Hex(at) + " is not one this linker writes";
-            return;
-        }
-        if (!ok) {
-            failure.what = "bind opcode " + Hex(b) + " at " + Hex(at) + " has a truncated operand";
-            return;
+        case MachO::BIND_OPCODE_SET_SYMBOL_TRAILING_FLAGS_IMM:
+            symbol.assign(reinterpret_cast<const char*>(op.name), op.nameLength);
+            break;
+        default: break;  // DONE ends one lazy bind; more may follow
         }
         if (binds && underThisImage) {
             const Library library = LibraryOf(symbol);
             std::optional<Library>& under = thisImage.back().library;
             if (under && *under != library) {
-                failure.what = "bind of " + symbol + " at " + Hex(at) +
+                failure.what = "bind of " + symbol + " at " + hex(op.at) +
                                " shares its library ordinal with a name of another library";
-                return;
+                return Step::fail;
             }
             under = library;
             ++(library == Library::Flat        ? found.flat
                : library == Library::LibSystem ? found.libSystem
                                                : found.coreFoundation);
         }
+        return Step::more;
+    };
+    const WalkEnd end =
+        zlv::macho::walkBinds(Span{bytes.data(), bytes.size()}, offset, size, Bits::dropped, visit);
+    if (end.fault == Fault::unknownOpcode) {
+        failure.what = "bind opcode " + hex(end.last.byte) + " at " + hex(end.last.at) +
+                       " is not one this linker writes";
+    } else if (end.fault != Fault::none) {
+        failure.what =
+            "bind opcode " + hex(end.last.byte) + " at " + hex(end.last.at) + " has a truncated operand";
+    }
+    if (!end.ok()) {
+        return;
     }
     for (const Ordinal& ordinal : thisImage) {
         switch (ordinal.library.value_or(Library::Flat)) {
@@ -225,39 +160,36 @@ bool ReadRebaseStream(const Bytes& bytes, std::size_t offset, std::size_t size, 
                       Failure& failure)
 {
     if (!InRange(bytes, offset, size)) {
-        failure.what = "rebase opcodes at " + Hex(offset) + " run past the end of the file";
+        failure.what = "rebase opcodes at " + hex(offset) + " run past the end of the file";
         return false;
     }
     info = RebaseStreamInfo{};
-    Cursor cursor(bytes, offset, offset + size);
-    while (!cursor.atEnd()) {
-        const std::size_t at = cursor.at();
-        const std::uint8_t b = cursor.byte();
-        bool ok = true;
-        switch (b & MachO::REBASE_OPCODE_MASK) {
-        case MachO::REBASE_OPCODE_DONE: info.length = at - offset; return true;
-        case MachO::REBASE_OPCODE_SET_TYPE_IMM:
-            if ((b & MachO::REBASE_IMMEDIATE_MASK) == MachO::REBASE_TYPE_TEXT_ABSOLUTE32) {
-                info.rebasesText = true;
-            }
-            break;
-        case MachO::REBASE_OPCODE_ADD_ADDR_IMM_SCALED:
-        case MachO::REBASE_OPCODE_DO_REBASE_IMM_TIMES: break;
-        case MachO::REBASE_OPCODE_SET_SEGMENT_AND_OFFSET_ULEB:
-        case MachO::REBASE_OPCODE_ADD_ADDR_ULEB:
-        case MachO::REBASE_OPCODE_DO_REBASE_ULEB_TIMES:
-        case MachO::REBASE_OPCODE_DO_REBASE_ADD_ADDR_ULEB: ok = cursor.leb().has_value(); break;
-        case MachO::REBASE_OPCODE_DO_REBASE_ULEB_TIMES_SKIPPING_ULEB:
-            ok = cursor.leb().has_value() && cursor.leb().has_value();
-            break;
-        default: failure.what = "rebase opcode " + Hex(b) + " at " + Hex(at) + " is unknown"; return false;
+    bool done = false;
+    const auto visit = [&](const Opcode& op) {
+        if (op.op == MachO::REBASE_OPCODE_DONE) {
+            info.length = op.at - offset;
+            done = true;
+            return Step::stop;
         }
-        if (!ok) {
-            failure.what = "rebase opcode " + Hex(b) + " at " + Hex(at) + " has a truncated operand";
-            return false;
+        if (op.op == MachO::REBASE_OPCODE_SET_TYPE_IMM && op.imm == MachO::REBASE_TYPE_TEXT_ABSOLUTE32) {
+            info.rebasesText = true;
         }
+        return Step::more;
+    };
+    const WalkEnd end =
+        zlv::macho::walkRebases(Span{bytes.data(), bytes.size()}, offset, size, Bits::dropped, visit);
+    if (end.fault == Fault::unknownOpcode) {
+        failure.what = "rebase opcode " + hex(end.last.byte) + " at " + hex(end.last.at) + " is unknown";
+        return false;
     }
-    info.length = size;
+    if (end.fault != Fault::none) {
+        failure.what =
+            "rebase opcode " + hex(end.last.byte) + " at " + hex(end.last.at) + " has a truncated operand";
+        return false;
+    }
+    if (!done) {
+        info.length = size;
+    }
     return true;
 }
 
@@ -341,48 +273,105 @@ private:
     Bytes bytes_;
 };
 
-}  // namespace
+// The mending in steps over one image: each step checks what it reads, or
+// writes what the steps before it checked; nothing is written into the
+// image until every check has passed.
+class Mender {
+public:
+    Mender(Bytes& image, MendReport& report, Failure& failure)
+        : image(image), report(report), failure(failure)
+    {}
 
-bool MendImage(Bytes& image, MendReport& report, Failure& failure)
-{
-    report = MendReport{};
-    if (!InRange(image, 0, sizeof(MachO::mach_header))) {
-        failure.what = "too short for a Mach-O header";
-        return false;
-    }
-    auto header = Read<MachO::mach_header>(image, 0);
-    if (header.magic != MachO::MH_MAGIC || header.cputype != MachO::CPU_TYPE_I386) {
-        failure.what = "not a 32-bit Intel Mach-O file";
-        return false;
-    }
-    if (header.filetype != MachO::MH_BUNDLE) {
-        failure.what = "not a bundle (file type " + std::to_string(header.filetype) + ")";
-        return false;
-    }
-    if (!InRange(image, sizeof header, header.sizeofcmds)) {
-        failure.what = "its load commands run past the end of the file";
-        return false;
+    bool mend()
+    {
+        report = MendReport{};
+        if (!readHeader() || !readCommands() || !findSegments() || !readStubOperands() || !checkLinkedit() ||
+            !assignOrdinals()) {
+            return false;
+        }
+        writeLinkedit();
+        markText();
+        return orderCommands() && assemble();
     }
 
+private:
+    Bytes& image;
+    MendReport& report;
+    Failure& failure;
+    MachO::mach_header header{};
+    std::size_t commandsEnd = 0;
     std::vector<Command> commands;
     std::vector<Segment> segments;
     std::vector<Section> sections;
     std::optional<std::size_t> dyldInfoIndex, symtabIndex, dysymtabIndex;
-    std::size_t at = sizeof header;
-    const std::size_t commandsEnd = sizeof header + header.sizeofcmds;
-    for (std::uint32_t i = 0; i < header.ncmds; ++i) {
-        if (commandsEnd - at < sizeof(MachO::load_command)) {
-            failure.what = "load command " + std::to_string(i) + " runs past the others' end";
+    std::optional<std::size_t> textIndex, linkeditIndex, stubsIndex, helperIndex;
+    MachO::segment_command text{}, linkedit{};
+    std::vector<std::uint32_t> textOffsets;
+    MachO::dyld_info_command info{};
+    RebaseStreamInfo rebase;
+    MachO::symtab_command symtab{};
+    MachO::dysymtab_command dysymtab{};
+    Bytes streams;
+    BindCounts binds, lazyBinds;
+    LinkeditWriter out{0};
+    MachO::uuid_command uuid{};
+    std::vector<Command> written;
+    std::size_t commandBytes = 0;
+
+    bool readHeader()
+    {
+        if (!InRange(image, 0, sizeof(MachO::mach_header))) {
+            failure.what = "too short for a Mach-O header";
             return false;
         }
-        const auto command = Read<MachO::load_command>(image, at);
-        if (command.cmdsize < sizeof command || command.cmdsize > commandsEnd - at) {
-            failure.what = "load command " + std::to_string(i) + " has a bad size";
+        header = Read<MachO::mach_header>(image, 0);
+        if (header.magic != MachO::MH_MAGIC || header.cputype != MachO::CPU_TYPE_I386) {
+            failure.what = "not a 32-bit Intel Mach-O file";
             return false;
         }
-        const std::size_t index = commands.size();
-        commands.push_back(
-            Command{command.cmd, Bytes(image.begin() + at, image.begin() + at + command.cmdsize)});
+        if (header.filetype != MachO::MH_BUNDLE) {
+            failure.what = "not a bundle (file type " + std::to_string(header.filetype) + ")";
+            return false;
+        }
+        if (!InRange(image, sizeof header, header.sizeofcmds)) {
+            failure.what = "its load commands run past the end of the file";
+            return false;
+        }
+        commandsEnd = sizeof header + header.sizeofcmds;
+        return true;
+    }
+
+    bool readCommands()
+    {
+        std::size_t at = sizeof header;
+        for (std::uint32_t i = 0; i < header.ncmds; ++i) {
+            if (commandsEnd - at < sizeof(MachO::load_command)) {
+                failure.what = "load command " + std::to_string(i) + " runs past the others' end";
+                return false;
+            }
+            const auto command = Read<MachO::load_command>(image, at);
+            if (command.cmdsize < sizeof command || command.cmdsize > commandsEnd - at) {
+                failure.what = "load command " + std::to_string(i) + " has a bad size";
+                return false;
+            }
+            const std::size_t index = commands.size();
+            commands.push_back(
+                Command{command.cmd, Bytes(image.begin() + at, image.begin() + at + command.cmdsize)});
+            if (!readCommand(command, at, index)) {
+                return false;
+            }
+            at += command.cmdsize;
+        }
+        if (!dyldInfoIndex) {
+            failure.what = "it has no LC_DYLD_INFO: not a file of that linker's";
+            return false;
+        }
+        return true;
+    }
+
+    // Load command `index`, at `at`, its size checked.
+    bool readCommand(const MachO::load_command& command, std::size_t at, std::size_t index)
+    {
         const auto needs = [&](std::size_t size, const char* what) {
             if (command.cmdsize < size) {
                 failure.what = std::string("a short ") + what;
@@ -399,7 +388,7 @@ bool MendImage(Bytes& image, MendReport& report, Failure& failure)
             const std::uint64_t sectionBytes = std::uint64_t(segment.command.nsects) * sizeof(MachO::section);
             if (sectionBytes > command.cmdsize - sizeof(MachO::segment_command)) {
                 failure.what =
-                    "segment " + Name16(segment.command.segname) + " lists more sections than it holds";
+                    "segment " + name16(segment.command.segname) + " lists more sections than it holds";
                 return false;
             }
             for (std::uint32_t s = 0; s < segment.command.nsects; ++s) {
@@ -450,349 +439,378 @@ bool MendImage(Bytes& image, MendReport& report, Failure& failure)
             return false;
         default: break;
         }
-        at += command.cmdsize;
-    }
-    if (!dyldInfoIndex) {
-        failure.what = "it has no LC_DYLD_INFO: not a file of that linker's";
-        return false;
+        return true;
     }
 
-    for (const Section& section : sections) {
-        if ((section.header.flags & MachO::SECTION_TYPE) == MachO::S_NON_LAZY_SYMBOL_POINTERS &&
-            Name16(section.header.sectname) == "__pointers") {
-            failure.what =
-                "it has a __pointers section, whose slots that linker neither binds nor rebases; "
-                "the code must not reach data or globals of another file through it";
-            return false;
-        }
-    }
-
-    const auto findSection = [&](const char* segname, const char* sectname) -> std::optional<std::size_t> {
+    std::optional<std::size_t> findSection(const char* segname, const char* sectname) const
+    {
         for (std::size_t i = 0; i < sections.size(); ++i) {
-            if (Name16(sections[i].header.segname) == segname &&
-                Name16(sections[i].header.sectname) == sectname) {
+            if (name16(sections[i].header.segname) == segname &&
+                name16(sections[i].header.sectname) == sectname) {
                 return i;
             }
         }
         return std::nullopt;
-    };
-    std::optional<std::size_t> textIndex, linkeditIndex;
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-        const std::string name = Name16(segments[i].command.segname);
-        if (name == "__TEXT") {
-            textIndex = i;
-        } else if (name == "__LINKEDIT") {
-            linkeditIndex = i;
-        }
-    }
-    if (!textIndex || !linkeditIndex || *textIndex > 15) {
-        failure.what = "it lacks a __TEXT or a __LINKEDIT segment";
-        return false;
-    }
-    const MachO::segment_command text = segments[*textIndex].command;
-    MachO::segment_command linkedit = segments[*linkeditIndex].command;
-    if (std::uint64_t(linkedit.fileoff) + linkedit.filesize != image.size()) {
-        failure.what = "__LINKEDIT does not end the file";
-        return false;
-    }
-    for (const Segment& segment : segments) {
-        if (&segment != &segments[*linkeditIndex] && segment.command.vmaddr > linkedit.vmaddr) {
-            failure.what = "__LINKEDIT is not the last segment in memory";
-            return false;
-        }
     }
 
-    // The absolute operands: each stub is "jmp *LAZY_POINTER" (ff 25 ADDR),
-    // and the helper starts "push CACHE; jmp *BINDER" (68 ADDR ff 25 ADDR).
-    std::vector<std::uint32_t> textOffsets;
-    const auto expect = [&](std::uint64_t fileOffset, std::initializer_list<std::uint8_t> code,
-                            const std::string& where) {
-        if (!InRange(image, fileOffset, code.size()) ||
-            !std::equal(code.begin(), code.end(), image.begin() + fileOffset)) {
-            failure.what = where + " is not the code that linker writes";
+    bool findSegments()
+    {
+        for (const Section& section : sections) {
+            if ((section.header.flags & MachO::SECTION_TYPE) == MachO::S_NON_LAZY_SYMBOL_POINTERS &&
+                name16(section.header.sectname) == "__pointers") {
+                failure.what =
+                    "it has a __pointers section, whose slots that linker neither binds nor rebases; "
+                    "the code must not reach data or globals of another file through it";
+                return false;
+            }
+        }
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+            const std::string name = name16(segments[i].command.segname);
+            if (name == "__TEXT") {
+                textIndex = i;
+            } else if (name == "__LINKEDIT") {
+                linkeditIndex = i;
+            }
+        }
+        if (!textIndex || !linkeditIndex || *textIndex > 15) {
+            failure.what = "it lacks a __TEXT or a __LINKEDIT segment";
             return false;
+        }
+        text = segments[*textIndex].command;
+        linkedit = segments[*linkeditIndex].command;
+        if (std::uint64_t(linkedit.fileoff) + linkedit.filesize != image.size()) {
+            failure.what = "__LINKEDIT does not end the file";
+            return false;
+        }
+        for (const Segment& segment : segments) {
+            if (&segment != &segments[*linkeditIndex] && segment.command.vmaddr > linkedit.vmaddr) {
+                failure.what = "__LINKEDIT is not the last segment in memory";
+                return false;
+            }
         }
         return true;
-    };
-    const auto operandIn = [&](const Section& section, std::uint32_t offset) {
-        return std::uint32_t(section.header.addr - text.vmaddr + offset);
-    };
-    const std::optional<std::size_t> stubsIndex = findSection("__TEXT", "__stubs");
-    const std::optional<std::size_t> helperIndex = findSection("__TEXT", "__stub_helper");
-    if (stubsIndex) {
-        const Section& stubs = sections[*stubsIndex];
-        const std::uint32_t stubSize = stubs.header.reserved2;
-        if (stubSize != 6 || stubs.header.size % stubSize != 0) {
-            failure.what = "its stubs are not 6 bytes each";
-            return false;
-        }
-        for (std::uint32_t stub = 0; stub < stubs.header.size; stub += stubSize) {
-            const std::string where = "stub at " + Hex(stubs.header.addr + stub);
-            if (!expect(std::uint64_t(stubs.header.offset) + stub, {0xff, 0x25}, where)) {
+    }
+
+    bool readStubOperands()
+    {
+        // The absolute operands: each stub is "jmp *LAZY_POINTER" (ff 25 ADDR),
+        // and the helper starts "push CACHE; jmp *BINDER" (68 ADDR ff 25 ADDR).
+        const auto expect = [&](std::uint64_t fileOffset, std::initializer_list<std::uint8_t> code,
+                                const std::string& where) {
+            if (!InRange(image, fileOffset, code.size()) ||
+                !std::equal(code.begin(), code.end(), image.begin() + fileOffset)) {
+                failure.what = where + " is not the code that linker writes";
                 return false;
             }
-            textOffsets.push_back(operandIn(stubs, stub + 2));
+            return true;
+        };
+        const auto operandIn = [&](const Section& section, std::uint32_t offset) {
+            return std::uint32_t(section.header.addr - text.vmaddr + offset);
+        };
+        stubsIndex = findSection("__TEXT", "__stubs");
+        helperIndex = findSection("__TEXT", "__stub_helper");
+        if (stubsIndex) {
+            const Section& stubs = sections[*stubsIndex];
+            const std::uint32_t stubSize = stubs.header.reserved2;
+            if (stubSize != 6 || stubs.header.size % stubSize != 0) {
+                failure.what = "its stubs are not 6 bytes each";
+                return false;
+            }
+            for (std::uint32_t stub = 0; stub < stubs.header.size; stub += stubSize) {
+                const std::string where = "stub at " + hex(stubs.header.addr + stub);
+                if (!expect(std::uint64_t(stubs.header.offset) + stub, {0xff, 0x25}, where)) {
+                    return false;
+                }
+                textOffsets.push_back(operandIn(stubs, stub + 2));
+            }
         }
-    }
-    if (helperIndex) {
-        const Section& helper = sections[*helperIndex];
-        if (!expect(helper.header.offset, {0x68}, "the stub helper's head") ||
-            !expect(std::uint64_t(helper.header.offset) + 5, {0xff, 0x25}, "the stub helper's head")) {
-            return false;
+        if (helperIndex) {
+            const Section& helper = sections[*helperIndex];
+            if (!expect(helper.header.offset, {0x68}, "the stub helper's head") ||
+                !expect(std::uint64_t(helper.header.offset) + 5, {0xff, 0x25}, "the stub helper's head")) {
+                return false;
+            }
+            textOffsets.push_back(operandIn(helper, 1));
+            textOffsets.push_back(operandIn(helper, 7));
         }
-        textOffsets.push_back(operandIn(helper, 1));
-        textOffsets.push_back(operandIn(helper, 7));
-    }
-    for (std::uint32_t offset : textOffsets) {
-        if (std::uint64_t(offset) + 4 > std::min(text.filesize, text.vmsize)) {
-            failure.what = "a stub operand lies outside __TEXT";
-            return false;
-        }
-    }
-
-    auto info = Get<MachO::dyld_info_command>(commands[*dyldInfoIndex]);
-    RebaseStreamInfo rebase;
-    if (!ReadRebaseStream(image, info.rebase_off, info.rebase_size, rebase, failure)) {
-        return false;
-    }
-    if (rebase.rebasesText) {
-        failure.what = "it rebases text already: mended before";
-        return false;
-    }
-
-    // Every piece of __LINKEDIT the commands name must lie inside it, to be
-    // carried over; whatever lies between them is the linker's padding.
-    const auto insideLinkedit = [&](std::uint64_t offset, std::uint64_t size, const char* what) {
-        if (size != 0 &&
-            (offset < linkedit.fileoff || offset > image.size() || size > image.size() - offset)) {
-            failure.what = std::string(what) + " lies outside __LINKEDIT";
-            return false;
+        for (std::uint32_t offset : textOffsets) {
+            if (std::uint64_t(offset) + 4 > std::min(text.filesize, text.vmsize)) {
+                failure.what = "a stub operand lies outside __TEXT";
+                return false;
+            }
         }
         return true;
-    };
-    if (!insideLinkedit(info.rebase_off, info.rebase_size, "the rebase stream") ||
-        !insideLinkedit(info.bind_off, info.bind_size, "the bind stream") ||
-        !insideLinkedit(info.weak_bind_off, info.weak_bind_size, "the weak bind stream") ||
-        !insideLinkedit(info.lazy_bind_off, info.lazy_bind_size, "the lazy bind stream") ||
-        !insideLinkedit(info.export_off, info.export_size, "the export trie")) {
-        return false;
     }
-    MachO::symtab_command symtab{};
-    MachO::dysymtab_command dysymtab{};
-    if (symtabIndex) {
-        symtab = Get<MachO::symtab_command>(commands[*symtabIndex]);
-        if (!insideLinkedit(symtab.symoff, std::uint64_t(symtab.nsyms) * sizeof(MachO::nlist),
-                            "the symbol table") ||
-            !insideLinkedit(symtab.stroff, symtab.strsize, "the string table")) {
+
+    bool checkLinkedit()
+    {
+        info = Get<MachO::dyld_info_command>(commands[*dyldInfoIndex]);
+        if (!ReadRebaseStream(image, info.rebase_off, info.rebase_size, rebase, failure)) {
             return false;
         }
-    }
-    if (dysymtabIndex) {
-        dysymtab = Get<MachO::dysymtab_command>(commands[*dysymtabIndex]);
-        if (dysymtab.ntoc != 0 || dysymtab.nmodtab != 0 || dysymtab.nextrefsyms != 0 ||
-            dysymtab.nextrel != 0 || dysymtab.nlocrel != 0) {
-            failure.what = "its LC_DYSYMTAB lists tables or relocations that linker does not write";
+        if (rebase.rebasesText) {
+            failure.what = "it rebases text already: mended before";
             return false;
         }
-        if (!insideLinkedit(dysymtab.indirectsymoff, std::uint64_t(dysymtab.nindirectsyms) * 4,
-                            "the indirect symbol table")) {
+        // Every piece of __LINKEDIT the commands name must lie inside it, to be
+        // carried over; whatever lies between them is the linker's padding.
+        const auto insideLinkedit = [&](std::uint64_t offset, std::uint64_t size, const char* what) {
+            if (size != 0 &&
+                (offset < linkedit.fileoff || offset > image.size() || size > image.size() - offset)) {
+                failure.what = std::string(what) + " lies outside __LINKEDIT";
+                return false;
+            }
+            return true;
+        };
+        if (!insideLinkedit(info.rebase_off, info.rebase_size, "the rebase stream") ||
+            !insideLinkedit(info.bind_off, info.bind_size, "the bind stream") ||
+            !insideLinkedit(info.weak_bind_off, info.weak_bind_size, "the weak bind stream") ||
+            !insideLinkedit(info.lazy_bind_off, info.lazy_bind_size, "the lazy bind stream") ||
+            !insideLinkedit(info.export_off, info.export_size, "the export trie")) {
             return false;
         }
-    }
-    for (const Command& command : commands) {
-        if (command.cmd == MachO::LC_FUNCTION_STARTS || command.cmd == MachO::LC_DATA_IN_CODE) {
-            const auto data = Get<MachO::linkedit_data_command>(command);
-            if (!insideLinkedit(data.dataoff, data.datasize, "linkedit data")) {
+        if (symtabIndex) {
+            symtab = Get<MachO::symtab_command>(commands[*symtabIndex]);
+            if (!insideLinkedit(symtab.symoff, std::uint64_t(symtab.nsyms) * sizeof(MachO::nlist),
+                                "the symbol table") ||
+                !insideLinkedit(symtab.stroff, symtab.strsize, "the string table")) {
                 return false;
             }
         }
-    }
-
-    // Nothing is written until every check has passed.
-    Bytes streams = image;
-    BindCounts binds, lazyBinds;
-    AssignBindOrdinals(streams, info.bind_off, info.bind_size, binds, failure);
-    if (failure.what.empty()) {
-        AssignBindOrdinals(streams, info.lazy_bind_off, info.lazy_bind_size, lazyBinds, failure);
-    }
-    if (!failure.what.empty()) {
-        return false;
-    }
-
-    // The symbol table says the same of each undefined name, in the library
-    // ordinal of its n_desc, as Apple's linker writes it (what nm -m shows
-    // as "from libSystem").
-    if (symtabIndex && dysymtabIndex) {
-        if (std::uint64_t(dysymtab.iundefsym) + dysymtab.nundefsym > symtab.nsyms) {
-            failure.what = "its undefined symbols run past the symbol table";
-            return false;
-        }
-        for (std::uint32_t i = dysymtab.iundefsym; i < dysymtab.iundefsym + dysymtab.nundefsym; ++i) {
-            const std::size_t entry = symtab.symoff + std::size_t(i) * sizeof(MachO::nlist);
-            auto symbol = Read<MachO::nlist>(streams, entry);
-            if (symbol.n_strx >= symtab.strsize) {
-                failure.what = "undefined symbol " + std::to_string(i) + " has no name in the string table";
+        if (dysymtabIndex) {
+            dysymtab = Get<MachO::dysymtab_command>(commands[*dysymtabIndex]);
+            if (dysymtab.ntoc != 0 || dysymtab.nmodtab != 0 || dysymtab.nextrefsyms != 0 ||
+                dysymtab.nextrel != 0 || dysymtab.nlocrel != 0) {
+                failure.what = "its LC_DYSYMTAB lists tables or relocations that linker does not write";
                 return false;
             }
-            const char* name = reinterpret_cast<const char*>(streams.data() + symtab.stroff + symbol.n_strx);
-            const std::string text(name, strnlen(name, symtab.strsize - symbol.n_strx));
-            const Library library = LibraryOf(text);
-            const std::uint16_t ordinal = library == Library::Flat        ? MachO::DYNAMIC_LOOKUP_ORDINAL
-                                          : library == Library::LibSystem ? 1
-                                                                          : 2;
-            symbol.n_desc = std::uint16_t((symbol.n_desc & 0x00ff) | (ordinal << 8));
-            Write(streams, entry, symbol);
+            if (!insideLinkedit(dysymtab.indirectsymoff, std::uint64_t(dysymtab.nindirectsyms) * 4,
+                                "the indirect symbol table")) {
+                return false;
+            }
+        }
+        for (const Command& command : commands) {
+            if (command.cmd == MachO::LC_FUNCTION_STARTS || command.cmd == MachO::LC_DATA_IN_CODE) {
+                const auto data = Get<MachO::linkedit_data_command>(command);
+                if (!insideLinkedit(data.dataoff, data.datasize, "linkedit data")) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    bool assignOrdinals()
+    {
+        // Nothing is written until every check has passed.
+        streams = image;
+        AssignBindOrdinals(streams, info.bind_off, info.bind_size, binds, failure);
+        if (failure.what.empty()) {
+            AssignBindOrdinals(streams, info.lazy_bind_off, info.lazy_bind_size, lazyBinds, failure);
+        }
+        if (!failure.what.empty()) {
+            return false;
+        }
+
+        // The symbol table says the same of each undefined name, in the library
+        // ordinal of its n_desc, as Apple's linker writes it (what nm -m shows
+        // as "from libSystem").
+        if (symtabIndex && dysymtabIndex) {
+            if (std::uint64_t(dysymtab.iundefsym) + dysymtab.nundefsym > symtab.nsyms) {
+                failure.what = "its undefined symbols run past the symbol table";
+                return false;
+            }
+            for (std::uint32_t i = dysymtab.iundefsym; i < dysymtab.iundefsym + dysymtab.nundefsym; ++i) {
+                const std::size_t entry = symtab.symoff + std::size_t(i) * sizeof(MachO::nlist);
+                auto symbol = Read<MachO::nlist>(streams, entry);
+                if (symbol.n_strx >= symtab.strsize) {
+                    failure.what =
+                        "undefined symbol " + std::to_string(i) + " has no name in the string table";
+                    return false;
+                }
+                const char* name =
+                    reinterpret_cast<const char*>(streams.data() + symtab.stroff + symbol.n_strx);
+                const std::string text(name, strnlen(name, symtab.strsize - symbol.n_strx));
+                const Library library = LibraryOf(text);
+                const std::uint16_t ordinal = library == Library::Flat        ? MachO::DYNAMIC_LOOKUP_ORDINAL
+                                              : library == Library::LibSystem ? 1
+                                                                              : 2;
+                symbol.n_desc = std::uint16_t((symbol.n_desc & 0x00ff) | (ordinal << 8));
+                Write(streams, entry, symbol);
+            }
+        }
+        return true;
+    }
+
+    void writeLinkedit()
+    {
+        Bytes rebases(image.begin() + info.rebase_off, image.begin() + info.rebase_off + rebase.length);
+        const Bytes added = TextRebaseOpcodes(std::uint8_t(*textIndex), textOffsets);
+        rebases.insert(rebases.end(), added.begin(), added.end());
+        rebases.push_back(MachO::REBASE_OPCODE_DONE);
+
+        // __LINKEDIT again, in the loader's order.
+        out = LinkeditWriter(linkedit.fileoff);
+        const auto carry = [&](std::uint32_t offset, std::uint64_t size) {
+            return out.append(streams.data() + (size != 0 ? offset : 0), std::size_t(size));
+        };
+        info.rebase_off = out.append(rebases.data(), rebases.size());
+        info.rebase_size = std::uint32_t(out.bytes().size());  // with its padding, which is DONE opcodes
+        info.bind_off = carry(info.bind_off, info.bind_size);
+        info.weak_bind_off = carry(info.weak_bind_off, info.weak_bind_size);
+        info.lazy_bind_off = carry(info.lazy_bind_off, info.lazy_bind_size);
+        info.export_off = carry(info.export_off, info.export_size);
+        Set(commands[*dyldInfoIndex], info);
+        // The other linkedit data (function starts, data in code) in the order
+        // the linker wrote them.
+        std::vector<std::size_t> dataCommands;
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            if (commands[i].cmd == MachO::LC_FUNCTION_STARTS || commands[i].cmd == MachO::LC_DATA_IN_CODE) {
+                dataCommands.push_back(i);
+            }
+        }
+        std::stable_sort(dataCommands.begin(), dataCommands.end(), [&](std::size_t a, std::size_t b) {
+            return Get<MachO::linkedit_data_command>(commands[a]).dataoff <
+                   Get<MachO::linkedit_data_command>(commands[b]).dataoff;
+        });
+        for (std::size_t i : dataCommands) {
+            auto data = Get<MachO::linkedit_data_command>(commands[i]);
+            data.dataoff = carry(data.dataoff, data.datasize);
+            Set(commands[i], data);
+        }
+        if (symtabIndex) {
+            symtab.symoff = carry(symtab.symoff, std::uint64_t(symtab.nsyms) * sizeof(MachO::nlist));
+        }
+        if (dysymtabIndex) {
+            dysymtab.indirectsymoff =
+                carry(dysymtab.indirectsymoff, std::uint64_t(dysymtab.nindirectsyms) * 4);
+            Set(commands[*dysymtabIndex], dysymtab);
+        }
+        if (symtabIndex) {
+            symtab.stroff = carry(symtab.stroff, symtab.strsize);
+            symtab.strsize =
+                (symtab.strsize + 3) / 4 * 4;  // the pool with its padding, as Apple's linker counts it
+            Set(commands[*symtabIndex], symtab);
+        }
+
+        const std::uint64_t pageSize = 0x1000;
+        linkedit.filesize = std::uint32_t(out.bytes().size());
+        linkedit.vmsize = std::uint32_t((linkedit.filesize + pageSize - 1) / pageSize * pageSize);
+        Write(commands[segments[*linkeditIndex].commandIndex].bytes, 0, linkedit);
+    }
+
+    void markText()
+    {
+        // The sections that hold text relocations are marked as Apple's linker
+        // marks them: the loader then makes __TEXT writable only while it
+        // rebases, and __TEXT stays read-execute.
+        MachO::segment_command readExecuteText = text;
+        readExecuteText.initprot = MachO::VM_PROT_READ | MachO::VM_PROT_EXECUTE;
+        Command& textCommand = commands[segments[*textIndex].commandIndex];
+        Write(textCommand.bytes, 0, readExecuteText);
+        for (const std::optional<std::size_t>& marked : {stubsIndex, helperIndex}) {
+            if (!marked) {
+                continue;
+            }
+            std::size_t inSegment = 0;
+            for (std::size_t i = 0; i < *marked; ++i) {
+                inSegment += sections[i].segmentIndex == *textIndex;
+            }
+            MachO::section header = sections[*marked].header;
+            header.flags |= MachO::S_ATTR_LOC_RELOC;
+            Write(textCommand.bytes, sizeof(MachO::segment_command) + inSegment * sizeof(MachO::section),
+                  header);
         }
     }
 
-    Bytes rebases(image.begin() + info.rebase_off, image.begin() + info.rebase_off + rebase.length);
-    const Bytes added = TextRebaseOpcodes(std::uint8_t(*textIndex), textOffsets);
-    rebases.insert(rebases.end(), added.begin(), added.end());
-    rebases.push_back(MachO::REBASE_OPCODE_DONE);
-
-    // __LINKEDIT again, in the loader's order.
-    LinkeditWriter out(linkedit.fileoff);
-    const auto carry = [&](std::uint32_t offset, std::uint64_t size) {
-        return out.append(streams.data() + (size != 0 ? offset : 0), std::size_t(size));
-    };
-    info.rebase_off = out.append(rebases.data(), rebases.size());
-    info.rebase_size = std::uint32_t(out.bytes().size());  // with its padding, which is DONE opcodes
-    info.bind_off = carry(info.bind_off, info.bind_size);
-    info.weak_bind_off = carry(info.weak_bind_off, info.weak_bind_size);
-    info.lazy_bind_off = carry(info.lazy_bind_off, info.lazy_bind_size);
-    info.export_off = carry(info.export_off, info.export_size);
-    Set(commands[*dyldInfoIndex], info);
-    // The other linkedit data (function starts, data in code) in the order
-    // the linker wrote them.
-    std::vector<std::size_t> dataCommands;
-    for (std::size_t i = 0; i < commands.size(); ++i) {
-        if (commands[i].cmd == MachO::LC_FUNCTION_STARTS || commands[i].cmd == MachO::LC_DATA_IN_CODE) {
-            dataCommands.push_back(i);
+    bool orderCommands()
+    {
+        // The commands Apple's linker writes and this one does not: the UUID
+        // after the symbol tables' commands, the libraries before the linkedit
+        // data's, in ordinal order.
+        uuid = MachO::uuid_command{};
+        uuid.cmd = MachO::LC_UUID;
+        uuid.cmdsize = sizeof uuid;
+        Command uuidCommand{MachO::LC_UUID, Bytes(sizeof uuid, 0)};
+        Set(uuidCommand, uuid);
+        bool dylibsWritten = false;
+        const auto writeDylibs = [&] {
+            if (!dylibsWritten) {
+                written.push_back(DylibCommand(kLibSystem));
+                written.push_back(DylibCommand(kCoreFoundation));
+                dylibsWritten = true;
+            }
+        };
+        for (Command& command : commands) {
+            if (command.cmd == MachO::LC_FUNCTION_STARTS || command.cmd == MachO::LC_DATA_IN_CODE) {
+                writeDylibs();
+            }
+            written.push_back(std::move(command));
+            if (written.back().cmd == MachO::LC_DYSYMTAB) {
+                written.push_back(uuidCommand);
+            }
         }
-    }
-    std::stable_sort(dataCommands.begin(), dataCommands.end(), [&](std::size_t a, std::size_t b) {
-        return Get<MachO::linkedit_data_command>(commands[a]).dataoff <
-               Get<MachO::linkedit_data_command>(commands[b]).dataoff;
-    });
-    for (std::size_t i : dataCommands) {
-        auto data = Get<MachO::linkedit_data_command>(commands[i]);
-        data.dataoff = carry(data.dataoff, data.datasize);
-        Set(commands[i], data);
-    }
-    if (symtabIndex) {
-        symtab.symoff = carry(symtab.symoff, std::uint64_t(symtab.nsyms) * sizeof(MachO::nlist));
-    }
-    if (dysymtabIndex) {
-        dysymtab.indirectsymoff = carry(dysymtab.indirectsymoff, std::uint64_t(dysymtab.nindirectsyms) * 4);
-        Set(commands[*dysymtabIndex], dysymtab);
-    }
-    if (symtabIndex) {
-        symtab.stroff = carry(symtab.stroff, symtab.strsize);
-        symtab.strsize =
-            (symtab.strsize + 3) / 4 * 4;  // the pool with its padding, as Apple's linker counts it
-        Set(commands[*symtabIndex], symtab);
-    }
-
-    const std::uint64_t pageSize = 0x1000;
-    linkedit.filesize = std::uint32_t(out.bytes().size());
-    linkedit.vmsize = std::uint32_t((linkedit.filesize + pageSize - 1) / pageSize * pageSize);
-    Write(commands[segments[*linkeditIndex].commandIndex].bytes, 0, linkedit);
-
-    // The sections that hold text relocations are marked as Apple's linker
-    // marks them: the loader then makes __TEXT writable only while it
-    // rebases, and __TEXT stays read-execute.
-    MachO::segment_command readExecuteText = text;
-    readExecuteText.initprot = MachO::VM_PROT_READ | MachO::VM_PROT_EXECUTE;
-    Command& textCommand = commands[segments[*textIndex].commandIndex];
-    Write(textCommand.bytes, 0, readExecuteText);
-    for (const std::optional<std::size_t>& marked : {stubsIndex, helperIndex}) {
-        if (!marked) {
-            continue;
-        }
-        std::size_t inSegment = 0;
-        for (std::size_t i = 0; i < *marked; ++i) {
-            inSegment += sections[i].segmentIndex == *textIndex;
-        }
-        MachO::section header = sections[*marked].header;
-        header.flags |= MachO::S_ATTR_LOC_RELOC;
-        Write(textCommand.bytes, sizeof(MachO::segment_command) + inSegment * sizeof(MachO::section), header);
-    }
-
-    // The commands Apple's linker writes and this one does not: the UUID
-    // after the symbol tables' commands, the libraries before the linkedit
-    // data's, in ordinal order.
-    MachO::uuid_command uuid{};
-    uuid.cmd = MachO::LC_UUID;
-    uuid.cmdsize = sizeof uuid;
-    Command uuidCommand{MachO::LC_UUID, Bytes(sizeof uuid, 0)};
-    Set(uuidCommand, uuid);
-    std::vector<Command> written;
-    bool dylibsWritten = false;
-    const auto writeDylibs = [&] {
-        if (!dylibsWritten) {
-            written.push_back(DylibCommand(kLibSystem));
-            written.push_back(DylibCommand(kCoreFoundation));
-            dylibsWritten = true;
-        }
-    };
-    for (Command& command : commands) {
-        if (command.cmd == MachO::LC_FUNCTION_STARTS || command.cmd == MachO::LC_DATA_IN_CODE) {
-            writeDylibs();
-        }
-        written.push_back(std::move(command));
-        if (written.back().cmd == MachO::LC_DYSYMTAB) {
+        writeDylibs();
+        if (!dysymtabIndex) {
             written.push_back(uuidCommand);
         }
-    }
-    writeDylibs();
-    if (!dysymtabIndex) {
-        written.push_back(uuidCommand);
-    }
-    std::size_t commandBytes = 0;
-    for (const Command& command : written) {
-        commandBytes += command.bytes.size();
-    }
-    std::uint64_t firstSection = text.filesize;
-    for (const Section& section : sections) {
-        if (section.segmentIndex == *textIndex && section.header.size != 0) {
-            firstSection = std::min<std::uint64_t>(firstSection, section.header.offset);
+        commandBytes = 0;
+        for (const Command& command : written) {
+            commandBytes += command.bytes.size();
         }
-    }
-    if (sizeof header + commandBytes > firstSection) {
-        failure.what = "no room before __TEXT's first section for the commands to add";
-        return false;
+        std::uint64_t firstSection = text.filesize;
+        for (const Section& section : sections) {
+            if (section.segmentIndex == *textIndex && section.header.size != 0) {
+                firstSection = std::min<std::uint64_t>(firstSection, section.header.offset);
+            }
+        }
+        if (sizeof header + commandBytes > firstSection) {
+            failure.what = "no room before __TEXT's first section for the commands to add";
+            return false;
+        }
+        return true;
     }
 
-    Bytes mended(streams.begin(), streams.begin() + linkedit.fileoff);
-    mended.insert(mended.end(), out.bytes().begin(), out.bytes().end());
-    std::fill(mended.begin() + sizeof header, mended.begin() + commandsEnd, 0);
-    header.ncmds = std::uint32_t(written.size());
-    header.sizeofcmds = std::uint32_t(commandBytes);
-    Write(mended, 0, header);
-    std::size_t uuidAt = 0;
-    at = sizeof header;
-    for (const Command& command : written) {
-        std::copy(command.bytes.begin(), command.bytes.end(), mended.begin() + at);
-        if (command.cmd == MachO::LC_UUID) {
-            uuidAt = at;
+    bool assemble()
+    {
+        Bytes mended(streams.begin(), streams.begin() + linkedit.fileoff);
+        mended.insert(mended.end(), out.bytes().begin(), out.bytes().end());
+        std::fill(mended.begin() + sizeof header, mended.begin() + commandsEnd, 0);
+        header.ncmds = std::uint32_t(written.size());
+        header.sizeofcmds = std::uint32_t(commandBytes);
+        Write(mended, 0, header);
+        std::size_t uuidAt = 0;
+        std::size_t at = sizeof header;
+        for (const Command& command : written) {
+            std::copy(command.bytes.begin(), command.bytes.end(), mended.begin() + at);
+            if (command.cmd == MachO::LC_UUID) {
+                uuidAt = at;
+            }
+            at += command.bytes.size();
         }
-        at += command.bytes.size();
-    }
-    // From the content, with the UUID itself zero, as a name-based UUID
-    // (RFC 4122 version 3): the same file gives the same UUID.
-    std::array<std::uint8_t, 16> digest = Md5(mended);
-    digest[6] = std::uint8_t((digest[6] & 0x0f) | 0x30);
-    digest[8] = std::uint8_t((digest[8] & 0x3f) | 0x80);
-    std::copy(digest.begin(), digest.end(), uuid.uuid);
-    Write(mended, uuidAt, uuid);
+        // From the content, with the UUID itself zero, as a name-based UUID
+        // (RFC 4122 version 3): the same file gives the same UUID.
+        std::array<std::uint8_t, 16> digest = Md5(mended);
+        digest[6] = std::uint8_t((digest[6] & 0x0f) | 0x30);
+        digest[8] = std::uint8_t((digest[8] & 0x3f) | 0x80);
+        std::copy(digest.begin(), digest.end(), uuid.uuid);
+        Write(mended, uuidAt, uuid);
 
-    report.flatBinds = binds.flat;
-    report.flatLazyBinds = lazyBinds.flat;
-    report.libraryBinds =
-        binds.libSystem + binds.coreFoundation + lazyBinds.libSystem + lazyBinds.coreFoundation;
-    report.textRebases = textOffsets.size();
-    image.swap(mended);
-    return true;
+        report.flatBinds = binds.flat;
+        report.flatLazyBinds = lazyBinds.flat;
+        report.libraryBinds =
+            binds.libSystem + binds.coreFoundation + lazyBinds.libSystem + lazyBinds.coreFoundation;
+        report.textRebases = textOffsets.size();
+        image.swap(mended);
+        return true;
+    }
+};
+
+}  // namespace
+
+bool MendImage(Bytes& image, MendReport& report, Failure& failure)
+{
+    return Mender(image, report, failure).mend();
 }
 
 std::array<std::uint8_t, 16> Md5(const Bytes& bytes)

@@ -29,14 +29,14 @@
 #include <string>
 #include <vector>
 
+#include "macho/Reader.h"
+
 namespace zlv::mend {
 
 using Bytes = std::vector<std::uint8_t>;
 
 // What went wrong where, for a one-line message.
-struct Failure {
-    std::string what;
-};
+using Failure = zlv::macho::Error;
 
 // Which library a name the bundle imports is bound to: the SDK's are flat
 // lookups (the 32-bit simulators load their XPLM before any plug-in, and no

@@ -30,6 +30,7 @@ set(ZLV_MAC_LIBSYSTEM "${ZLV_ZIG_ROOT}/lib/libc/darwin/libSystem.11.tbd")
 add_library(zlv_macho_mend STATIC ${PROJECT_SOURCE_DIR}/buildtools/MachOMend.cpp
     ${PROJECT_SOURCE_DIR}/buildtools/MachOStrict.cpp)
 target_include_directories(zlv_macho_mend PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(zlv_macho_mend PUBLIC zlv_macho)
 # LLVM's Mach-O declarations, header only: nothing of LLVM's is linked.
 target_include_directories(zlv_macho_mend SYSTEM PUBLIC /usr/lib/llvm-14/include)
 target_compile_definitions(zlv_macho_mend PUBLIC LLVM_DISABLE_ABI_BREAKING_CHECKS_ENFORCING=1)

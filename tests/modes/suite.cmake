@@ -162,6 +162,9 @@ zlv_test(test_corefoundation test_corefoundation.cpp LIBS zlv_corefoundation)
 
 # --- the simulated host ---------------------------------------------------
 zlv_test(test_host test_host.cpp LOADS_PLUGIN)
+if(TARGET zlv_macho)
+    zlv_test(test_macho_reader test_macho_reader.cpp LIBS zlv_macho)
+endif()
 
 # --- the built plug-in loaded into the simulated host, as a user runs it --
 
