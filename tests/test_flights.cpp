@@ -6,20 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "TestPlugin.h"
+#include "InstalledPlugin.h"
 #include "sim/Host.h"
-#include "SetupFolder.h"
 #include "XPLMPlugin.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 const char* const kStairs = "tamrock/doors/tailstairs_transit";
 const char* const kDoor = "tamrock/doors/boarding_door_transit";
@@ -35,12 +30,8 @@ class FlightEvent : public ::testing::TestWithParam<Event> {
 protected:
     FlightEvent() : host(options())
     {
-        fs::create_directories(setupFolderUnder(fs::path(host.root())));
-        std::ofstream(setupFileUnder(fs::path(host.root())), std::ios::binary)
-            << "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.01\nBOARDINGDOORTRANSITTIME = 0.05\n";
-        std::string error;
-        id = host.load(zlvtest::pluginPath(), error);
-        EXPECT_NE(id, XPLM_NO_PLUGIN_ID) << error;
+        id = loadInstalledPlugin(host,
+                                 "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.01\nBOARDINGDOORTRANSITTIME = 0.05\n");
     }
 
     static zsim::HostOptions options()
@@ -50,15 +41,8 @@ protected:
         return o;
     }
 
-    int read(const char* name) { return host.readInt(name).value_or(-1000); }
-
-    void click(const std::string& command)
-    {
-        const XPLMCommandRef c = host.commands().find(command);
-        ASSERT_NE(c, nullptr) << command;
-        host.commandPhase(c, xplm_CommandBegin);
-        host.commandPhase(c, xplm_CommandEnd);
-    }
+    int read(const char* name) { return readPart(host, name); }
+    void click(const std::string& command) { clickCommand(host, command); }
 
     // The simulator's messages that reached DataRefEditor's stand-in.
     std::vector<int> sentByTheSimulator()

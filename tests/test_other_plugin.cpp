@@ -5,21 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "TestPlugin.h"
+#include "InstalledPlugin.h"
 #include "PluginNames.h"
-#include "SetupFolder.h"
 #include "XPLMDataAccess.h"
 #include "XPLMProcessing.h"
 #include "sim/Host.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // What the reader saw of one dataref at its last look.
 struct Seen {
@@ -67,12 +62,7 @@ class OtherPlugin : public ::testing::Test {
 protected:
     OtherPlugin()
     {
-        fs::create_directories(setupFolderUnder(fs::path(host.root())));
-        std::ofstream(setupFileUnder(fs::path(host.root())), std::ios::binary)
-            << "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.01\n";
-        std::string error;
-        zelvane = host.load(zlvtest::pluginPath(), error);
-        EXPECT_NE(zelvane, XPLM_NO_PLUGIN_ID) << error;
+        zelvane = loadInstalledPlugin(host, "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.01\n");
         EXPECT_EQ(host.start(zelvane), 1);
         reader =
             host.loadLinked({ReaderStart, ReaderStop, ReaderEnable, ReaderDisable, ReaderMessage}, "reader");
@@ -90,10 +80,7 @@ protected:
 
 TEST_F(OtherPlugin, FindsEachDatarefAsAnIntAndReadsNoFloat)
 {
-    const XPLMCommandRef open = host.commands().find("tamrock/doors/tailstairs_open");
-    ASSERT_NE(open, nullptr);
-    host.commandPhase(open, xplm_CommandBegin);
-    host.commandPhase(open, xplm_CommandEnd);
+    clickCommand(host, "tamrock/doors/tailstairs_open");
     host.runSeconds(5);
     ASSERT_EQ(gSeen.size(), kDatarefNames.size());
     for (std::size_t i = 0; i < gSeen.size(); ++i) {

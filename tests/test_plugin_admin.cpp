@@ -4,18 +4,13 @@
 // on as before.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "TestPlugin.h"
+#include "InstalledPlugin.h"
 #include "PluginNames.h"
-#include "SetupFolder.h"
 #include "sim/Host.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 const char* const kStairs = "tamrock/doors/tailstairs_transit";
 const char* const kDoor = "tamrock/doors/boarding_door_transit";
@@ -24,24 +19,13 @@ class PluginAdmin : public ::testing::Test {
 protected:
     PluginAdmin()
     {
-        fs::create_directories(setupFolderUnder(fs::path(host.root())));
-        std::ofstream(setupFileUnder(fs::path(host.root())), std::ios::binary)
-            << "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.01\nBOARDINGDOORTRANSITTIME = 0.05\n";
-        std::string error;
-        id = host.load(zlvtest::pluginPath(), error);
-        EXPECT_NE(id, XPLM_NO_PLUGIN_ID) << error;
+        id = loadInstalledPlugin(host,
+                                 "[CONFIG]\nTAILSTAIRSTRANSITTIME = 0.01\nBOARDINGDOORTRANSITTIME = 0.05\n");
         EXPECT_EQ(host.start(id), 1);
     }
 
-    int read(const char* name) { return host.readInt(name).value_or(-1000); }
-
-    void click(const std::string& command)
-    {
-        const XPLMCommandRef c = host.commands().find(command);
-        ASSERT_NE(c, nullptr) << command;
-        host.commandPhase(c, xplm_CommandBegin);
-        host.commandPhase(c, xplm_CommandEnd);
-    }
+    int read(const char* name) { return readPart(host, name); }
+    void click(const std::string& command) { clickCommand(host, command); }
 
     zsim::Host host;
     XPLMPluginID id = XPLM_NO_PLUGIN_ID;
