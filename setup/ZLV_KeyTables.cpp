@@ -55,6 +55,23 @@ static bool ZLV_IsModifierName(const char* name, const char* token)
     return *token == '\0';
 }
 
+// The modifier rows whose names start with a character, one bit a row in
+// table order: a word is compared only with those.
+struct ZLV_ModifierRows {
+    unsigned char startingWith[256];
+    constexpr ZLV_ModifierRows() : startingWith()
+    {
+        int row = 0;
+#define ZLV_MODIFIER_NAME(name, bits) \
+    startingWith[static_cast<unsigned char>(name[0])] |= static_cast<unsigned char>(1u << row++);
+#include "setup/ZLV_KeyNames.def"
+#undef ZLV_MODIFIER_NAME
+    }
+};
+
+static_assert(ZLV_HotKeyModifierCount <= 8, "a modifier row is one bit of a byte");
+static constexpr ZLV_ModifierRows kZLV_ModifierRows;
+
 int ZLV_TranslateHotKeyModifier(char* text)
 {
     int sum = 0;
@@ -77,9 +94,10 @@ int ZLV_TranslateHotKeyModifier(char* text)
         if (*p != '\0')
             *p++ = '\0';
 
-        for (int i = 0; i < ZLV_HotKeyModifierCount; i++)
+        const unsigned rows = kZLV_ModifierRows.startingWith[static_cast<unsigned char>(token[0])];
+        for (int i = 0; (rows >> i) != 0; i++)
         {
-            if (ZLV_IsModifierName(ZLV_HotKeyModifiers[i].Name, token))
+            if ((rows >> i & 1u) != 0 && ZLV_IsModifierName(ZLV_HotKeyModifiers[i].Name, token))
             {
                 sum += ZLV_HotKeyModifiers[i].Value;
                 break;
