@@ -1,5 +1,6 @@
 #include "setup/ZLV_SetupEntries.h"
 
+#include <stdint.h>
 #include <string.h>
 
 #include "setup/ZLV_LineReader.h"
@@ -22,30 +23,46 @@ static char ZLV_Upper(char c)
     return static_cast<char>(u - (static_cast<unsigned char>(u - 'a') < 26u ? 'a' - 'A' : 0));
 }
 
+// Upper-cases the `count` characters at `text` in place, eight at a time:
+// in each byte, the high bit of the sums below is set from "a" and from
+// past "z" on (of its low seven bits, which no sum carries out of), and a
+// byte with its own high bit clear between the two loses its 0x20.
+static void ZLV_UpperInPlace(char* text, size_t count)
+{
+    const uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+    const uint64_t kFromA = 0x1F1F1F1F1F1F1F1Full, kPastZ = 0x0505050505050505ull;
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        memcpy(&word, text + i, sizeof word);
+        const uint64_t low = word & kLow7;
+        const uint64_t lower = (low + kFromA) & ~(low + kPastZ) & ~word & kHigh;
+        word ^= lower >> 2;
+        memcpy(text + i, &word, sizeof word);
+    }
+    for (; i < count; ++i)
+        text[i] = ZLV_Upper(text[i]);
+}
+
 // Copies `count` characters of `from`, upper-cased and without their
 // blanks, into a text of ZLV_SetupTextSize bytes that is all zero, so that
-// the rest of it is left as ZLV_RemoveSpaces leaves its destination.
+// the rest of it is left as ZLV_RemoveSpaces leaves its destination: the
+// runs between blanks copied whole, up to the room there is.
 static void ZLV_CopyWithoutSpaces(char* to, const char* from, size_t count)
 {
-    // Every character is stored where the next one goes, and only one
-    // that is no blank moves that place on; with no more than the room
-    // to copy, the place never passes the last byte of the text.
     const size_t room = static_cast<size_t>(ZLV_SetupTextSize - 1);
-    if (count > room) {
-        size_t out = 0;
-        for (size_t i = 0; i < count && out < room; ++i) {
-            if (from[i] != ' ')
-                to[out++] = ZLV_Upper(from[i]);
-        }
-        return;
-    }
+    const char* const end = from + count;
     size_t out = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const char c = from[i];
-        to[out] = ZLV_Upper(c);
-        out += c != ' ' ? 1 : 0;
+    while (from < end && out < room) {
+        const char* blank = static_cast<const char*>(memchr(from, ' ', static_cast<size_t>(end - from)));
+        size_t run = static_cast<size_t>((blank != nullptr ? blank : end) - from);
+        if (run > room - out)
+            run = room - out;
+        memcpy(to + out, from, run);
+        out += run;
+        from = blank != nullptr ? blank + 1 : end;
     }
-    to[out] = '\0';  // a blank last stored there
+    ZLV_UpperInPlace(to, out);
 }
 
 // Copies `count` characters of `from`, upper-cased, as NUL-terminated text.

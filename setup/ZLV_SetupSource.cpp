@@ -243,6 +243,10 @@ long ZLV_TakeBlankLines(ZLV_SetupSource* source)
         return 0;
     const bool bytes = source->Encoding == ZLV_EncodingBytes;
     const long width = bytes ? 1 : 2;
+    // Most lines start with no line end: nothing more to look at.
+    if (source->End - source->Next < 2 * width ||
+        !ZLV_IsLineEnd(bytes ? *source->Next : ZLV_Utf16Char(source, source->Next)))
+        return 0;
     // Eight bytes of one line end again and again, or of pairs of them:
     // CR, LF, CR LF and LF CR in the file's encoding.
     static const char* const kRuns[3][4] = {
