@@ -9,6 +9,13 @@
 set -uo pipefail
 source_dir=$(cd "$1" && pwd) || exit 2
 build_dir=$(cd "$2" && pwd) || exit 2
+# ctest writes its log into the folder it runs in even when it only lists,
+# and the suite's own run in the build folder reads that log for its count
+# while this test runs: the listings run on a copy of the build's test
+# files (which name the programs by their full paths).
+listing_dir=$(mktemp -d "${TMPDIR:-/tmp}/zlv-developing-XXXXXX") || exit 2
+trap 'rm -rf "$listing_dir"' EXIT
+(cd "$build_dir" && find . -name CTestTestfile.cmake -exec cp --parents {} "$listing_dir" \;) || exit 2
 doc=${3:-docs/developing.md}
 cd "$source_dir" || exit 2
 [[ -f $doc ]] || { echo "FAILED: no $doc"; exit 1; }
@@ -147,10 +154,10 @@ check_command() {
         fi
         # A listing runs, on this build.
         if ((listing)) && [[ -n $label ]]; then
-            ctest --test-dir "$build_dir" -N -L "$label" 2>&1 | grep -q 'Total Tests: [1-9]' ||
+            ctest --test-dir "$listing_dir" -N -L "$label" 2>&1 | grep -q 'Total Tests: [1-9]' ||
                 fail "ctest -N -L $label lists no test in this build"
         elif ((listing)); then
-            ctest --test-dir "$build_dir" -N 2>&1 | grep -q 'Total Tests: [1-9]' || fail "ctest -N lists no test"
+            ctest --test-dir "$listing_dir" -N 2>&1 | grep -q 'Total Tests: [1-9]' || fail "ctest -N lists no test"
         fi
         ;;
     build/*/bin/*)
