@@ -14,6 +14,9 @@ namespace bench {
 void checkFrames();
 // The setup files of every size parse cleanly, in the plug-in and in inih.
 void checkStartup();
+// The names of the worst setup files, each measured as worst/parse/NAME
+// beside worst/read/NAME.
+std::vector<std::string> worstFileNames();
 // The aircraft scan reads the whole object and finds every animation in it.
 void checkAircraft();
 

@@ -3,8 +3,8 @@
 // linked in: open, both passes, every setting applied, close) beside inih,
 // the small INI parser, reading the same file into the same settings; and
 // the whole of XPluginStart and XPluginStop, with the host's side of its 55
-// registrations, beside those. And the worst files within the size cap,
-// each beside a plain read of it.
+// registrations, beside those. And the worst files of the size cap, each
+// beside a plain read of it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -141,20 +141,85 @@ void BM_StartupInih(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
-// The files within the size cap that cost the parse most, each beside a
-// plain read of the same file that counts its lines: a mebibyte of lines
-// that are each a lone CR, and 1023 values of 200 digits, which only the
-// exact conversion of a long decimal can round.
+// The files within the size cap that cost the parse most, each of exactly
+// the cap, so that all of it is read, and each beside a plain read of the
+// same file: open, the whole file read into one buffer, close.
 struct WorstFile {
     const char* name;
     std::string (*text)();
-    long lines;   // as the plain read counts them
     int entries;  // as the parse reads them
 };
 
+const std::size_t kCap = static_cast<std::size_t>(ZLV_SetupFileLimit);
+
+// `text` made up to the cap with comment lines of 254 characters, which
+// the parse walks as it walks any line.
+std::string filled(std::string text)
+{
+    const std::string comment = "; " + std::string(251, 'x') + "\n";
+    while (text.size() + comment.size() <= kCap)
+        text += comment;
+    if (text.size() < kCap)
+        text += ";" + std::string(kCap - text.size() - 1, 'x');
+    return text;
+}
+
+// 1023 entries of `key` = `value`, then filled to the cap.
+std::string entries(const std::string& key, const std::string& value)
+{
+    std::string text = "[CONFIG]\n";
+    for (int n = 0; n < 1023; ++n)
+        text += key + " = " + value + "\n";
+    return filled(text);
+}
+
+// `unit` again and again after `text`, up to the cap, the last time cut
+// short where it does not fit.
+std::string repeated(const std::string& unit, std::string text = std::string())
+{
+    while (text.size() + unit.size() <= kCap)
+        text += unit;
+    return text + unit.substr(0, kCap - text.size());
+}
+
 std::string crLines()
 {
-    return std::string(static_cast<std::size_t>(ZLV_SetupFileLimit), '\r');
+    return repeated("\r");
+}
+
+std::string crLfLines()
+{
+    return repeated("\r\n");
+}
+
+std::string lfCrLines()
+{
+    return repeated("\n\r");
+}
+
+// UTF-16, little end first, after its byte-order mark.
+std::string utf16CrLines()
+{
+    return repeated(std::string("\r\0", 2), "\xFF\xFE");
+}
+
+std::string utf16Lines()
+{
+    std::string line;
+    for (char c : std::string(126, 'a') + "\n")
+        line += std::string(1, c) + '\0';
+    return repeated(line, "\xFF\xFE");
+}
+
+std::string longLines()
+{
+    return repeated(std::string(254, 'a') + "\n");
+}
+
+// One line of the whole cap, read in pieces.
+std::string oneLine()
+{
+    return std::string(kCap, 'a');
 }
 
 std::string longValues()
@@ -162,42 +227,64 @@ std::string longValues()
     std::string digits;
     while (digits.size() < 200)
         digits += "1234567890";
-    std::string text = "[CONFIG]\n";
-    for (int n = 0; n < 1023; ++n)
-        text += "TAILSTAIRSTRANSITTIME = 0." + digits + "\n";
-    return text;
+    return entries("TAILSTAIRSTRANSITTIME", "0." + digits);
+}
+
+// Values only the exact conversion rounds: a power of ten outside the
+// doubles' exact ones, and a float's halfway point written out in full.
+std::string tinyValues()
+{
+    return entries("TAILSTAIRSTRANSITTIME", "1e-30");
+}
+
+std::string halfwayValues()
+{
+    return entries("TAILSTAIRSTRANSITTIME", "1.000000059604644775390625");
+}
+
+// A name that shares its first letters with many before it fails.
+std::string keyNames()
+{
+    return entries("TAILSTAIRSHOTKEY", "NUMPAD_ENTX");
+}
+
+std::string modifierWords()
+{
+    std::string words = "A";
+    while (words.size() < 199)
+        words += "+A";
+    return entries("TAILSTAIRSHOTKEYMODIFIERS", words);
 }
 
 const WorstFile kWorstFiles[] = {
-    {"cr-lines", crLines, ZLV_SetupFileLimit, 0},
-    {"long-values", longValues, 1024, 1023},
+    {"cr-lines", crLines, 0},
+    {"crlf-lines", crLfLines, 0},
+    {"lfcr-lines", lfCrLines, 0},
+    {"utf16-cr-lines", utf16CrLines, 0},
+    {"utf16-lines", utf16Lines, 0},
+    {"long-lines", longLines, 0},
+    {"one-line", oneLine, 0},
+    {"long-values", longValues, 1023},
+    {"tiny-values", tinyValues, 1023},
+    {"halfway-values", halfwayValues, 1023},
+    {"key-names", keyNames, 1023},
+    {"modifier-words", modifierWords, 1023},
 };
 
-// Lines as the plug-in counts them (LF, CR, CR LF or LF CR ends one), read
-// through a 4 KiB buffer with the calls the plug-in reads with.
-long countLines(const std::string& path)
+// The plain read: the whole file into one buffer, with the plug-in's own
+// open and read calls. Returns the bytes read, or -1.
+long readWhole(const std::string& path)
 {
+    static unsigned char buffer[ZLV_SetupFileLimit + 1];
     const ZLV_FileHandle file = ZLV_OpenRegularFile(path.c_str());
     if (file == ZLV_NoFile)
         return -1;
-    unsigned char buffer[4096];
-    long lines = 0;
-    int last = 0;  // the line end just counted, whose partner ends no line
-    for (int got; (got = ZLV_ReadFile(file, buffer, sizeof buffer)) > 0;) {
-        for (int i = 0; i < got; ++i) {
-            const int c = buffer[i];
-            if (c != '\n' && c != '\r') {
-                last = 0;
-            } else if (last != 0 && last != c) {
-                last = 0;
-            } else {
-                ++lines;
-                last = c;
-            }
-        }
-    }
+    long total = 0;
+    for (int got; total < static_cast<long>(sizeof buffer) &&
+                  (got = ZLV_ReadFile(file, buffer + total, static_cast<int>(sizeof buffer - total))) > 0;)
+        total += got;
     ZLV_CloseFile(file);
-    return lines;
+    return total;
 }
 
 class WorstRig {
@@ -229,7 +316,7 @@ void BM_WorstRead(benchmark::State& state, const WorstFile* file)
 {
     WorstRig rig(*file);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(countLines(rig.path()));
+        benchmark::DoNotOptimize(readWhole(rig.path()));
         benchmark::ClobberMemory();
     }
 }
@@ -296,10 +383,10 @@ void checkStartup()
     }
     for (const WorstFile& file : kWorstFiles) {
         WorstRig rig(file);
-        const long lines = countLines(rig.path());
-        if (lines != file.lines)
-            fail(std::string("the plain read counted ") + std::to_string(lines) + " lines in " + file.name +
-                 ", not " + std::to_string(file.lines));
+        const long bytes = readWhole(rig.path());
+        if (bytes != ZLV_SetupFileLimit)
+            fail(std::string("the plain read read ") + std::to_string(bytes) + " bytes of " + file.name +
+                 ", not " + std::to_string(ZLV_SetupFileLimit));
         const int parsed = ZLV_ParseSetupFile(rig.path().c_str());
         int entries = 0;
         while (entries < ZLV_SetupEntryCount && ZLV_IniSectionData[entries].Section[0] != '\0')
@@ -308,6 +395,14 @@ void checkStartup()
             fail(std::string("the plug-in's parse read ") + std::to_string(entries) + " entries of " +
                  file.name + " (result " + std::to_string(parsed) + "), not " + std::to_string(file.entries));
     }
+}
+
+std::vector<std::string> worstFileNames()
+{
+    std::vector<std::string> names;
+    for (const WorstFile& file : kWorstFiles)
+        names.push_back(file.name);
+    return names;
 }
 
 }  // namespace bench

@@ -88,13 +88,13 @@ void printRatios(const RatioReporter& r)
                 (i1024 - i10) * 1000 / 1014);
 
     std::printf(
-        "\nThe worst files within the 1 MiB cap: the parse against a plain read of the\n"
-        "same file that counts its lines:\n");
-    std::printf("  file           parse us    read us   parse / read\n");
-    for (const char* file : {"cr-lines", "long-values"}) {
+        "\nThe worst files of the 1 MiB cap: the parse against a plain read of the\n"
+        "same file (open, the whole file into one buffer, close):\n");
+    std::printf("  file             parse us    read us   parse / read\n");
+    for (const std::string& file : bench::worstFileNames()) {
         const double parse = r.time(std::string("worst/parse/") + file),
                      read = r.time(std::string("worst/read/") + file);
-        std::printf("  %-12s %9.1f %10.1f %14.1f\n", file, parse, read, parse / read);
+        std::printf("  %-14s %9.1f %10.1f %14.1f\n", file.c_str(), parse, read, parse / read);
     }
 
     const double scan = r.time("aircraft/scan"), read = r.time("aircraft/read");

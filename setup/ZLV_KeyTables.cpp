@@ -28,17 +28,46 @@ static bool ZLV_IsModifierSeparator(char c)
     return c == ' ' || c == '+' || c == '\n';
 }
 
+// The key rows by their first letter: the first row with each, and the
+// next row after each with the same, so that a name is compared only with
+// the rows that start as it does, in table order.
+struct ZLV_KeyRowsByLetter {
+    short first[256];
+    short next[ZLV_HotKeyCount];
+    constexpr ZLV_KeyRowsByLetter() : first(), next()
+    {
+        short last[256] = {};
+        for (int c = 0; c < 256; ++c)
+            first[c] = last[c] = -1;
+        short row = 0;
+#define ZLV_KEY_NAME(name, code) ZLV_ChainRow(static_cast<unsigned char>(name[0]), row++, last);
+#include "setup/ZLV_KeyNames.def"
+#undef ZLV_KEY_NAME
+    }
+    constexpr void ZLV_ChainRow(unsigned char letter, short row, short* last)
+    {
+        next[row] = -1;
+        if (last[letter] < 0)
+            first[letter] = row;
+        else
+            next[last[letter]] = row;
+        last[letter] = row;
+    }
+};
+
+static constexpr ZLV_KeyRowsByLetter kZLV_KeyRowsByLetter;
+
 int ZLV_TranslateHotKey(const char* name)
 {
     if (name == nullptr)
         return 0;
-    // The first two letters told apart before the whole names: most names
-    // in the table differ there, and start-up reads many keys.
-    for (int i = 0; i < ZLV_HotKeyCount; i++)
+    // The second letter told apart before the whole names: most rows that
+    // share a first letter differ there, and start-up reads many keys.
+    for (int i = kZLV_KeyRowsByLetter.first[static_cast<unsigned char>(name[0])]; i >= 0;
+         i = kZLV_KeyRowsByLetter.next[i])
     {
         const char* candidate = ZLV_HotKeys[i].Name;
-        if (candidate[0] == name[0] && (name[0] == '\0' || candidate[1] == name[1]) &&
-            strcmp(candidate, name) == 0)
+        if (candidate[1] == name[1] && strcmp(candidate, name) == 0)
             return ZLV_HotKeys[i].Value;
     }
     return 0;
@@ -54,6 +83,23 @@ static bool ZLV_IsModifierName(const char* name, const char* token)
             return false;
     return *token == '\0';
 }
+
+// The modifier rows whose names start with a character, one bit a row in
+// table order: a word is compared only with those.
+struct ZLV_ModifierRows {
+    unsigned char startingWith[256];
+    constexpr ZLV_ModifierRows() : startingWith()
+    {
+        int row = 0;
+#define ZLV_MODIFIER_NAME(name, bits) \
+    startingWith[static_cast<unsigned char>(name[0])] |= static_cast<unsigned char>(1u << row++);
+#include "setup/ZLV_KeyNames.def"
+#undef ZLV_MODIFIER_NAME
+    }
+};
+
+static_assert(ZLV_HotKeyModifierCount <= 8, "a modifier row is one bit of a byte");
+static constexpr ZLV_ModifierRows kZLV_ModifierRows;
 
 int ZLV_TranslateHotKeyModifier(char* text)
 {
@@ -77,9 +123,10 @@ int ZLV_TranslateHotKeyModifier(char* text)
         if (*p != '\0')
             *p++ = '\0';
 
-        for (int i = 0; i < ZLV_HotKeyModifierCount; i++)
+        const unsigned rows = kZLV_ModifierRows.startingWith[static_cast<unsigned char>(token[0])];
+        for (int i = 0; (rows >> i) != 0; i++)
         {
-            if (ZLV_IsModifierName(ZLV_HotKeyModifiers[i].Name, token))
+            if ((rows >> i & 1u) != 0 && ZLV_IsModifierName(ZLV_HotKeyModifiers[i].Name, token))
             {
                 sum += ZLV_HotKeyModifiers[i].Value;
                 break;

@@ -253,6 +253,48 @@ static bool ZLV_QuickDecimal(const char* digits, int count, int exponent, double
 #endif
 }
 
+// To float as the conversion of strtod's double rounds, nearest and ties
+// to even, with the sign; past the largest float's rounding range, an
+// infinity.
+static float ZLV_ToFloat(double value, bool negative)
+{
+    if (negative)
+        value = -value;
+    const double kFloatOverflow = 0x1.ffffffp127;
+    if (value >= kFloatOverflow || value <= -kFloatOverflow)
+        return value > 0 ? INFINITY : -INFINITY;
+    return static_cast<float>(value);
+}
+
+// The float of more than 15 digits without the exact conversion, where
+// that can be told from their first 15 alone: the value lies strictly
+// between those digits as they stand and one more in their last place, both
+// of which the quick case converts exactly; and rounding to the double,
+// then to the float, never goes down as the value goes up, so where the
+// two give the same float the value gives it too. That is all but those
+// within about 10^-15 of a point where the float changes.
+static bool ZLV_BoundedFloat(const char* digits, int count, int exponent, bool negative, float* result)
+{
+    if (count <= 15)
+        return false;
+    const int shifted = exponent + (count - 15);
+    char above[16];
+    memcpy(above, digits, 15);
+    int last = 14;
+    while (last >= 0 && above[last] == '9')
+        above[last--] = '0';
+    if (last < 0)
+        return false;  // 999...9 and one more is 16 digits
+    ++above[last];
+    double low = 0.0, high = 0.0;
+    if (!ZLV_QuickDecimal(digits, 15, shifted, &low) || !ZLV_QuickDecimal(above, 15, shifted, &high))
+        return false;
+    const float lowFloat = ZLV_ToFloat(low, negative), highFloat = ZLV_ToFloat(high, negative);
+    if (lowFloat != highFloat)
+        return false;
+    *result = lowFloat;
+    return true;
+}
 
 float ZLV_ReadNumber(const char* text, const char** end)
 {
@@ -288,8 +330,12 @@ float ZLV_ReadNumber(const char* text, const char** end)
             if (count == 0 && *c == '0') {
                 --exponent;
             } else if (count < ZLV_DigitsKept) {
+                // The digits that follow, as many as are kept, in one go.
+                const int first = count;
                 digits[count++] = *c;
-                --exponent;
+                while (count < ZLV_DigitsKept && ZLV_IsDigit(c[1]))
+                    digits[count++] = *++c;
+                exponent -= count - first;
             } else {
                 droppedNonZero = droppedNonZero || *c != '0';
             }
@@ -332,16 +378,12 @@ float ZLV_ReadNumber(const char* text, const char** end)
         const int magnitude = count + exponent;
         if (magnitude > 39)
             value = ZLV_FromBits(ZLV_InfinityBits);
-        else if (magnitude > -46)
+        else if (magnitude > -46) {
+            float bounded = 0.0f;
+            if (ZLV_BoundedFloat(digits, count, exponent, negative, &bounded))
+                return bounded;
             value = ZLV_FromBits(ZLV_NearestDoubleBits(digits, count, exponent));
+        }
     }
-    if (negative)
-        value = -value;
-
-    // To float as the conversion of strtod's double rounds, nearest and
-    // ties to even; past the largest float's rounding range, an infinity.
-    const double kFloatOverflow = 0x1.ffffffp127;
-    if (value >= kFloatOverflow || value <= -kFloatOverflow)
-        return value > 0 ? INFINITY : -INFINITY;
-    return static_cast<float>(value);
+    return ZLV_ToFloat(value, negative);
 }

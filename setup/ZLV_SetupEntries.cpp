@@ -1,5 +1,6 @@
 #include "setup/ZLV_SetupEntries.h"
 
+#include <stdint.h>
 #include <string.h>
 
 #include "setup/ZLV_LineReader.h"
@@ -14,45 +15,80 @@ void ZLV_RemoveSpaces(const char* source, char* destination)
     }
 }
 
-// Copies `count` characters of `from` without their blanks into a text of
-// ZLV_SetupTextSize bytes that is all zero, so that the rest of it is left
-// as ZLV_RemoveSpaces leaves its destination.
-static void ZLV_CopyWithoutSpaces(char* to, const char* from, size_t count)
+// The walk over a line upper-cases its letters; only what is copied out of
+// it needs them, so they are upper-cased as they are copied.
+static char ZLV_Upper(char c)
 {
-    size_t out = 0;
-    for (size_t i = 0; i < count && out < static_cast<size_t>(ZLV_SetupTextSize - 1); ++i) {
-        if (from[i] != ' ')
-            to[out++] = from[i];
-    }
+    const unsigned char u = static_cast<unsigned char>(c);
+    return static_cast<char>(u - (static_cast<unsigned char>(u - 'a') < 26u ? 'a' - 'A' : 0));
 }
 
-// Copies `count` characters of `from` as NUL-terminated text.
+// Upper-cases the `count` characters at `text` in place, eight at a time:
+// in each byte, the high bit of the sums below is set from "a" and from
+// past "z" on (of its low seven bits, which no sum carries out of), and a
+// byte with its own high bit clear between the two loses its 0x20.
+static void ZLV_UpperInPlace(char* text, size_t count)
+{
+    const uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+    const uint64_t kFromA = 0x1F1F1F1F1F1F1F1Full, kPastZ = 0x0505050505050505ull;
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        memcpy(&word, text + i, sizeof word);
+        const uint64_t low = word & kLow7;
+        const uint64_t lower = (low + kFromA) & ~(low + kPastZ) & ~word & kHigh;
+        word ^= lower >> 2;
+        memcpy(text + i, &word, sizeof word);
+    }
+    for (; i < count; ++i)
+        text[i] = ZLV_Upper(text[i]);
+}
+
+// Copies `count` characters of `from`, upper-cased and without their
+// blanks, into a text of ZLV_SetupTextSize bytes that is all zero, so that
+// the rest of it is left as ZLV_RemoveSpaces leaves its destination: the
+// runs between blanks copied whole, up to the room there is.
+static void ZLV_CopyWithoutSpaces(char* to, const char* from, size_t count)
+{
+    const size_t room = static_cast<size_t>(ZLV_SetupTextSize - 1);
+    const char* const end = from + count;
+    size_t out = 0;
+    while (from < end && out < room) {
+        const char* blank = static_cast<const char*>(memchr(from, ' ', static_cast<size_t>(end - from)));
+        size_t run = static_cast<size_t>((blank != nullptr ? blank : end) - from);
+        if (run > room - out)
+            run = room - out;
+        memcpy(to + out, from, run);
+        out += run;
+        from = blank != nullptr ? blank + 1 : end;
+    }
+    ZLV_UpperInPlace(to, out);
+}
+
+// Copies `count` characters of `from`, upper-cased, as NUL-terminated text.
 static void ZLV_CopySpan(char* to, const char* from, size_t count)
 {
     if (count > static_cast<size_t>(ZLV_SetupTextSize - 1))
         count = ZLV_SetupTextSize - 1;
-    memcpy(to, from, count);
+    for (size_t i = 0; i < count; ++i)
+        to[i] = ZLV_Upper(from[i]);
     to[count] = '\0';
 }
 
-// What the walk over a line looks for, by character: one look in a table
-// for each, where most characters need nothing done.
-enum { kZLV_Plain, kZLV_End, kZLV_Lower, kZLV_Comment, kZLV_Close, kZLV_Equals };
-
-struct ZLV_CharKinds {
-    unsigned char of[256];
-    constexpr ZLV_CharKinds() : of()
-    {
-        of[0] = kZLV_End;
-        for (int c = 'a'; c <= 'z'; ++c)
-            of[c] = kZLV_Lower;
-        of[static_cast<unsigned char>(';')] = kZLV_Comment;
-        of[static_cast<unsigned char>(']')] = kZLV_Close;
-        of[static_cast<unsigned char>('=')] = kZLV_Equals;
+// The last `c` among the first `length` characters of `text`, or nullptr.
+static const char* ZLV_LastOf(const char* text, size_t length, char c)
+{
+    const char* last = nullptr;
+    const char* end = text + length;
+    for (const char* at = text; at != end;) {
+        const char* found = static_cast<const char*>(memchr(at, c, static_cast<size_t>(end - at)));
+        if (found == nullptr)
+            break;
+        last = found;
+        at = found + 1;
     }
-};
-
-static constexpr ZLV_CharKinds kZLV_CharKinds;
+    return last;
+}
 
 void ZLV_StartSetupReader(ZLV_SetupReader* reader, ZLV_SetupSource* file)
 {
@@ -66,11 +102,13 @@ bool ZLV_NextSetupEntry(ZLV_SetupReader* reader, SetupEntry* entry, int* line)
     char text[ZLV_SetupTextSize];
 
     for (;;) {
+        // A line that is nothing but its end holds nothing to look at; a
+        // file of blank lines is read at the speed of its bytes, and the
+        // ones the buffer cannot settle are read as any other line.
+        reader->Line += static_cast<int>(ZLV_TakeBlankLines(reader->File));
         const int stored = ZLV_ReadSetupLine(text, sizeof text, reader->File);
         if (stored < 0)
             return false;
-        // A line that is nothing but its end holds nothing to look at; a
-        // file of blank lines is read at the speed of its lines.
         if (stored == 1 && (text[0] == '\n' || text[0] == '\r')) {
             ++reader->Line;
             continue;
@@ -81,37 +119,21 @@ bool ZLV_NextSetupEntry(ZLV_SetupReader* reader, SetupEntry* entry, int* line)
         if (stored > 0 && (text[stored - 1] == '\n' || text[stored - 1] == '\r'))
             ++reader->Line;
 
-        // One walk over the text up to its first NUL (a NUL byte ends what
-        // is looked at): upper case, and where the comment mark, the last
-        // "]" and the last "=" stand.
-        bool comment = false;
-        const char* close = nullptr;
-        const char* equals = nullptr;
-        char* end = text;
-        for (;; ++end) {
-            const unsigned char c = static_cast<unsigned char>(*end);
-            const unsigned char kind = kZLV_CharKinds.of[c];
-            if (kind == kZLV_Plain)
-                continue;
-            if (kind == kZLV_End)
-                break;
-            if (kind == kZLV_Lower)
-                *end = static_cast<char>(c - 'a' + 'A');
-            else if (kind == kZLV_Comment)
-                comment = true;
-            else if (kind == kZLV_Close)
-                close = end;
-            else
-                equals = end;
-        }
+        // What is looked at is the text up to its first NUL (a NUL byte
+        // ends it): whether it holds the comment mark, and where its last
+        // "]" and its last "=" stand.
+        char* end = text + strlen(text);
         // The reader leaves the one character that ended the line; a CR LF
         // pair leaves only the CR.
         if (end > text && end[-1] == '\r')
             *--end = '\0';
         if (end > text && end[-1] == '\n')
             *--end = '\0';
-        if (comment)
+        const size_t length = static_cast<size_t>(end - text);
+        if (memchr(text, ';', length) != nullptr)
             continue;  // a comment, whole
+        const char* close = ZLV_LastOf(text, length, ']');
+        const char* equals = close != nullptr ? nullptr : ZLV_LastOf(text, length, '=');
 
         if (close != nullptr) {
             // The first character is taken for the "[" whatever it is.

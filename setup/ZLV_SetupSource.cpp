@@ -228,3 +228,76 @@ int ZLV_NextSetupCharSlowly(ZLV_SetupSource* source)
     // Every setting is ASCII; a character beyond 8 bits ends its line's text.
     return unit < 256 ? unit : 0;
 }
+
+// Eight bytes as one word, to be compared whole.
+static uint64_t ZLV_Word(const char* eight)
+{
+    uint64_t word;
+    memcpy(&word, eight, sizeof word);
+    return word;
+}
+
+long ZLV_TakeBlankLines(ZLV_SetupSource* source)
+{
+    if (source->Pending != ZLV_SetupNoChar)
+        return 0;
+    const bool bytes = source->Encoding == ZLV_EncodingBytes;
+    const long width = bytes ? 1 : 2;
+    // Most lines start with no line end: nothing more to look at.
+    if (source->End - source->Next < 2 * width ||
+        !ZLV_IsLineEnd(bytes ? *source->Next : ZLV_Utf16Char(source, source->Next)))
+        return 0;
+    // Eight bytes of one line end again and again, or of pairs of them:
+    // CR, LF, CR LF and LF CR in the file's encoding.
+    static const char* const kRuns[3][4] = {
+        {"\r\r\r\r\r\r\r\r", "\n\n\n\n\n\n\n\n", "\r\n\r\n\r\n\r\n", "\n\r\n\r\n\r\n\r"},
+        {"\r\0\r\0\r\0\r\0", "\n\0\n\0\n\0\n\0", "\r\0\n\0\r\0\n\0", "\n\0\r\0\n\0\r\0"},
+        {"\0\r\0\r\0\r\0\r", "\0\n\0\n\0\n\0\n", "\0\r\0\n\0\r\0\n", "\0\n\0\r\0\n\0\r"},
+    };
+    const char* const* runs = kRuns[source->Encoding];
+    const uint64_t sameCr = ZLV_Word(runs[0]), sameLf = ZLV_Word(runs[1]);
+    const uint64_t pairsCr = ZLV_Word(runs[2]), pairsLf = ZLV_Word(runs[3]);
+    const unsigned char* next = source->Next;
+    const unsigned char* const end = source->End;
+    long lines = 0;
+    for (;;) {
+        // A run of one line end: the unit after it is the last one's
+        // partner when it is the other end. A run of pairs ends on a
+        // partner. Both need a unit after the eight bytes at hand.
+        while (end - next >= 8 + width) {
+            uint64_t word;
+            memcpy(&word, next, sizeof word);
+            const bool same = word == sameCr || word == sameLf;
+            if (!same && word != pairsCr && word != pairsLf)
+                break;
+            // As many words of the same eight bytes as follow.
+            const unsigned char* run = next + 8;
+            for (uint64_t following; end - run >= 8 + width; run += 8) {
+                memcpy(&following, run, sizeof following);
+                if (following != word)
+                    break;
+            }
+            lines += (run - next) / (same ? width : 2 * width);
+            next = run;
+            if (same) {
+                const int last = word == sameCr ? '\r' : '\n';
+                const int after = bytes ? *next : ZLV_Utf16Char(source, next);
+                if (after == (last == '\r' ? '\n' : '\r'))
+                    next += width;
+            }
+        }
+        // One line end at a time, where its partner would be at hand.
+        if (end - next < 2 * width)
+            break;
+        const int c = bytes ? *next : ZLV_Utf16Char(source, next);
+        if (c != '\r' && c != '\n')
+            break;
+        next += width;
+        ++lines;
+        const int after = bytes ? *next : ZLV_Utf16Char(source, next);
+        if (after == (c == '\r' ? '\n' : '\r'))
+            next += width;
+    }
+    source->Next = next;
+    return lines;
+}

@@ -10,9 +10,14 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 // Bytes read at most from a setup file; a real one is a few kilobytes.
 const long ZLV_SetupFileLimit = 1024L * 1024L;
+
+// The file is read this many bytes a call: a file of the whole limit in
+// sixteen reads.
+const int ZLV_SetupBufferSize = 64 * 1024;
 
 // An open file as the platform names it: a descriptor, or on Windows a
 // handle; ZLV_NoFile when there is none.
@@ -52,7 +57,7 @@ struct ZLV_SetupSource {
     bool Failed;                 // a read failed
     bool Truncated;              // reading met the limit with the file going on
     bool Beyond;                 // text in memory goes on past the limit
-    unsigned char Buffer[4096];
+    unsigned char Buffer[ZLV_SetupBufferSize];
 };
 
 // Opens the setup file at `path`; false, with nothing open, when it is no
@@ -86,6 +91,13 @@ inline void ZLV_PutBackSetupChar(ZLV_SetupSource* source, int c)
     source->Pending = c;
 }
 
+// Takes the lines that are a line end alone (with its partner) whole in the
+// buffer at the very start of the text, and returns how many; the line
+// reader would give each as a line of that one character. A line end
+// whose partner may lie past the buffer is left for the line reader, and
+// none is taken while a character is handed back.
+long ZLV_TakeBlankLines(ZLV_SetupSource* source);
+
 // The UTF-16 unit at `at` as the character ZLV_NextSetupChar gives for it.
 inline int ZLV_Utf16Char(const ZLV_SetupSource* source, const unsigned char* at)
 {
@@ -116,6 +128,11 @@ inline void ZLV_TakeSetupCharIf(ZLV_SetupSource* source, int c)
         ZLV_PutBackSetupChar(source, next);
 }
 
+inline bool ZLV_IsLineEnd(int c)
+{
+    return c == '\n' || c == '\r';
+}
+
 // Copies the characters whole in the buffer into `into`, at most `room`,
 // up to and with the first CR or LF, whose value `ended` then gets (else
 // 0); returns how many. Nothing is handed back or read from the file, so
@@ -134,17 +151,37 @@ inline int ZLV_TakeBufferedChars(ZLV_SetupSource* source, char* into, int room, 
         whole = room;
     int taken = 0;
     if (width == 1) {
-        while (taken < whole) {
-            const unsigned char c = *next++;
-            into[taken++] = static_cast<char>(c);
-            if (c == '\n' || c == '\r') {
-                *ended = c;
-                break;
-            }
-        }
+        // The first line end is looked for with the C library's search,
+        // the LF only before the first CR; then all up to it is one copy.
+        const size_t span = static_cast<size_t>(whole);
+        const unsigned char* found = static_cast<const unsigned char*>(memchr(next, '\r', span));
+        const unsigned char* lf =
+            static_cast<const unsigned char*>(memchr(next, '\n', found != nullptr ? static_cast<size_t>(found - next) : span));
+        if (lf != nullptr)
+            found = lf;
+        taken = found != nullptr ? static_cast<int>(found - next) + 1 : static_cast<int>(whole);
+        memcpy(into, next, static_cast<size_t>(taken));
+        next += taken;
+        if (found != nullptr)
+            *ended = *found;
     } else {
+        // The byte that holds a unit's high half, and the low half's.
+        const int high = source->Encoding == ZLV_EncodingUtf16LE ? 1 : 0, low = 1 - high;
+        // Four units at a time while they are all 8-bit and none ends the
+        // line.
+        while (whole - taken >= 4 && (next[high] | next[high + 2] | next[high + 4] | next[high + 6]) == 0 &&
+               !ZLV_IsLineEnd(next[low]) && !ZLV_IsLineEnd(next[low + 2]) && !ZLV_IsLineEnd(next[low + 4]) &&
+               !ZLV_IsLineEnd(next[low + 6])) {
+            into[taken] = static_cast<char>(next[low]);
+            into[taken + 1] = static_cast<char>(next[low + 2]);
+            into[taken + 2] = static_cast<char>(next[low + 4]);
+            into[taken + 3] = static_cast<char>(next[low + 6]);
+            taken += 4;
+            next += 8;
+        }
         while (taken < whole) {
-            const int c = ZLV_Utf16Char(source, next);
+            const int unit = next[high] << 8 | next[low];
+            const int c = unit < 256 ? unit : 0;
             next += 2;
             into[taken++] = static_cast<char>(c);
             if (c == '\n' || c == '\r') {

@@ -28,9 +28,9 @@ struct Read {
     }
 };
 
-std::vector<Read> ReadAll(const std::string& bytes)
+std::vector<Read> ReadAll(const std::string& bytes, Through through = Through::Memory)
 {
-    SetupBytes file(bytes);
+    SetupBytes file(bytes, through);
     EXPECT_TRUE(file);
     std::vector<Read> out;
     if (!file)
@@ -60,6 +60,34 @@ TEST_P(SetupEntries, AreReadWithTheirSectionAndLine)
 
 const std::string k300(300, 'A');
 
+// Runs of blank lines in every convention: a run of one line end (the LF
+// after the eight CRs is the last one's partner), of pairs, and of both.
+// Each key line ends with the run's first character, which is then no
+// partner of it.
+const std::string kBlankRuns = "[CONFIG]\r" + std::string(20, '\r') + "A = 1\n" + std::string(40, '\n') +
+                               "B = 2\r" + [] {
+                                   std::string pairs;
+                                   for (int i = 0; i < 20; ++i)
+                                       pairs += "\r\n";
+                                   for (int i = 0; i < 20; ++i)
+                                       pairs += "\n\r";
+                                   return pairs;
+                               }() + "C = 3\r" + std::string(8, '\r') + "\nD = 4\r\r\r\n\n\r\nE = 5\n";
+const std::vector<Read> kBlankRunsRead = {{22, "CONFIG", "A", "1"},
+                                          {63, "CONFIG", "B", "2"},
+                                          {104, "CONFIG", "C", "3"},
+                                          {113, "CONFIG", "D", "4"},
+                                          {118, "CONFIG", "E", "5"}};
+
+// The same text in UTF-16, little end first.
+std::string Utf16Le(const std::string& text)
+{
+    std::string wide = "\xFF\xFE";
+    for (char c : text)
+        wide += std::string(1, c) + '\0';
+    return wide;
+}
+
 const EntriesCase kCases[] = {
     {"sections_comments_and_blank_lines",
      "; header\n\n[config]\nTail Stairs HotKey = f5\nno equals here\n[Other]\nX = 1 ; note\nY = 2\n",
@@ -85,11 +113,35 @@ const EntriesCase kCases[] = {
     {"a_nul_byte_hides_the_rest_of_its_line_but_not_its_end",
      std::string("[CONFIG]\nA = 1\0junk\nB = 2\n", 25),
      {{2, "CONFIG", "A", "1"}, {3, "CONFIG", "B", "2"}}},
+    {"runs_of_blank_lines_count_a_line_each", kBlankRuns, kBlankRunsRead},
+    {"runs_of_blank_lines_in_utf16", Utf16Le(kBlankRuns), kBlankRunsRead},
     {"empty_file", "", {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, SetupEntries, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Blank lines across the edges of the buffer the file is read through,
+// with each convention's partner on either side of an edge.
+TEST(SetupEntriesBlankLines, AreCountedAcrossTheReadBuffersEdges)
+{
+    for (const char* end : {"\r", "\n", "\r\n", "\n\r"}) {
+        // Line 2 ends with the run's first character, so as to be no
+        // partner of it, and is one, two or three characters long.
+        for (int shift = 1; shift <= 3; ++shift) {
+            std::string text = "[CONFIG]\n" + std::string(static_cast<std::size_t>(shift), 'x') + end[0];
+            int lines = 2;
+            while (text.size() < 3u * ZLV_SetupBufferSize) {
+                text += end;
+                ++lines;
+            }
+            text += "A = 1\n";
+            EXPECT_EQ(ReadAll(text, Through::File), (std::vector<Read>{{lines + 1, "CONFIG", "A", "1"}}))
+                << "line end " << (end[0] == '\r' ? "CR" : "LF") << (end[1] != '\0' ? " pair" : "") << ", shift "
+                << shift;
+        }
+    }
+}
 
 TEST(SetupEntriesEnd, LeavesTheEntryAsItWasWhenNoKeyLineIsLeft)
 {

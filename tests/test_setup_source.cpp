@@ -89,9 +89,9 @@ INSTANTIATE_TEST_SUITE_P(Bytes, SourceDecodes,
 TEST(SourceRefills, Utf16CharactersAcrossTheBufferEdge)
 {
     // An odd number of bytes before the text puts characters across every
-    // refill of the 4096-byte buffer.
+    // refill of the buffer, which the text fills more than twice.
     std::u16string text;
-    for (int i = 0; i < 10000; ++i)
+    for (int i = 0; i < 5 * ZLV_SetupBufferSize / 4; ++i)
         text += static_cast<char16_t>(i % 3 == 0 ? u'\u20ac' : u'a' + i % 26);
     std::string expected;
     for (char16_t u : text)

@@ -28,7 +28,7 @@ public:
     ZLV_SetupSource* source() { return source_.get(); }
 
 private:
-    std::unique_ptr<ZLV_SetupSource> source_;  // some 4 KiB: on the heap
+    std::unique_ptr<ZLV_SetupSource> source_;  // some 64 KiB: on the heap
     bool open_;
 };
 
