@@ -138,8 +138,10 @@ inline bool ZLV_IsLineEnd(int c)
 // 0); returns how many. Nothing is handed back or read from the file, so
 // none are taken while a character is handed back. Through pointers of its
 // own: a store through `into` may alias anything, so the source's fields
-// would be loaded again after every character.
-inline int ZLV_TakeBufferedChars(ZLV_SetupSource* source, char* into, int room, int* ended)
+// would be loaded again after every character. Static: the compiler may
+// keep it out of line, and the i386 Mac linker misplaces a call to the weak
+// symbol an inline function then becomes.
+static inline int ZLV_TakeBufferedChars(ZLV_SetupSource* source, char* into, int room, int* ended)
 {
     *ended = 0;
     if (source->Pending != ZLV_SetupNoChar || room <= 0)

@@ -37,6 +37,27 @@ set_tests_properties(mac_i386_unmended_link_fails_strict_mode PROPERTIES
 # The stand-in's Core Foundation types, as the i386 Mac's compiler sees them.
 add_test(NAME corefoundation_types_i386
     COMMAND ${ZLV_MAC_I386_COMPILE} -fsyntax-only -x c++ ${CMAKE_CURRENT_SOURCE_DIR}/CoreFoundationAppleTypes.h)
+# The build refuses an object that defines a weak symbol, which the
+# i386 linker would send calls to wrongly, and takes a local one.
+foreach(form IN ITEMS inline static)
+    set(object ${CMAKE_CURRENT_BINARY_DIR}/out-of-line-${form}.o)
+    set(define)
+    if(form STREQUAL "static")
+        set(define -DZLV_STATIC)
+    endif()
+    add_test(NAME mac_i386_compile_out_of_line_${form}
+        COMMAND ${ZLV_MAC_I386_COMPILE} ${define} -c
+                ${CMAKE_CURRENT_SOURCE_DIR}/data/macho/out-of-line-inline.cpp -o ${object})
+    set_tests_properties(mac_i386_compile_out_of_line_${form} PROPERTIES
+        FIXTURES_SETUP mac_i386_out_of_line_${form})
+    add_test(NAME mac_i386_weak_definitions_${form}
+        COMMAND ${CMAKE_COMMAND} -DNM=${ZLV_MAC_I386_NM} -DOBJECT=${object}
+                -P ${PROJECT_SOURCE_DIR}/cmake/CheckNoWeakDefinitions.cmake)
+    set_tests_properties(mac_i386_weak_definitions_${form} PROPERTIES
+        FIXTURES_REQUIRED mac_i386_out_of_line_${form})
+endforeach()
+set_tests_properties(mac_i386_weak_definitions_inline PROPERTIES
+    PASS_REGULAR_EXPRESSION "weak private external __Z7ZLV_Sumii")
 add_test(NAME installed_mac_i386_plugin
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/installed_mac_plugin.sh ${CMAKE_BINARY_DIR} mac.xpl)
 # The mender's command line replaces nothing but its own output.
