@@ -8,7 +8,9 @@
 // stroke or command, the values) must give the lines of the script's
 // stored transcript (which the native suite holds to what zelvane-sim
 // prints). Then, running, the clock keeps to the chosen frames a second
-// and a tapped key moves its part on screen. The page may ask for its own
+// and a tapped key moves its part on screen; from the keyboard alone, Tab
+// enters and leaves the page's keyboard and Enter fires a command's button,
+// and every control and value is named. The page may ask for its own
 // files and nothing else; a screenshot is saved on failure.
 //   node try_in_chromium.js PAGE_DIR SOURCE_DIR SCREENSHOT_DIR
 "use strict";
@@ -174,6 +176,31 @@ async function realTime(page, fps) {
     return null;
 }
 
+// From the keyboard alone: Tab reaches the page's keyboard and leaves it
+// again (Tab never reaches the plug-in), and each control and value has a
+// name a screen reader reads.
+async function keyboardAndNames(page) {
+    await startSession(page, path.join(sourceDir, "sample", "Zelvane.ini"), 60, true);
+    await page.focus("#try-reload-command");
+    await page.keyboard.press("Tab");
+    const inKeys = await page.evaluate(() => document.activeElement.id);
+    await page.keyboard.press("Tab");
+    const after = await page.evaluate(() => ({ id: document.activeElement.id, last: document.getElementById("try-last").textContent }));
+    if (inKeys !== "try-keys" || after.id === "try-keys" || after.last !== "")
+        return `Tab went to "${inKeys}", then "${after.id}", and said "${after.last}"`;
+    const unnamed = await page.evaluate(() => [...document.querySelectorAll("#try-parts button, #try-parts output, #try-parts svg")]
+        .filter((e) => !(e.getAttribute("aria-label") || e.getAttribute("aria-labelledby"))).length);
+    if (unnamed)
+        return `${unnamed} of the parts' controls and values have no name`;
+    // Enter on a part's command button is a click: the command begins and ends.
+    await page.focus('button[data-command="tamrock/doors/tailstairs_open"]');
+    await page.keyboard.press("Enter");
+    const last = await page.$eval("#try-last", (e) => e.textContent);
+    if (last !== "tamrock/doors/tailstairs_open -> 1 handler")
+        return `Enter on tailstairs' open: "${last}"`;
+    return null;
+}
+
 async function main() {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), "zelvane-chromium-"));
     const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
@@ -225,6 +252,7 @@ async function main() {
                     return "the page's steps are not zelvane-sim's:\n" + diff.join("\n");
                 });
             }
+            await problem("keyboard", () => keyboardAndNames(page));
             for (const fps of [30, 120])
                 await problem(`${fps}-fps`, () => realTime(page, fps));
             if (foreign.length)
@@ -237,7 +265,7 @@ async function main() {
         fs.rmSync(profile, { recursive: true, force: true });
     }
     if (!failures)
-        console.log(`Try it, from the disk at 1280 px and from a server at 360 px: ${SCRIPTS.join(", ")} pressed, held, clicked and reloaded in the page as zelvane-sim printed them; 30 and 120 fps in real time; no request but its own files (${ran} runs)`);
+        console.log(`Try it, from the disk at 1280 px and from a server at 360 px: ${SCRIPTS.join(", ")} pressed, held, clicked and reloaded in the page as zelvane-sim printed them; Tab in and out, names, Enter on a button; 30 and 120 fps in real time; no request but its own files (${ran} runs)`);
     process.exit(failures ? 1 : 0);
 }
 

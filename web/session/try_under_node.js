@@ -134,11 +134,28 @@ async function main() {
     const samples = next.samples();
     if (samples.length !== 601 || samples[600].values.length !== 9 || !(samples[600].t > samples[599].t))
         fail(`${samples.length} samples for 600 frames`);
+
+    // The page's clock: frames as wall time passes, none while the
+    // simulated clock is ahead, and a hidden tab's absence not run.
+    const { framesDue, wallStep, simulatorKeyName } = require(path.resolve(pageDir, "try.js"));
+    const clocks = [
+        [framesDue(1000, 60, 0, Infinity), 60], [framesDue(1000, 120, 100, Infinity), 20],
+        [framesDue(500, 30, 20, Infinity), 0], [framesDue(16, 60, 0, Infinity), 0],
+        [wallStep(null, 5000, 250), 0], [wallStep(1000, 1016, 250), 16], [wallStep(1000, 61000, 250), 250],
+        [wallStep(1000, 990, 250), 0],
+    ];
+    clocks.forEach(([got, want], i) => { if (got !== want) fail(`clock case ${i}: ${got}, not ${want}`); });
+    // Keys by their place on the keyboard, as the simulator names them.
+    const names = [["KeyQ", "Q"], ["Digit7", "7"], ["F12", "F12"], ["Numpad4", "NUMPAD4"], ["NumpadEnter", "NUMPAD_ENT"],
+                   ["Enter", "RETURN"], ["Equal", "EQUAL"], ["BracketLeft", "LBRACE"], ["ShiftLeft", undefined]];
+    for (const [code, name] of names)
+        if (simulatorKeyName(code) !== name || (name && next.keyCode(name) < 0))
+            fail(`${code} is ${simulatorKeyName(code)}, not ${name}, or the plug-in's list lacks it`);
     session.close();
     next.close();
 
     if (!failures)
-        console.log(`${ran} sessions step by step, each line and value as zelvane-sim printed it (${SCRIPTS.join(", ")} at 60, 30 and 120 fps); repeats, refusals, fresh instances, samples`);
+        console.log(`${ran} sessions step by step, each line and value as zelvane-sim printed it (${SCRIPTS.join(", ")} at 60, 30 and 120 fps); repeats, refusals, fresh instances, samples, the clock, key names`);
     process.exit(failures ? 1 : 0);
 }
 
