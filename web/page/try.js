@@ -293,6 +293,7 @@ if (typeof document !== "undefined") {
             pointer = false;
             up();
         };
+        button.addEventListener("contextmenu", (event) => event.preventDefault());
         button.addEventListener("pointerup", release);
         button.addEventListener("pointercancel", release);
         button.addEventListener("lostpointercapture", release);
