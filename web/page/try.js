@@ -361,7 +361,9 @@ if (typeof document !== "undefined") {
 
     // Frames as the wall clock passes, at most MOST_MS of it at a time.
     let last = null;
+    let animation = null;  // the one animation frame asked for
     function tick(ms) {
+        animation = null;
         if (!session)
             return;
         if (clock && !paused) {
@@ -372,7 +374,7 @@ if (typeof document !== "undefined") {
             update();
         }
         last = ms;
-        requestAnimationFrame(tick);
+        animation = requestAnimationFrame(tick);
     }
 
     function setGoing() {
@@ -400,10 +402,13 @@ if (typeof document !== "undefined") {
         update();
         say("Running with " + setup.name + " at " + fps + " frames a second" + (paused ? ", paused" : ""));
         last = null;
-        requestAnimationFrame(tick);
+        animation = requestAnimationFrame(tick);
     }
 
     function stop() {
+        if (animation !== null)
+            cancelAnimationFrame(animation);
+        animation = null;
         if (!session)
             return;
         for (const key of heldKeys.values())

@@ -114,6 +114,11 @@ EMSCRIPTEN_KEEPALIVE int zlv_try_buffer_size()
 EMSCRIPTEN_KEEPALIVE int zlv_try_open(int fps, int exactFrames)
 {
     gBuffer[sizeof gBuffer - 1] = '\0';
+    // The plug-in's static state starts zeroed once a module instance.
+    if (gSession) {
+        give("one session a module instance: start a new instance for another");
+        return kExitCannotLoad;
+    }
     gSession = std::make_unique<Session>();
     Session& s = *gSession;
     s.options.setupPath = gBuffer;

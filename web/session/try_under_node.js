@@ -122,6 +122,8 @@ async function main() {
         fail("F5 held for 60 frames: " + stroke);
     if (session.keyUp(f5) !== "")
         fail("F5 came up twice");
+    if (session.m._zlv_try_open(60, 0) !== 4 || session.value(0) <= 0)
+        fail("a second session in one module instance was not refused, or ended the first");
     if (session.commandDown("tamrock/doors/no_such") !== -1 || session.commandUp("tamrock/doors/tailstairs_open") !== -1)
         fail("a command the plug-in lacks, or one not held, was taken");
     // A fresh instance each session: the plug-in starts zeroed, whatever
