@@ -4,7 +4,8 @@
 // through the page's own file input, and takes the script's steps as a
 // pilot would: keys pressed and held on the page's keyboard, commands'
 // buttons clicked and held, the reload from the menu item's button, runs
-// from the page's Run. What the page shows after each step (the clock, the
+// from the page's Run; and once with the keys on the parts' own buttons and
+// the setup file typed into Check a Zelvane.ini. What the page shows after each step (the clock, the
 // stroke or command, the values) must give the lines of the script's
 // stored transcript (which the native suite holds to what zelvane-sim
 // prints). Then, running, the clock keeps to the chosen frames a second
@@ -26,6 +27,8 @@ const { simulatorKeyName } = require(path.join(pageDir, "try.js"));
 const scriptDir = path.join(sourceDir, "tests", "data", "scripts");
 // Keys held and tapped, with modifiers; commands clicked and held; reloads.
 const SCRIPTS = ["held", "keys", "commands", "menus"];
+// And on the parts' own buttons, the setup typed into Check's editor.
+const ON_SCREEN = ["held"];
 const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
 
 let failures = 0;
@@ -36,11 +39,14 @@ function fail(message) {
 
 // The keyboard's key (KeyboardEvent.code, as puppeteer names keys) for a
 // key name or code of a script, through the page's own table.
+const KEY_NUMBERS = {};
 const KEY_CODES = (() => {
     const byCode = {};
     const def = fs.readFileSync(path.join(sourceDir, "setup", "ZLV_KeyNames.def"), "utf8");
-    for (const m of def.matchAll(/ZLV_KEY_NAME\("([^"]+)", (\d+)\)/g))
+    for (const m of def.matchAll(/ZLV_KEY_NAME\("([^"]+)", (\d+)\)/g)) {
         byCode[m[2]] = m[1];
+        KEY_NUMBERS[m[1]] = m[2];
+    }
     const codes = ["Backspace", "Tab", "Enter", "Escape", "Space", "PageUp", "PageDown", "End", "Home", "ArrowLeft",
                    "ArrowUp", "ArrowRight", "ArrowDown", "Insert", "Delete", "NumpadMultiply", "NumpadAdd",
                    "NumpadSubtract", "NumpadDecimal", "NumpadDivide", "NumpadEnter", "NumpadEqual", "Equal", "Minus",
@@ -72,11 +78,18 @@ function serve() {
 }
 
 // A session started, paused or running, with `setup` (a file of the test
-// data) at `fps`.
-async function startSession(page, setup, fps, paused) {
+// data) at `fps`: the file chosen in the view, or, `fromCheck`, its text
+// typed into Check a Zelvane.ini's editor.
+async function startSession(page, setup, fps, paused, fromCheck = false) {
     await page.goto(page.url(), { waitUntil: "load" });
-    const input = await page.$("#try-file");
-    await input.uploadFile(setup);
+    if (fromCheck) {
+        await page.$eval("#editor", (e) => { e.value = ""; });
+        await page.type("#editor", fs.readFileSync(setup, "utf8"));
+        await page.click("input[name=try-source][value=check]");
+    } else {
+        const input = await page.$("#try-file");
+        await input.uploadFile(setup);
+    }
     await page.select("#try-fps", String(fps));
     if (paused)
         await page.click("#try-pause");
@@ -104,13 +117,34 @@ async function run(page, amount, unit) {
     await page.keyboard.press("Enter");
 }
 
-// The script's steps in the page; the lines they print.
-async function takeSteps(page, steps) {
+// A button held with the pointer while the page runs `amount` `unit`.
+async function holdButton(page, button, amount, unit) {
+    await button.scrollIntoView();
+    const box = await button.boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await run(page, amount, unit);
+    await page.mouse.up();
+}
+
+// The script's steps in the page, its keys on the page's keyboard or, with
+// `onScreen`, on the parts' key buttons; the lines they print.
+async function takeSteps(page, steps, onScreen = false) {
     const lines = [];
     for (const step of steps) {
         let did = null;
         if (step.kind === "run") {
             await run(page, step.text, "seconds");
+        } else if (step.kind === "press" && onScreen) {
+            const number = /^\d+$/.test(step.key) ? step.key : KEY_NUMBERS[step.key.toUpperCase()];
+            const button = await page.$(`#try-parts button[data-key="${number}"]`);
+            if (!button || step.modifiers)
+                throw new Error(`no button for ${step.key} ${step.modifiers}`);
+            if (step.seconds === null)
+                await button.click();
+            else
+                await holdButton(page, button, step.text, "seconds");
+            did = (await shown(page)).last;
         } else if (step.kind === "press") {
             const key = KEY_CODES(step.key);
             const modifiers = step.modifiers.split("+").filter(Boolean).map((m) => MODIFIER_KEYS[m.toUpperCase()]);
@@ -130,17 +164,10 @@ async function takeSteps(page, steps) {
             const button = await page.$(`button[data-command="${step.name}"]`);
             if (!button)
                 throw new Error("no button for the command " + step.name);
-            if (step.seconds === null) {
+            if (step.seconds === null)
                 await button.click();
-            } else {
-                // Held with the pointer while the page runs the frames.
-                await button.scrollIntoView();
-                const box = await button.boundingBox();
-                await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-                await page.mouse.down();
-                await run(page, Math.max(Math.round(step.seconds * 60), 1), "frames");
-                await page.mouse.up();
-            }
+            else
+                await holdButton(page, button, Math.max(Math.round(step.seconds * 60), 1), "frames");
             const m = / -> (\d+) handlers?$/.exec((await shown(page)).last);
             if (!m)
                 throw new Error(`the page said "${(await shown(page)).last}" for ${step.name}`);
@@ -155,6 +182,16 @@ async function takeSteps(page, steps) {
         lines.push(...printStep(step, s.now, did, parts, s.parts.map((p) => p.value)));
     }
     return lines;
+}
+
+function compare(want, got) {
+    if (want.length && JSON.stringify(got) === JSON.stringify(want))
+        return null;
+    const diff = [];
+    for (let i = 0; i < Math.max(want.length, got.length); ++i)
+        if (want[i] !== got[i])
+            diff.push(`  want: ${want[i]}\n  got:  ${got[i]}`);
+    return "the page's steps are not zelvane-sim's:\n" + diff.join("\n");
 }
 
 // Running: the clock keeps to `fps` and a tap of F5 moves the stairs.
@@ -242,14 +279,15 @@ async function main() {
                     const steps = scriptSteps(fs.readFileSync(path.join(scriptDir, name + ".zsim"), "utf8"));
                     const want = stepLines(fs.readFileSync(path.join(scriptDir, name + ".expected"), "utf8"));
                     await startSession(page, path.join(scriptDir, name + ".ini"), 60, true);
-                    const got = await takeSteps(page, steps);
-                    if (want.length && JSON.stringify(got) === JSON.stringify(want))
-                        return null;
-                    const diff = [];
-                    for (let i = 0; i < Math.max(want.length, got.length); ++i)
-                        if (want[i] !== got[i])
-                            diff.push(`  want: ${want[i]}\n  got:  ${got[i]}`);
-                    return "the page's steps are not zelvane-sim's:\n" + diff.join("\n");
+                    return compare(want, await takeSteps(page, steps));
+                });
+            }
+            for (const name of ON_SCREEN) {
+                await problem(name + "-on-screen", async () => {
+                    const steps = scriptSteps(fs.readFileSync(path.join(scriptDir, name + ".zsim"), "utf8"));
+                    const want = stepLines(fs.readFileSync(path.join(scriptDir, name + ".expected"), "utf8"));
+                    await startSession(page, path.join(scriptDir, name + ".ini"), 60, true, true);
+                    return compare(want, await takeSteps(page, steps, true));
                 });
             }
             await problem("keyboard", () => keyboardAndNames(page));
@@ -265,7 +303,7 @@ async function main() {
         fs.rmSync(profile, { recursive: true, force: true });
     }
     if (!failures)
-        console.log(`Try it, from the disk at 1280 px and from a server at 360 px: ${SCRIPTS.join(", ")} pressed, held, clicked and reloaded in the page as zelvane-sim printed them; Tab in and out, names, Enter on a button; 30 and 120 fps in real time; no request but its own files (${ran} runs)`);
+        console.log(`Try it, from the disk at 1280 px and from a server at 360 px: ${SCRIPTS.join(", ")} pressed, held, clicked and reloaded in the page as zelvane-sim printed them (${ON_SCREEN.join(", ")} on the buttons too); Tab in and out, names, Enter on a button; 30 and 120 fps in real time; no request but its own files (${ran} runs)`);
     process.exit(failures ? 1 : 0);
 }
 
