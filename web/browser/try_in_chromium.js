@@ -235,6 +235,12 @@ async function keyboardAndNames(page) {
     const last = await page.$eval("#try-last", (e) => e.textContent);
     if (last !== "tamrock/doors/tailstairs_open -> 1 handler")
         return `Enter on tailstairs' open: "${last}"`;
+    // A run past ten minutes is refused, the clock where it was.
+    const before = (await shown(page)).now;
+    await run(page, 601, "seconds");
+    const refused = await shown(page);
+    if (refused.now !== before || !refused.last.startsWith("run: 601 is not"))
+        return `a run of 601 s: the clock went from ${before} to ${refused.now}, the page said "${refused.last}"`;
     return null;
 }
 
@@ -303,7 +309,7 @@ async function main() {
         fs.rmSync(profile, { recursive: true, force: true });
     }
     if (!failures)
-        console.log(`Try it, from the disk at 1280 px and from a server at 360 px: ${SCRIPTS.join(", ")} pressed, held, clicked and reloaded in the page as zelvane-sim printed them (${ON_SCREEN.join(", ")} on the buttons too); Tab in and out, names, Enter on a button; 30 and 120 fps in real time; no request but its own files (${ran} runs)`);
+        console.log(`Try it, from the disk at 1280 px and from a server at 360 px: ${SCRIPTS.join(", ")} pressed, held, clicked and reloaded in the page as zelvane-sim printed them (${ON_SCREEN.join(", ")} on the buttons too); Tab in and out, names, Enter on a button, a run too long refused; 30 and 120 fps in real time; no request but its own files (${ran} runs)`);
     process.exit(failures ? 1 : 0);
 }
 

@@ -180,6 +180,7 @@ if (typeof document !== "undefined") {
     // A hidden tab gets no animation frames; when it comes back, the time
     // it was away is not run: at most this much wall time a frame.
     const MOST_MS = 250;
+    const MOST_RUN = 600;  // seconds a Run may run at once
     let session = null;
     let traces = [];      // per part: [{t, v}] of the last WINDOW seconds
     let clock = null;     // {started: ms, ran: frames} while running
@@ -479,12 +480,14 @@ if (typeof document !== "undefined") {
         event.preventDefault();
         if (!session)
             return;
-        const amount = Number($("try-amount").value);
-        if (!(amount > 0 && amount < 1e6)) {
-            showLast("run: not a number of " + $("try-unit").value + ": " + $("try-amount").value);
+        // A run is one call, the page waiting on it: ten minutes at most.
+        const amount = Number($("try-amount").value), frames = $("try-unit").value === "frames";
+        const most = frames ? MOST_RUN * session.fps() : MOST_RUN;
+        if (!(amount > 0 && amount <= most)) {
+            showLast("run: " + $("try-amount").value + " is not a number of " + $("try-unit").value + " from 0 to " + most);
             return;
         }
-        if ($("try-unit").value === "frames")
+        if (frames)
             session.runFrames(Math.round(amount));
         else
             session.runSeconds(amount);
