@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/Suggest.h"
+#include "tools/session/Suggest.h"
 
 namespace {
 

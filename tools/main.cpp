@@ -17,16 +17,16 @@
 #include <windows.h>
 #endif
 
-#include "tools/Check.h"
-#include "tools/Cleanup.h"
-#include "tools/ExitStatus.h"
-#include "tools/Live.h"
-#include "tools/Plot.h"
-#include "tools/Script.h"
-#include "tools/CommandLine.h"
-#include "tools/Session.h"
-#include "tools/SetupFiles.h"
-#include "tools/Suggest.h"
+#include "tools/check/Check.h"
+#include "tools/session/Cleanup.h"
+#include "tools/session/ExitStatus.h"
+#include "tools/live/Live.h"
+#include "tools/plot/Plot.h"
+#include "tools/script/Script.h"
+#include "tools/session/CommandLine.h"
+#include "tools/session/Session.h"
+#include "tools/session/SetupFiles.h"
+#include "tools/session/Suggest.h"
 
 namespace {
 
