@@ -1,7 +1,8 @@
 // check's four jobs, each in its file: the raw lines (CheckLines.cpp),
-// the rules over the entries (CheckRules.cpp), the timing of full runs
-// (CheckTiming.cpp) and the subcommand (Check.cpp); CheckOutput.cpp words
-// the report. This header is theirs alone.
+// the rules over the entries (CheckRules.cpp, with CheckIntervals.cpp and
+// CheckHotkeys.cpp), the timing of full runs (CheckTiming.cpp) and the
+// subcommand (Check.cpp); CheckOutput.cpp words the report. This header is
+// theirs alone.
 #pragma once
 
 #include <cstddef>
