@@ -56,29 +56,29 @@ std::optional<int> readLiveArguments(int argc, char** argv, SessionOptions& opti
 
 #if ZLV_HAVE_CURSES
 
-#include <curses.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "tools/live/LiveScreen.h"
+#include "tools/live/TerminalKeys.h"
 #include "tools/script/KeyNames.h"
 #include "tools/script/Report.h"
-#include "tools/live/TerminalKeys.h"
 
 namespace zsim {
 
 namespace {
 
 namespace fs = std::filesystem;
+using live::Mode;
+using live::Screen;
+using live::View;
 
 const char* const kReloadCommand = ZLV_RELOAD_COMMAND;
 
@@ -87,122 +87,6 @@ volatile std::sig_atomic_t gQuit = 0;
 void onSignal(int)
 {
     gQuit = 1;
-}
-
-// Whether curses has a description of the terminal TERM names.
-bool terminalDescribed();
-
-// The terminal in curses' hands for as long as this lives, and given back
-// as it was however the session ends.
-class Screen {
-public:
-    // The terminal taken, or none when curses cannot drive it (an unknown
-    // TERM, say), in words. Where initscr would end the process there,
-    // this leaves the caller to end the session cleanly.
-    static std::unique_ptr<Screen> open(std::string& error)
-    {
-        // The terminal's description looked up first: newterm would find
-        // none too, but keep what it had made for it.
-        if (!terminalDescribed()) {
-            const char* term = std::getenv("TERM");
-            error = term == nullptr || *term == '\0'
-                        ? std::string("TERM is not set, so curses cannot drive this terminal")
-                        : "curses knows no terminal \"" + std::string(term) + "\" (TERM)";
-            return nullptr;
-        }
-        SCREEN* terminal = newterm(nullptr, stdout, stdin);
-        if (terminal == nullptr) {
-            error = "curses cannot drive this terminal";
-            return nullptr;
-        }
-        set_term(terminal);
-        raw();  // CONTROL+C and the like are keys to pass on, not signals
-        noecho();
-        nonl();
-        keypad(stdscr, TRUE);
-        set_escdelay(25);
-        curs_set(0);
-        timeout(10);
-        return std::unique_ptr<Screen>(new Screen(terminal));
-    }
-    ~Screen()
-    {
-        endwin();
-        delscreen(terminal_);
-    }
-    Screen(const Screen&) = delete;
-    Screen& operator=(const Screen&) = delete;
-
-private:
-    explicit Screen(SCREEN* terminal) : terminal_(terminal) {}
-    SCREEN* terminal_;
-};
-
-void put(int row, int column, const std::string& text)
-{
-    if (row < 0 || row >= LINES || column >= COLS)
-        return;
-    mvaddnstr(row, column, text.c_str(), COLS - column);
-}
-
-enum class Mode { Keys, Commands };
-
-// What the screen shows besides the parts.
-struct View {
-    Mode mode = Mode::Keys;
-    std::size_t chosen = 0;  // the part command mode acts on
-    std::string last;        // what the last key did
-    std::string file;        // what happened to the file last
-};
-
-void draw(Host& host, XPLMPluginID plugin, const View& view)
-{
-    erase();
-    char head[96];
-    std::snprintf(head, sizeof head, "Zelvane live   %.2f s   %d frames a second", host.now(),
-                  host.loops().fps());
-    put(0, 0, head);
-    const std::string mode = view.mode == Mode::Keys ? "key mode (Tab: command mode)   q quits"
-                                                     : "command mode (Tab: key mode)   q quits";
-    put(0, std::max(0, COLS - int(mode.size())), mode);
-
-    // Two columns for the marker of the part command mode acts on.
-    const int nameWidth = 28, valueWidth = 5, bindingWidth = 16;
-    const int barWidth = std::max(10, COLS - nameWidth - valueWidth - bindingWidth - 6);
-    put(2, 2, "part");
-    put(2, nameWidth + barWidth + 3, "value");
-    put(2, nameWidth + barWidth + 3 + valueWidth + 2, "binding");
-    int row = 3;
-    const std::vector<PartView> parts = partsOf(host, plugin);
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        const PartView& p = parts[i];
-        const int value = host.readInt(p.dataref).value_or(0);
-        const int filled = std::clamp(static_cast<int>(std::lround(value / 99.0 * barWidth)), 0, barWidth);
-        char number[16];
-        std::snprintf(number, sizeof number, "%*d", valueWidth, value);
-        if (view.mode == Mode::Commands && i == view.chosen)
-            put(row, 0, ">");
-        put(row, 2, p.name);
-        put(row, nameWidth, "[" + std::string(filled, '#') + std::string(barWidth - filled, '.') + "]");
-        put(row, nameWidth + barWidth + 3, number);
-        put(row, nameWidth + barWidth + 3 + valueWidth + 2,
-            p.binding ? keyText(p.binding->key, p.binding->flags) : "not bound");
-        ++row;
-    }
-    if (view.mode == Mode::Commands)
-        put(row + 1, 0,
-            "1-9 or up/down choose a part; o open, c close, t toggle; r reloads the file; d disables/enables");
-    else
-        put(row + 1, 0, "every key but Tab and q reaches the plug-in");
-    put(row + 2, 0, "last key: " + (view.last.empty() ? std::string("none yet") : view.last));
-    put(row + 3, 0, "file: " + view.file);
-    put(row + 5, 0, "log");
-    const std::vector<std::string> log = host.log().lines();
-    const int room = std::max(0, LINES - (row + 6));
-    const std::size_t first = log.size() > std::size_t(room) ? log.size() - room : 0;
-    for (std::size_t i = first; i < log.size(); ++i)
-        put(row + 6 + int(i - first), 2, log[i]);
-    refresh();
 }
 
 // ESC and a key at once is how terminals send ALT with that key.
@@ -286,6 +170,129 @@ std::string reload(Host& host, const SessionOptions& options)
     return (options.setupPath.empty() ? "" : "copied into place: ") + fire(host, kReloadCommand);
 }
 
+// The setup file as the author saves it, watched: the stamp last reloaded
+// (or read at the start), the change last looked at, and when.
+struct Watch {
+    Stamp seen;
+    Stamp changed;  // reloaded once it holds
+    std::chrono::steady_clock::time_point looked;
+};
+
+// The file looked at a few times a second. A change is taken once two
+// looks find it the same: a save that empties the file before it writes it
+// is not reloaded half done.
+void watchFile(Host& host, const SessionOptions& options, Watch& watch, View& view)
+{
+    using Clock = std::chrono::steady_clock;
+    if (options.setupPath.empty() || !(Clock::now() - watch.looked > std::chrono::milliseconds(200)))
+        return;
+    watch.looked = Clock::now();
+    const Stamp now = stampOf(options.setupPath);
+    const bool settled = now == watch.changed;
+    watch.changed = now;
+    if (now.there && !(now == watch.seen) && settled) {
+        watch.seen = now;
+        view.file = fs::path(options.setupPath).filename().string() + " changed at " + at(host) + ", " +
+                    reload(host, options);
+    }
+}
+
+// A key in command mode: 1 to 9 or the arrows choose a part; o, c and t
+// fire its commands; r reloads the file; d disables or enables the
+// plug-in.
+void commandKey(Host& host, XPLMPluginID id, const SessionOptions& options, int code, View& view)
+{
+    const std::vector<PartView> parts = partsOf(host, id);
+    if (code >= '1' && code <= '9' && std::size_t(code - '1') < parts.size()) {
+        view.chosen = std::size_t(code - '1');
+    } else if (code == KEY_UP || code == KEY_DOWN) {
+        if (!parts.empty())
+            view.chosen = (view.chosen + (code == KEY_UP ? parts.size() - 1 : 1)) % parts.size();
+    } else if ((code == 'o' || code == 'c' || code == 't') && view.chosen < parts.size()) {
+        const char* action = code == 'o'   ? ZLV_COMMAND_OPEN
+                             : code == 'c' ? ZLV_COMMAND_CLOSE
+                                           : ZLV_COMMAND_TOGGLE;
+        view.last = fire(host, partCommand(parts[view.chosen].name, action));
+    } else if (code == 'r') {
+        view.last = reload(host, options);
+    } else if (code == 'd') {
+        view.last = switchEnabled(host, id);
+    } else {
+        const char* name = keyname(code);
+        view.last =
+            std::string(name != nullptr ? name : "?") + " does nothing in command mode (Tab: key mode)";
+    }
+}
+
+// A key in key mode, for the simulator.
+void typedKey(Host& host, int code, View& view)
+{
+    if (auto key = readKey(code)) {
+        // A keypress of the terminal is a tap: down, a frame, up.
+        const KeyStroke stroke = host.tap(key->key, key->flags);
+        view.last = keyText(key->key, key->flags) + " -> " + strokeText(stroke, false);
+    } else {
+        const char* name = keyname(code);
+        view.last = std::string(name != nullptr ? name : "?") + " is no key the simulator has";
+    }
+}
+
+// The session on screen until q or a signal ends it: frame by frame the
+// simulated clock keeps up with the wall clock, the file is looked at, the
+// screen drawn and a key read.
+void runScreen(Host& host, XPLMPluginID id, const SessionOptions& options, const Stamp& read)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point begin = Clock::now();
+    const std::int64_t firstFrame = host.loops().frame();
+    View view;
+    view.file = !options.setupPath.empty()  ? options.setupPath + ", watched for changes"
+                : options.host.root.empty() ? "the sample Zelvane.ini (no file to watch)"
+                                            : "the root's own setup (no file to watch)";
+    Watch watch{read, read, begin};
+    while (!gQuit) {
+        const double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
+        const std::int64_t due =
+            firstFrame + static_cast<std::int64_t>(elapsed * host.loops().fps()) - host.loops().frame();
+        if (due > 0)
+            host.runFrames(due);
+        watchFile(host, options, watch, view);
+        live::draw(host, id, view);
+
+        const int code = getch();
+        if (code == ERR || code == KEY_RESIZE)
+            continue;
+        if (code == 'q')
+            break;
+        if (code == '\t') {
+            view.mode = view.mode == Mode::Keys ? Mode::Commands : Mode::Keys;
+            continue;
+        }
+        if (view.mode == Mode::Commands)
+            commandKey(host, id, options, code, view);
+        else
+            typedKey(host, code, view);
+    }
+}
+
+// The plug-in stopped and unloaded once the terminal is given back, with
+// how long it ran and what it left registered: the status live ends with.
+int endSession(Host& host, XPLMPluginID id, std::unique_ptr<Screen>& screen)
+{
+    screen.reset();  // the terminal's own screen back before the last words
+    host.stop(id);
+    char summary[96];
+    std::snprintf(summary, sizeof summary, "zelvane-sim live: stopped the plug-in after %.1f s\n",
+                  host.now());
+    std::cout << summary;
+    host.unload(id);
+    for (const std::string& f : host.faults())
+        std::cerr << "zelvane-sim live: fault: " << f << "\n";
+    if (!host.faults().empty())
+        return kExitFault;
+    return logWritten(host, "zelvane-sim live", std::cerr) ? kExitOk : kExitCannotWrite;
+}
+
 }  // namespace
 
 int liveMain(int argc, char** argv)
@@ -325,116 +332,10 @@ int liveMain(int argc, char** argv)
     std::signal(SIGTERM, onSignal);
     std::signal(SIGHUP, onSignal);
     std::signal(SIGINT, onSignal);
-    {
-        using Clock = std::chrono::steady_clock;
-        const Clock::time_point begin = Clock::now();
-        const std::int64_t firstFrame = host.loops().frame();
-        View view;
-        view.file = !options.setupPath.empty()  ? options.setupPath + ", watched for changes"
-                    : options.host.root.empty() ? "the sample Zelvane.ini (no file to watch)"
-                                                : "the root's own setup (no file to watch)";
-        Stamp seen = read;
-        Stamp changed = seen;  // the change last looked at, reloaded once it holds
-        Clock::time_point looked = begin;
-        while (!gQuit) {
-            // The simulated clock keeps up with the wall clock, frame by frame.
-            const double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
-            const std::int64_t due =
-                firstFrame + static_cast<std::int64_t>(elapsed * host.loops().fps()) - host.loops().frame();
-            if (due > 0)
-                host.runFrames(due);
-
-            // The file as the author saves it, looked at a few times a second.
-            // A change is taken once two looks find it the same: a save that
-            // empties the file before it writes it is not reloaded half done.
-            if (!options.setupPath.empty() && Clock::now() - looked > std::chrono::milliseconds(200)) {
-                looked = Clock::now();
-                const Stamp now = stampOf(options.setupPath);
-                const bool settled = now == changed;
-                changed = now;
-                if (now.there && !(now == seen) && settled) {
-                    seen = now;
-                    view.file = fs::path(options.setupPath).filename().string() + " changed at " + at(host) +
-                                ", " + reload(host, options);
-                }
-            }
-            draw(host, id, view);
-
-            const int code = getch();
-            if (code == ERR || code == KEY_RESIZE)
-                continue;
-            if (code == 'q')
-                break;
-            if (code == '\t') {
-                view.mode = view.mode == Mode::Keys ? Mode::Commands : Mode::Keys;
-                continue;
-            }
-            if (view.mode == Mode::Commands) {
-                const std::vector<PartView> parts = partsOf(host, id);
-                if (code >= '1' && code <= '9' && std::size_t(code - '1') < parts.size()) {
-                    view.chosen = std::size_t(code - '1');
-                } else if (code == KEY_UP || code == KEY_DOWN) {
-                    if (!parts.empty())
-                        view.chosen = (view.chosen + (code == KEY_UP ? parts.size() - 1 : 1)) % parts.size();
-                } else if ((code == 'o' || code == 'c' || code == 't') && view.chosen < parts.size()) {
-                    const char* action = code == 'o'   ? ZLV_COMMAND_OPEN
-                                         : code == 'c' ? ZLV_COMMAND_CLOSE
-                                                       : ZLV_COMMAND_TOGGLE;
-                    view.last = fire(host, partCommand(parts[view.chosen].name, action));
-                } else if (code == 'r') {
-                    view.last = reload(host, options);
-                } else if (code == 'd') {
-                    view.last = switchEnabled(host, id);
-                } else {
-                    const char* name = keyname(code);
-                    view.last = std::string(name != nullptr ? name : "?") +
-                                " does nothing in command mode (Tab: key mode)";
-                }
-                continue;
-            }
-            if (auto key = readKey(code)) {
-                // A keypress of the terminal is a tap: down, a frame, up.
-                const KeyStroke stroke = host.tap(key->key, key->flags);
-                view.last = keyText(key->key, key->flags) + " -> " + strokeText(stroke, false);
-            } else {
-                const char* name = keyname(code);
-                view.last = std::string(name != nullptr ? name : "?") + " is no key the simulator has";
-            }
-        }
-    }
-    screen.reset();  // the terminal's own screen back before the last words
-    host.stop(id);
-    char summary[96];
-    std::snprintf(summary, sizeof summary, "zelvane-sim live: stopped the plug-in after %.1f s\n",
-                  host.now());
-    std::cout << summary;
-    host.unload(id);
-    for (const std::string& f : host.faults())
-        std::cerr << "zelvane-sim live: fault: " << f << "\n";
-    if (!host.faults().empty())
-        return kExitFault;
-    return logWritten(host, "zelvane-sim live", std::cerr) ? kExitOk : kExitCannotWrite;
+    runScreen(host, id, options, read);
+    return endSession(host, id, screen);
 }
 
-}  // namespace zsim
-
-// term.h names the terminal's capabilities as macros (lines, columns and
-// hundreds more), so it comes after all else, for this alone.
-#include <term.h>
-
-namespace zsim {
-namespace {
-
-bool terminalDescribed()
-{
-    int found = 0;
-    if (setupterm(nullptr, STDOUT_FILENO, &found) != OK)
-        return false;
-    del_curterm(cur_term);
-    return true;
-}
-
-}  // namespace
 }  // namespace zsim
 
 #else
