@@ -223,8 +223,6 @@ private:
     void unknown(const NameReference& ref, const std::string& where,
                  const std::vector<std::string>& candidates, const char* what)
     {
-        const std::size_t tail =
-            ref.name.size() > names_.prefix.size() ? ref.name.size() - names_.prefix.size() : 0;
         // A big aircraft repeats one wrong name in thousands of lines: each
         // name is weighed against the candidates once.
         const auto known = nearest_.find({ref.name, &candidates});
@@ -232,9 +230,10 @@ private:
             known != nearest_.end()
                 ? known->second
                 : nearest_[{ref.name, &candidates}] =
-                      nearestName(ref.name, candidates, std::max<std::size_t>(3, tail / 2));
+                      nearestName(ref.name, candidates, slipEdits(ref.name, names_.prefix));
         // The nearest is found ignoring case, and the simulator does not.
-        const bool caseOnly = nearest && nearest->size() == ref.name.size() && editDistance(*nearest, ref.name) == 0;
+        const bool caseOnly =
+            nearest && nearest->size() == ref.name.size() && editDistance(*nearest, ref.name) == 0;
         find(true, "unknown-name", ref, nearest ? partOfName(*nearest) : "", nearest.value_or(""),
              where + ref.name + ", " + what +
                  (caseOnly ? " (the simulator's names are case-sensitive)" : "") +

@@ -90,7 +90,7 @@ std::string modifierHint(const std::string& word)
         return "the plug-in removes blanks, so names only a blank apart run together; join them with "
                "\"+\": " +
                joinedWithPlus(*run);
-    if (const auto nearest = onlyNearestName(word, modifierNameList(), word.size() <= 4 ? 1 : 2))
+    if (const auto nearest = onlyNearestName(word, modifierNameList(), slipEdits(word)))
         return "did you mean " + *nearest + "?";
     return "";
 }
@@ -246,7 +246,7 @@ std::string EntryChecker::keyNameHint(const FileEntry& hk) const
                modifiersKey + " = " + joinedWithPlus(modifiers) + ")";
     if (const auto modifier = modifierMeant(value))
         return " (" + *modifier + " is a modifier: it goes in " + modifiersKey + ", and a key here)";
-    if (const auto nearest = onlyNearestName(value, keys, value.size() <= 4 ? 1 : 2))
+    if (const auto nearest = onlyNearestName(value, keys, slipEdits(value)))
         return " (did you mean " + *nearest + "?)";
     return "";
 }

@@ -118,7 +118,7 @@ std::vector<SkippedSetting> settingsWithoutEquals(const std::vector<RawPiece>& p
         if (std::find(keys.begin(), keys.end(), word) != keys.end())
             key = word;
         else
-            key = onlyNearestName(word, keys, 2);
+            key = onlyNearestName(word, keys, slipEdits(word));
         if (!key)
             continue;
         const std::size_t value = seen.find_first_not_of(" \t:", to);

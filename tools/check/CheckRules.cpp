@@ -114,7 +114,7 @@ std::string EntryChecker::meantFor(const std::string& key, int around) const
         if (failing_ && i == *failing_) {
             if (f.key == key)
                 found.push_back({f.line, "gives it, but the plug-in stops there"});
-            else if (endsWith(detail_, kInvalidField) && editDistance(f.key, key) <= 2)
+            else if (endsWith(detail_, kInvalidField) && editDistance(f.key, key) <= slipEdits(f.key))
                 found.push_back(
                     {f.line, "was meant to give it, as " + shown(f.key) + ", which is none of the settings"});
             continue;
@@ -244,7 +244,7 @@ std::string EntryChecker::nearestKeyHint(const std::string& key) const
             for (SetupField field :
                  {SetupField::TransitTime, SetupField::HotKey, SetupField::HotKeyModifiers})
                 known.push_back(setupKey(e.key->stem, field));
-    const std::optional<std::string> nearest = nearestName(key, known, 2);
+    const std::optional<std::string> nearest = nearestName(key, known, slipEdits(key));
     return nearest ? " (did you mean " + *nearest + "?)" : "";
 }
 

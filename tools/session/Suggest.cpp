@@ -58,17 +58,35 @@ std::size_t editDistance(const std::string& a, const std::string& b)
     return editsWithin(a, b, std::max(a.size(), b.size()));
 }
 
+std::size_t slipEdits(const std::string& name)
+{
+    return name.size() <= 4 ? 1 : 2;
+}
+
+std::size_t slipEdits(const std::string& name, const std::string& prefix)
+{
+    const std::size_t tail = name.size() > prefix.size() ? name.size() - prefix.size() : 0;
+    return std::max<std::size_t>(3, tail / 2);
+}
+
 std::optional<std::string> nearestName(const std::string& word, const std::vector<std::string>& candidates,
                                        std::size_t most)
+{
+    return nearestName(word, candidates, [most](const std::string&) { return most; });
+}
+
+std::optional<std::string> nearestName(const std::string& word, const std::vector<std::string>& candidates,
+                                       const std::function<std::size_t(const std::string&)>& most)
 {
     std::optional<std::string> best;
     std::size_t bestDistance = 0;
     for (const std::string& c : candidates) {
-        // Words whose lengths differ by more than `most` are further apart.
-        if ((word.size() > c.size() ? word.size() - c.size() : c.size() - word.size()) > most)
+        const std::size_t reach = most(c);
+        // Words whose lengths differ by more than the reach are further apart.
+        if ((word.size() > c.size() ? word.size() - c.size() : c.size() - word.size()) > reach)
             continue;
-        const std::size_t d = editsWithin(word, c, most);
-        if (d <= most && (!best || d < bestDistance)) {
+        const std::size_t d = editsWithin(word, c, reach);
+        if (d <= reach && (!best || d < bestDistance)) {
             best = c;
             bestDistance = d;
         }
