@@ -3,13 +3,7 @@
 #include "tools/session/SetupFiles.h"
 
 #if defined(ZLV_LINKED_PLUGIN)
-extern "C" {
-int XPluginStart(char*, char*, char*);
-void XPluginStop(void);
-int XPluginEnable(void);
-void XPluginDisable(void);
-void XPluginReceiveMessage(XPLMPluginID, int, void*);
-}
+#include "sim/LinkedEntryPoints.h"
 #endif
 
 namespace zsim {
@@ -30,8 +24,7 @@ XPLMPluginID loadToolPlugin(Host& host, const std::string& path, std::string& er
 #if defined(ZLV_LINKED_PLUGIN)
     (void)path;
     (void)error;
-    return host.loadLinked({XPluginStart, XPluginStop, XPluginEnable, XPluginDisable, XPluginReceiveMessage},
-                           "Zelvane");
+    return host.loadLinked(linkedEntryPoints(), "Zelvane");
 #else
     return host.load(path, error);
 #endif
