@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "tools/Report.h"
+#include "tools/script/Report.h"
 
 namespace bench {
 

@@ -12,7 +12,7 @@
 #include "BenchPlugin.h"
 #include "Checks.h"
 #include "setup/ZLV_SetupSource.h"
-#include "tools/Aircraft.h"
+#include "tools/aircraft/Aircraft.h"
 
 namespace bench {
 

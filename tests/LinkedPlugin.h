@@ -8,15 +8,8 @@
 #include <string>
 
 #include "sim/Host.h"
+#include "sim/LinkedEntryPoints.h"
 #include "items/ZLV_Items.h"
-
-extern "C" {
-int XPluginStart(char*, char*, char*);
-void XPluginStop(void);
-int XPluginEnable(void);
-void XPluginDisable(void);
-void XPluginReceiveMessage(XPLMPluginID, int, void*);
-}
 
 class LinkedPlugin : public ::testing::Test {
 protected:
@@ -26,8 +19,7 @@ protected:
         // Static state outlives a test; a fresh library load would start zeroed.
         for (TransitItem& it : ZLV_TransitItems)
             it = TransitItem{};
-        id = host.loadLinked(
-            {XPluginStart, XPluginStop, XPluginEnable, XPluginDisable, XPluginReceiveMessage}, "Zelvane");
+        id = host.loadLinked(zsim::linkedEntryPoints(), "Zelvane");
     }
 
     static zsim::HostOptions options(int fps, zsim::FrameTiming frames)

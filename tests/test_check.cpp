@@ -18,9 +18,9 @@
 
 #include "DocumentBlocks.h"
 #include "TestPlugin.h"
-#include "tools/Check.h"
+#include "tools/check/Check.h"
 #include "RunProgram.h"
-#include "tools/SetupKeys.h"
+#include "tools/check/SetupKeys.h"
 
 namespace fs = std::filesystem;
 

@@ -17,9 +17,9 @@
 
 #include "DocumentBlocks.h"
 #include "TestPlugin.h"
-#include "tools/Aircraft.h"
-#include "tools/Check.h"
-#include "tools/Suggest.h"
+#include "tools/aircraft/Aircraft.h"
+#include "tools/check/Check.h"
+#include "tools/session/Suggest.h"
 #include "RunProgram.h"
 
 namespace fs = std::filesystem;

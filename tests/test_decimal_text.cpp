@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "tools/DecimalText.h"
+#include "tools/aircraft/DecimalText.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #endif
 
 #include "DrillHost.h"
-#include "tools/Report.h"
+#include "tools/script/Report.h"
 
 namespace {
 

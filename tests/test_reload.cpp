@@ -18,8 +18,8 @@
 #include "CallOrder.h"
 #include "TestPlugin.h"
 #include "sim/Host.h"
-#include "tools/KeyNames.h"
-#include "tools/Script.h"
+#include "tools/script/KeyNames.h"
+#include "tools/script/Script.h"
 
 namespace fs = std::filesystem;
 

@@ -10,8 +10,8 @@
 #include "SetupFolder.h"
 #include "TestPlugin.h"
 #include "sim/Host.h"
-#include "tools/KeyNames.h"
-#include "tools/Report.h"
+#include "tools/script/KeyNames.h"
+#include "tools/script/Report.h"
 
 namespace fs = std::filesystem;
 

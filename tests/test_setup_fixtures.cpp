@@ -16,7 +16,7 @@
 #include "SetupFolder.h"
 #include "TestPlugin.h"
 #include "sim/Host.h"
-#include "tools/Report.h"
+#include "tools/script/Report.h"
 #include "RunProgram.h"
 
 namespace fs = std::filesystem;

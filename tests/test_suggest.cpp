@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/Suggest.h"
+#include "tools/session/Suggest.h"
 
 namespace {
 
@@ -78,6 +78,46 @@ TEST(NearestName, IsNoneBeyondTheLimitOrWithNoCandidates)
               "TAILSTAIRSTRANSITTIME");
     EXPECT_FALSE(zsim::nearestName("TAILSTAIRSXRANSITTIMEQQ", {"TAILSTAIRSTRANSITTIME"}, 2));
     EXPECT_FALSE(zsim::nearestName("IATLSTAIRSTRANSITTIMEQ", {"TAILSTAIRSTRANSITTIME"}, 1));
+}
+
+// The one rule every caller takes its reach from.
+struct ReachCase {
+    const char* name;
+    const char* word;
+    const char* prefix;  // none: a name typed whole
+    std::size_t edits;
+};
+
+class SlipEdits : public ::testing::TestWithParam<ReachCase> {};
+
+TEST_P(SlipEdits, AreOneInAShortNameTwoInALongerHalfAfterAPrefix)
+{
+    const ReachCase& c = GetParam();
+    EXPECT_EQ(c.prefix ? zsim::slipEdits(c.word, c.prefix) : zsim::slipEdits(c.word), c.edits);
+}
+
+const ReachCase kReaches[] = {
+    {"empty", "", nullptr, 1},
+    {"four_characters", "plot", nullptr, 1},
+    {"five_characters", "check", nullptr, 2},
+    {"a_setup_key", "TAILSTAIRSTRANSITTIME", nullptr, 2},
+    {"half_the_tail", "tamrock/doors/tailstairs_transit", "tamrock/doors/", 9},
+    {"three_at_least", "tamrock/doors/tail", "tamrock/doors/", 3},
+    {"shorter_than_the_prefix", "tamrock", "tamrock/doors/", 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, SlipEdits, ::testing::ValuesIn(kReaches),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The subcommands' reach is each name's own: a short word may be two
+// edits from a long name, a long word only one from a short name.
+TEST(NearestName, TakesEachCandidatesOwnReachWhenGivenOne)
+{
+    auto ownReach = [](const std::string& name) { return zsim::slipEdits(name); };
+    EXPECT_EQ(zsim::nearestName("chk", kNames, ownReach), "check");
+    EXPECT_EQ(zsim::nearestName("lives", kNames, ownReach), "live");
+    EXPECT_FALSE(zsim::nearestName("helpme", kNames, ownReach));
+    EXPECT_FALSE(zsim::nearestName("chk", kNames, zsim::slipEdits("chk")));
 }
 
 }  // namespace

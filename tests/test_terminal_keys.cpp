@@ -1,6 +1,6 @@
 // What a key typed in a terminal becomes for the host: curses' codes and
 // key names, turned into the simulator's virtual keys and flags.
-#include "tools/TerminalKeys.h"
+#include "tools/live/TerminalKeys.h"
 
 #include <curses.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "tools/KeyNames.h"
+#include "tools/script/KeyNames.h"
 
 namespace {
 

@@ -337,6 +337,10 @@ const UsageCase kUsageCases[] = {
     {"check_letters_swapped", "chcek", "zelvane-sim: unknown subcommand \"chcek\"; did you mean check?"},
     {"live_letters_swapped", "lvie --fps 30", "zelvane-sim: unknown subcommand \"lvie\"; did you mean live?"},
     {"plot_capitalised", "Plot x.zsim", "zelvane-sim: unknown subcommand \"Plot\"; did you mean plot?"},
+    // Two edits from a long name, and from a short one only one.
+    {"check_two_edits_off", "chk", "zelvane-sim: unknown subcommand \"chk\"; did you mean check?"},
+    {"help_two_edits_off", "help helpme",
+     "zelvane-sim help: unknown subcommand \"helpme\" (zelvane-sim help lists them)"},
     {"help_of_a_misspelt_subcommand", "help chek",
      "zelvane-sim help: unknown subcommand \"chek\"; did you mean check?"},
     {"help_of_no_subcommand", "help frobnicate",

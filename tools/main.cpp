@@ -17,16 +17,16 @@
 #include <windows.h>
 #endif
 
-#include "tools/Check.h"
-#include "tools/Cleanup.h"
-#include "tools/ExitStatus.h"
-#include "tools/Live.h"
-#include "tools/Plot.h"
-#include "tools/Script.h"
-#include "tools/CommandLine.h"
-#include "tools/Session.h"
-#include "tools/SetupFiles.h"
-#include "tools/Suggest.h"
+#include "tools/check/Check.h"
+#include "tools/session/Cleanup.h"
+#include "tools/session/ExitStatus.h"
+#include "tools/live/Live.h"
+#include "tools/plot/Plot.h"
+#include "tools/script/Script.h"
+#include "tools/session/CommandLine.h"
+#include "tools/session/Session.h"
+#include "tools/session/SetupFiles.h"
+#include "tools/session/Suggest.h"
 
 namespace {
 
@@ -91,21 +91,17 @@ const Subcommand* subcommandNamed(const std::string& name)
     return nullptr;
 }
 
-// The subcommand a word is most likely a slip for: one edit from a short
-// name, two from a longer one.
+// The subcommand a word is most likely a slip for: as many edits from a
+// name as a slip of that name may hold (one from a short name, two from a
+// longer one).
 const Subcommand* suggestion(const std::string& word)
 {
-    const Subcommand* best = nullptr;
-    std::size_t bestDistance = 0;
-    for (const Subcommand& s : kSubcommands) {
-        const std::string name = s.name;
-        const std::size_t d = zsim::editDistance(word, name);
-        if (d <= (name.size() >= 5 ? 2u : 1u) && (best == nullptr || d < bestDistance)) {
-            best = &s;
-            bestDistance = d;
-        }
-    }
-    return best;
+    std::vector<std::string> names;
+    for (const Subcommand& s : kSubcommands)
+        names.push_back(s.name);
+    const std::optional<std::string> nearest =
+        zsim::nearestName(word, names, [](const std::string& name) { return zsim::slipEdits(name); });
+    return nearest ? subcommandNamed(*nearest) : nullptr;
 }
 
 int unknownSubcommand(const std::string& tool, const std::string& word)

@@ -1,0 +1,121 @@
+// check --aircraft: the plug-in asked for its names, the aircraft read for
+// them, and the setup file the plug-in would read there checked.
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "tools/check/Check.h"
+#include "tools/session/SetupFiles.h"
+
+namespace zsim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool stderrIsTerminal()
+{
+#if defined(_WIN32)
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return ::isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+// The folders below `plugins` that hold a copy of Zelvane: one named for it
+// or holding a Zelvane.ini, with a plug-in file as the archive lays them out.
+std::vector<fs::path> zelvaneCopies(const fs::path& plugins)
+{
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(plugins, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path folder = it->path();
+        std::error_code e;
+        if (!fs::is_directory(folder, e) ||
+            (folder.filename() != ZLV_SETUP_FOLDER && !fs::exists(folder / ZLV_SETUP_FILE_NAME, e)))
+            continue;
+        for (const char* file : {"64/win.xpl", "64/lin.xpl", "64/mac.xpl", "mac.xpl"})
+            if (fs::is_regular_file(folder / fs::u8path(file), e)) {
+                found.push_back(folder);
+                break;
+            }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+}  // namespace
+
+ExitStatus checkAircraft(const std::string& plugin, const std::string& folder,
+                         const std::optional<std::string>& root, const std::string& file, CheckReport& report,
+                         std::string& error)
+{
+    std::error_code ec;
+    if (!fs::is_directory(fs::u8path(folder), ec)) {
+        error = (fs::exists(fs::u8path(folder), ec) ? folder + " is not a folder"
+                                                    : "no aircraft folder " + folder);
+        return kExitNoFile;
+    }
+    if (fs::directory_iterator(fs::u8path(folder), ec); ec) {
+        error = "aircraft folder " + folder + " cannot be read";
+        return kExitNoFile;
+    }
+    PluginNames names;
+    if (const ExitStatus asked = pluginNames(plugin, names, error); asked != kExitOk)
+        return asked;
+    AircraftScan scan = scanAircraft(folder, names.prefix, stderrIsTerminal() ? &std::cerr : nullptr);
+
+    // The plug-in reads the simulator's own file where there is one, and
+    // the one beside it in the aircraft only where there is not.
+    std::optional<std::string> global;
+    if (root && fs::is_regular_file(fs::u8path(setupFilePath(*root)), ec))
+        global = fs::u8path(setupFilePath(*root)).generic_u8string();
+    SetupChoice choice = SetupChoice::None;
+    std::string setup;
+    std::optional<std::string> ignored;
+    if (!file.empty()) {
+        choice = SetupChoice::Given;
+        setup = file;
+    } else if (global) {
+        choice = SetupChoice::Global;
+        setup = *global;
+        ignored = scan.setupFile;
+    } else if (scan.setupFile) {
+        choice = SetupChoice::Aircraft;
+        setup = *scan.setupFile;
+    }
+    if (const ExitStatus ran = checkSetupFile(plugin, setup, report, error); ran != kExitOk)
+        return ran;
+    report.aircraft = judgeAircraft(std::move(scan), names, report.parts, choice, setup, ignored);
+    // A folder or an object of the aircraft that cannot be read leaves the
+    // check unfinished, whatever the rest holds: an error.
+    for (AircraftFinding& f : report.aircraft->findings)
+        if (f.kind == "unreadable")
+            f.error = true;
+
+    // Two copies are two plug-ins with one signature: the simulator loads
+    // its global plug-ins first and refuses the aircraft's (our reading of
+    // "signatures are unique").
+    if (root) {
+        const std::vector<fs::path> own = zelvaneCopies(fs::u8path(folder) / "plugins");
+        const std::vector<fs::path> installed = zelvaneCopies(fs::u8path(*root) / "Resources" / "plugins");
+        if (!own.empty() && !installed.empty())
+            report.aircraft->findings.push_back(
+                {false, "installed-twice", "", 0, "", "", "",
+                 "Zelvane is both in the aircraft (" + own.front().generic_u8string() +
+                     ") and installed in the simulator (" + installed.front().generic_u8string() +
+                     "): two plug-ins with one signature, so the simulator runs the one it loads first, "
+                     "the installed one, and refuses the aircraft's; that one reads " +
+                     fs::u8path(setupFilePath(*root)).generic_u8string() +
+                     " where there is one, else the Zelvane.ini beside it"});
+    }
+    return kExitOk;
+}
+
+}  // namespace zsim

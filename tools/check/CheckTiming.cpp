@@ -1,0 +1,153 @@
+#include "tools/check/CheckSteps.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tools/session/Session.h"
+
+namespace zsim {
+
+namespace {
+
+// One part's run in one session: its time, and whether it was watched.
+struct SessionRun {
+    std::optional<double> seconds;
+    bool opened = false;
+};
+
+// Opens every part that can move, each right after a call of its stepping
+// timer, and times its run to 99, in a host running at `fps` that has run
+// its first frame since the plug-in started.
+void timeRuns(Host& host, XPLMPluginID id, int fps, std::vector<SessionRun>& runs)
+{
+    // partsOf tells each part's stepping timer. The stepping timers are
+    // first called a hundredth of a second after start, which is the first
+    // frame at 60 frames a second and the second at 120.
+    // A loop is known by its function and reference, as the host keys it,
+    // and looked up afresh each frame: positions in the host's list shift
+    // when a loop is released.
+    struct LoopKey {
+        XPLMFlightLoop_f fn = nullptr;
+        void* refcon = nullptr;
+    };
+    std::vector<LoopKey> loops;
+    for (const PartView& p : partsOf(host, id))
+        loops.push_back({p.step, p.stepRefcon});
+    auto callsOf = [&](const LoopKey& k) -> std::optional<std::uint64_t> {
+        const FlightLoop* l = k.fn != nullptr ? host.loops().find(k.fn, k.refcon) : nullptr;
+        return l != nullptr ? std::optional<std::uint64_t>(l->calls) : std::nullopt;
+    };
+    auto allCalled = [&] {
+        for (const LoopKey& k : loops)
+            if (k.fn != nullptr && callsOf(k).value_or(0) == 0)
+                return false;
+        return true;
+    };
+    for (int frame = 1; frame < fps && !allCalled(); ++frame)
+        host.runFrames(1);
+    struct Timing {
+        LoopKey loop;
+        XPLMCommandRef open;
+        std::uint64_t calls;
+        std::optional<double> from, seconds;
+    };
+    std::vector<Timing> timings;
+    const std::vector<PartView> parts = partsOf(host, id);
+    std::size_t waiting = 0;
+    for (std::size_t part = 0; part < parts.size(); ++part) {
+        Timing t{LoopKey{}, nullptr, 0, std::nullopt, std::nullopt};
+        const std::optional<float> v = parts[part].interval;
+        if (part < loops.size() && loops[part].fn != nullptr && v && std::isfinite(*v) && *v != 0.0f) {
+            t.loop = loops[part];
+            t.open = host.commands().find(parts[part].open);
+            t.calls = callsOf(t.loop).value_or(0);
+        }
+        waiting += t.open != nullptr;
+        timings.push_back(t);
+    }
+    while (waiting > 0 && host.now() <= kLongestMeasuredRun + 1.0) {
+        host.runFrames(1);
+        for (std::size_t part = 0; part < timings.size(); ++part) {
+            Timing& t = timings[part];
+            if (t.open == nullptr || t.seconds)
+                continue;
+            if (!t.from) {
+                // A loop released before its part was opened times nothing.
+                const std::optional<std::uint64_t> calls = callsOf(t.loop);
+                if (!calls) {
+                    t.open = nullptr;
+                    --waiting;
+                    continue;
+                }
+                if (*calls == t.calls)
+                    continue;
+                // Opened between frames, as a pilot's click lands.
+                host.commandPhase(t.open, xplm_CommandBegin);
+                host.commandPhase(t.open, xplm_CommandEnd);
+                t.from = host.now();
+            } else if (host.readInt(parts[part].dataref).value_or(0) >= 99) {
+                const double run = host.now() - *t.from;
+                if (run <= kLongestMeasuredRun)
+                    t.seconds = run;
+                t.open = nullptr;
+                --waiting;
+            } else if (host.now() - *t.from > kLongestMeasuredRun) {
+                t.open = nullptr;
+                --waiting;
+            }
+        }
+    }
+    // A part still waiting when the hour is up was watched for the hour,
+    // its first step past it.
+    runs.clear();
+    for (std::size_t part = 0; part < parts.size(); ++part)
+        runs.push_back(
+            {timings[part].seconds, timings[part].from.has_value() || timings[part].open != nullptr});
+}
+
+}  // namespace
+
+ExitStatus measureRuns(const std::string& plugin, const std::optional<std::string>& setup, int fps,
+                       CheckReport& report, std::string& error)
+{
+    std::vector<std::string> faults;
+    // Per part, its run in each session so far.
+    std::vector<std::vector<SessionRun>> sessions;
+    for (int seed = 1; seed <= kMeasuredSessions; ++seed) {
+        std::vector<SessionRun> runs;
+        const ExitStatus ran = runStarted(
+            plugin, setup, [&](Host& host, XPLMPluginID id) { timeRuns(host, id, fps, runs); }, faults, error,
+            fps, static_cast<std::uint64_t>(seed));
+        if (ran != kExitOk)
+            return ran;
+        sessions.resize(std::max(sessions.size(), runs.size()));
+        for (std::size_t part = 0; part < runs.size(); ++part)
+            sessions[part].push_back(runs[part]);
+    }
+    // The first run has named what the plug-in leaves behind already.
+    for (const std::string& f : faults)
+        if (std::find(report.faults.begin(), report.faults.end(), f) == report.faults.end())
+            report.faults.push_back(f);
+    if (report.runs.size() < sessions.size())
+        report.runs.resize(sessions.size());
+    // A part is timed when every session timed it; one that went over the
+    // hour in any session was watched without a time.
+    for (std::size_t part = 0; part < sessions.size(); ++part) {
+        MeasuredRun run;
+        run.fps = fps;
+        bool allTimed = sessions[part].size() == std::size_t(kMeasuredSessions);
+        for (const SessionRun& s : sessions[part]) {
+            run.opened = run.opened || s.opened;
+            allTimed = allTimed && s.seconds.has_value();
+        }
+        if (allTimed)
+            for (const SessionRun& s : sessions[part]) {
+                run.shortest = std::min(run.shortest.value_or(*s.seconds), *s.seconds);
+                run.longest = std::max(run.longest.value_or(*s.seconds), *s.seconds);
+            }
+        report.runs[part].push_back(run);
+    }
+    return kExitOk;
+}
+
+}  // namespace zsim
