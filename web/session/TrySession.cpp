@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "items/ZLV_Parts.def"
-#include "tools/KeyNames.h"
-#include "tools/Report.h"
-#include "tools/Session.h"
+#include "tools/script/KeyNames.h"
+#include "tools/script/Report.h"
+#include "tools/session/Session.h"
 
 namespace {
 
