@@ -85,9 +85,10 @@ async function main() {
             const page = await browser.newPage();
             const foreign = [];
             // The module's WebAssembly comes from inside its script, as a
-            // data: URL, which asks nothing of any network.
+            // data: URL, which asks nothing of any network; the aircraft
+            // check's worker is made from a blob: URL of the page's own.
             page.on("request", (r) => {
-                if (!r.url().startsWith(base) && !r.url().startsWith("data:"))
+                if (!r.url().startsWith(base) && !r.url().startsWith("data:") && !r.url().startsWith("blob:"))
                     foreign.push(r.url().slice(0, 120));
             });
             page.on("pageerror", (e) => fail(`${where}: the page threw: ${e.message}`));

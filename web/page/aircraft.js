@@ -14,8 +14,48 @@ function aircraftWorker() {
     // The files the check reads (as its scan picks them): every .obj below
     // the folder and each .acf directly in it.
     const read = (name) => /\.obj$/i.test(name) || /^[^/]*\/[^/]*\.acf$/i.test(name);
-    self.onmessage = async (event) => {
-        const { folder, files } = event.data;
+    // One read of the disk costs far more than the bytes it brings (a
+    // round trip to the browser for each), and an aircraft is thousands of
+    // small objects: so a file the check opens is read together with those
+    // it will open next, in the order it opens them (the .acf files, then
+    // the objects by name), as one slice of a blob made of them, up to
+    // kAhead bytes. Only that slice is held; a file larger than it is read
+    // as the check asks, a slice at a time; a file that cannot be read with
+    // the others is read alone, so that the check says which one failed.
+    const kAhead = 1 << 24;
+    const reader = new FileReaderSync();
+    function readAhead(files) {
+        const order = files.filter((f) => read(f.name) && f.file.size <= kAhead).sort((a, b) => {
+            const acf = Number(/\.acf$/i.test(b.name)) - Number(/\.acf$/i.test(a.name));
+            return acf || (a.name < b.name ? -1 : a.name > b.name ? 1 : 0);
+        });
+        const at = new Map(order.map((f, i) => [f.name, i]));
+        let held = new Map();
+        return (name) => {
+            if (held.has(name) || !at.has(name))
+                return held.get(name);
+            held = new Map();
+            const parts = [];
+            let size = 0;
+            for (let i = at.get(name); i < order.length && size + order[i].file.size <= kAhead; i++) {
+                parts.push(order[i]);
+                size += order[i].file.size;
+            }
+            let bytes;
+            try {
+                bytes = new Uint8Array(reader.readAsArrayBuffer(new Blob(parts.map((f) => f.file))));
+            } catch (e) {
+                return undefined;
+            }
+            let from = 0;
+            for (const f of parts) {
+                held.set(f.name, bytes.subarray(from, from + f.file.size));
+                from += f.file.size;
+            }
+            return held.get(name);
+        };
+    }
+    async function check(id, folder, files) {
         const out = [], err = [];
         let status = 0;
         const module = await createZelvane({
@@ -38,56 +78,90 @@ function aircraftWorker() {
         let told = 0;
         WORKERFS.stream_ops.open = (stream) => {
             const name = FS.getPath(stream.node).replace(/^\/work\//, "");
+            stream.name = name;
             if (!read(name) || opened.has(name))
                 return;
             opened.add(name);
             const now = Date.now();
             if (now - told >= 50) {
                 told = now;
-                postMessage({ progress: opened.size, total });
+                postMessage({ id, progress: opened.size, total });
             }
+        };
+        const ahead = readAhead(files), readSlice = WORKERFS.stream_ops.read;
+        WORKERFS.stream_ops.read = (stream, buffer, offset, length, position) => {
+            const bytes = ahead(stream.name);
+            if (bytes === undefined)
+                return readSlice(stream, buffer, offset, length, position);
+            const n = Math.max(0, Math.min(length, bytes.length - position));
+            buffer.set(bytes.subarray(position, position + n), offset);
+            return n;
         };
         try {
             const returned = module.callMain(["check", "--aircraft", folder]);
             if (typeof returned === "number")
                 status = returned;
         } catch (e) {
-            if (!(e && e.name === "ExitStatus")) {
-                postMessage({ failed: String(e && e.message || e) });
-                return;
-            }
+            if (!(e && e.name === "ExitStatus"))
+                return { id, failed: String(e && e.message || e) };
             status = e.status;
         }
-        postMessage({ done: true, out: Uint8Array.from(out), err: Uint8Array.from(err), status, total,
-                      read: opened.size, memory: module.HEAP8.length });
+        return { id, done: true, out: Uint8Array.from(out), err: Uint8Array.from(err), status, total,
+                 read: opened.size, memory: module.HEAP8.length };
+    }
+    self.onmessage = async (event) => postMessage(await check(event.data.id, event.data.folder, event.data.files));
+}
+
+// The worker, started once (its script is the size of the module, and
+// the page starts it as it opens, so that a check need not wait for it),
+// then given each check as a message; each answer and progress names the
+// check it belongs to.
+let checker = null;
+const checks = new Map();
+let checksMade = 0;
+function startChecker() {
+    if (checker)
+        return checker;
+    const source = "var _scriptDir, createZelvane = " + createZelvane.toString() + ";\n(" + aircraftWorker.toString() + ")();\n";
+    const url = URL.createObjectURL(new Blob([source], { type: "text/javascript" }));
+    checker = new Worker(url);
+    checker.onmessage = (event) => {
+        const m = event.data, c = checks.get(m.id);
+        if (!c)
+            return;
+        if (m.progress !== undefined) {
+            c.progress(m.progress, m.total);
+            return;
+        }
+        checks.delete(m.id);
+        if (m.done) {
+            c.progress(m.read, m.total);
+            c.resolve(m);
+        } else {
+            c.reject(new Error(m.failed));
+        }
     };
+    // A worker that fails fails every check it holds; the next starts anew.
+    checker.onerror = (event) => {
+        checker.terminate();
+        checker = null;
+        for (const c of checks.values())
+            c.reject(new Error(event.message || "the check stopped"));
+        checks.clear();
+    };
+    return checker;
 }
 
 // Checks the aircraft `folder` (its name) whose files are `files`
-// ([{name: "FOLDER/relative/path", file: File}]) in a worker of its own;
-// `progress(read, total)` is told as the check reads. Gives {out, err,
-// status, memory}, out and err as bytes, memory the module's heap in bytes.
+// ([{name: "FOLDER/relative/path", file: File}]) in the worker, each check
+// in a fresh module; `progress(read, total)` is told as the check reads.
+// Gives {out, err, status, memory}, out and err as bytes, memory the
+// module's heap in bytes.
 function checkAircraft(folder, files, progress) {
-    const source = "var _scriptDir, createZelvane = " + createZelvane.toString() + ";\n(" + aircraftWorker.toString() + ")();\n";
-    const url = URL.createObjectURL(new Blob([source], { type: "text/javascript" }));
-    const worker = new Worker(url);
+    const worker = startChecker(), id = ++checksMade;
     return new Promise((resolve, reject) => {
-        const end = () => { worker.terminate(); URL.revokeObjectURL(url); };
-        worker.onmessage = (event) => {
-            const m = event.data;
-            if (m.progress !== undefined) {
-                progress(m.progress, m.total);
-            } else if (m.done) {
-                progress(m.read, m.total);
-                end();
-                resolve(m);
-            } else {
-                end();
-                reject(new Error(m.failed));
-            }
-        };
-        worker.onerror = (event) => { end(); reject(new Error(event.message)); };
-        worker.postMessage({ folder, files });
+        checks.set(id, { progress, resolve, reject });
+        worker.postMessage({ id, folder, files });
     });
 }
 
@@ -115,6 +189,7 @@ async function droppedFiles(entry) {
 }
 
 if (typeof document !== "undefined") {
+    startChecker();
     const text = (bytes) => new TextDecoder("utf-8").decode(bytes);
     const $ = (id) => document.getElementById(id);
 
@@ -137,6 +212,7 @@ if (typeof document !== "undefined") {
             });
             $("aircraft-report").textContent = text(r.out) + text(r.err);
             $("aircraft-report").dataset.status = String(r.status);
+            $("aircraft-report").dataset.heap = String(r.memory);
             status.textContent = folder + " checked (exit status " + r.status + ")";
         } catch (e) {
             status.textContent = folder + " could not be checked: " + e.message;
