@@ -24,7 +24,7 @@
 #       files (web/page/) and zelvane.js, each byte for byte the one built in
 #       BUILD_ROOT/web/page, naming no source or build folder; and the page,
 #       opened from the unpacked folder (and from a server of it) in
-#       headless Chromium, checks the sample Zelvane.ini as the shipped Linux
+#       headless Chromium and Firefox, checks the sample Zelvane.ini as the shipped Linux
 #       zelvane-sim (from its archive in OUT) prints it, and setup-file and
 #       aircraft fixtures, a broken file among them, as their stored
 #       reports, and draws the demo's plot (web/browser/*_in_chromium.js)
@@ -211,6 +211,9 @@ web)
         fail "the unpacked page does not check or plot as zelvane-sim does (screenshots in $out/screenshots)"
     node --no-experimental-fetch web/browser/aircraft_in_chromium.js "$page" . "$out/screenshots" ||
         fail "the unpacked page does not check an aircraft as zelvane-sim does (screenshots in $out/screenshots)"
+    ZLV_BROWSER=firefox node --no-experimental-fetch web/browser/page_in_chromium.js "$page" . "$out/screenshots/firefox" \
+        "$unpacked/sample/Zelvane.ini" && ZLV_BROWSER=firefox node --no-experimental-fetch web/browser/aircraft_in_chromium.js \
+        "$page" . "$out/screenshots/firefox" || fail "the unpacked page fails in Firefox (screenshots in $out/screenshots/firefox)"
     ((failures)) || echo "$web: each file the built one, and the page as unpacked checks and plots as zelvane-sim does"
     ;;
 same)

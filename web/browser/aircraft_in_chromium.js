@@ -15,6 +15,7 @@ const http = require("http");
 const os = require("os");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
+const { launch, firefox } = require("./launch");
 
 const [pageDir, sourceDir, shotDir] = process.argv.slice(2).map((p) => path.resolve(p));
 const aircraftDir = path.join(sourceDir, "tests", "data", "aircraft");
@@ -44,6 +45,28 @@ function serve() {
     return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
 
+// Firefox's WebDriver BiDi sets no folder on an input (setFiles refuses a
+// folder), so there the folder's files are made in the page, each named by
+// its path as a folder input names it, and given to the view as the
+// input's files, with the change a choice makes.
+function filesBelow(folder, name) {
+    return fs.readdirSync(folder, { withFileTypes: true }).sort((a, b) => (a.name < b.name ? -1 : 1)).flatMap((e) =>
+        e.isDirectory() ? filesBelow(path.join(folder, e.name), name + "/" + e.name)
+                        : [{ name: name + "/" + e.name, bytes: fs.readFileSync(path.join(folder, e.name)).toString("base64") }]);
+}
+async function chooseInFirefox(page, fixture) {
+    await page.evaluate((files) => {
+        const made = files.map((f) => {
+            const file = new File([Uint8Array.from(atob(f.bytes), (c) => c.charCodeAt(0))], f.name.split("/").pop());
+            Object.defineProperty(file, "webkitRelativePath", { value: f.name });
+            return file;
+        });
+        const input = document.getElementById("aircraft-choose");
+        Object.defineProperty(input, "files", { value: made, configurable: true });
+        input.dispatchEvent(new Event("change"));
+    }, filesBelow(path.join(aircraftDir, fixture), fixture));
+}
+
 async function checkOne(page, where, fixture, reads) {
     // Every count of files read that the page shows, as it shows them.
     await page.evaluate(() => {
@@ -53,8 +76,10 @@ async function checkOne(page, where, fixture, reads) {
         window.readsSeen = new MutationObserver(() => window.shownReads.push(document.getElementById("aircraft-read").textContent));
         window.readsSeen.observe(document.getElementById("aircraft-read"), { childList: true, characterData: true, subtree: true });
     });
-    const input = await page.$("#aircraft-choose");
-    await input.uploadFile(path.join(aircraftDir, fixture));
+    if (firefox)
+        await chooseInFirefox(page, fixture);
+    else
+        await (await page.$("#aircraft-choose")).uploadFile(path.join(aircraftDir, fixture));
     await page.waitForFunction((name) => / checked| could not be checked/.test(document.getElementById("aircraft-status").textContent) &&
                                          document.getElementById("aircraft-status").textContent.startsWith(name),
                                { timeout: 20000 }, fixture);
@@ -87,8 +112,7 @@ async function main() {
                   "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile];
     if (process.getuid && process.getuid() === 0)
         args.push("--no-sandbox");
-    const browser = await puppeteer.launch({ executablePath: "/usr/bin/chromium", headless: true, args,
-                                             ignoreDefaultArgs: true });
+    const browser = await launch(puppeteer, args, profile);
     const server = await serve();
     const origins = [["file", "file://" + pageDir + "/"], ["server", `http://127.0.0.1:${server.address().port}/`]];
     try {

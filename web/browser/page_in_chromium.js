@@ -78,8 +78,7 @@ async function main() {
                   "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile];
     if (process.getuid && process.getuid() === 0)
         args.push("--no-sandbox");
-    const browser = await puppeteer.launch({ executablePath: "/usr/bin/chromium", headless: true, args,
-                                             ignoreDefaultArgs: true });
+    const browser = await require("./launch").launch(puppeteer, args, profile);
     const server = await serve();
     const origins = [["file", "file://" + pageDir + "/"], ["server", `http://127.0.0.1:${server.address().port}/`]];
     try {
