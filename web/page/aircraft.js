@@ -13,19 +13,19 @@
 function aircraftWorker() {
     // The files the check reads (as its scan picks them): every .obj below
     // the folder and each .acf directly in it.
-    const read = (name) => /\.obj$/i.test(name) || /^[^/]*\/[^/]*\.acf$/i.test(name);
+    const scanned = (name) => /\.obj$/i.test(name) || /^[^/]*\/[^/]*\.acf$/i.test(name);
     // One read of the disk costs far more than the bytes it brings (a
     // round trip to the browser for each), and an aircraft is thousands of
     // small objects: so a file the check opens is read together with those
     // it will open next, in the order it opens them (the .acf files, then
     // the objects by name), as one slice of a blob made of them, up to
     // kAhead bytes. Only that slice is held; a file larger than it is read
-    // as the check asks, a slice at a time; a file that cannot be read with
-    // the others is read alone, so that the check says which one failed.
+    // as the check asks, a slice at a time; where a slice cannot be read,
+    // each of its files is read alone, so that the check says which failed.
     const kAhead = 1 << 24;
     const reader = new FileReaderSync();
     function readAhead(files) {
-        const order = files.filter((f) => read(f.name) && f.file.size <= kAhead).sort((a, b) => {
+        const order = files.filter((f) => scanned(f.name) && f.file.size <= kAhead).sort((a, b) => {
             const acf = Number(/\.acf$/i.test(b.name)) - Number(/\.acf$/i.test(a.name));
             return acf || (a.name < b.name ? -1 : a.name > b.name ? 1 : 0);
         });
@@ -45,6 +45,8 @@ function aircraftWorker() {
             try {
                 bytes = new Uint8Array(reader.readAsArrayBuffer(new Blob(parts.map((f) => f.file))));
             } catch (e) {
+                for (const f of parts)
+                    at.delete(f.name);
                 return undefined;
             }
             let from = 0;
@@ -74,12 +76,12 @@ function aircraftWorker() {
         FS.chdir("/work");
         // Progress: each file the check opens of those it reads, told at
         // most every 50 ms.
-        const total = files.filter((f) => read(f.name)).length, opened = new Set();
+        const total = files.filter((f) => scanned(f.name)).length, opened = new Set();
         let told = 0;
         WORKERFS.stream_ops.open = (stream) => {
             const name = FS.getPath(stream.node).replace(/^\/work\//, "");
             stream.name = name;
-            if (!read(name) || opened.has(name))
+            if (!scanned(name) || opened.has(name))
                 return;
             opened.add(name);
             const now = Date.now();
