@@ -18,6 +18,16 @@
 #       makes one), runs its demo on the plug-in beside it and prints each
 #       setup-file fixture's stored report (tests/data/check) byte for byte,
 #       exiting with the status it names
+#   check_package.sh web OUT BUILD_ROOT
+#       the page: OUT/SHA256SUMS holds the sum of Zelvane-web-VERSION.zip;
+#       it unpacks into exactly the folder Zelvane-web/ with the page's own
+#       files (web/page/) and zelvane.js, each byte for byte the one built in
+#       BUILD_ROOT/web/page, naming no source or build folder; and the page,
+#       opened from the unpacked folder (and from a server of it) in
+#       headless Chromium and Firefox, checks the sample Zelvane.ini as the shipped Linux
+#       zelvane-sim (from its archive in OUT) prints it, and setup-file and
+#       aircraft fixtures, a broken file among them, as their stored
+#       reports, and draws the demo's plot (web/browser/*_in_chromium.js)
 #   check_package.sh same OUT_A ROOT_A OUT_B ROOT_B
 #       two package builds gave the same archives and the same plug-in files
 # Run from the top of the source tree.
@@ -86,7 +96,7 @@ tools)
     version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/release-linux/CMakeCache.txt")
     windows=Zelvane-tools-$version-windows.zip linux=Zelvane-tools-$version-linux.tar.gz
     listed=$(awk '{print $2}' "$out/SHA256SUMS" | sort)
-    [[ $listed == "$(printf '%s\n' "$linux" "$windows" "$(basename "$(archive_of "$out")")" | sort)" ]] ||
+    [[ $listed == "$(printf '%s\n' "$linux" "$windows" "Zelvane-web-$version.zip" "$(basename "$(archive_of "$out")")" | sort)" ]] ||
         fail "SHA256SUMS names:"$'\n'"$listed"
     (cd "$out" && sha256sum --check --strict --quiet SHA256SUMS) || fail "SHA256SUMS does not hold the archives' sums"
 
@@ -167,6 +177,45 @@ Zelvane-tools/zelvane-sim=tools-linux/bin/zelvane-sim=-rwxr-xr-x")
     fi
     ((failures)) || echo "$windows and $linux: each file the built one, and each program runs as unpacked"
     ;;
+web)
+    out=$2 root=$3
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/release-linux/CMakeCache.txt")
+    web=Zelvane-web-$version.zip linux=Zelvane-tools-$version-linux.tar.gz
+    [[ -f $out/$web ]] || { echo "FAIL: no $out/$web" >&2; exit 1; }
+    grep -qx "[0-9a-f]\{64\}  $web" "$out/SHA256SUMS" || fail "SHA256SUMS names no $web"
+    (cd "$out" && sha256sum --check --strict --quiet SHA256SUMS) || fail "SHA256SUMS does not hold the archives' sums"
+    unzip -tq "$out/$web" >/dev/null || fail "unzip -t finds faults in $web"
+    names=(zelvane.js)
+    for file in web/page/*; do
+        names+=("$(basename "$file")")
+    done
+    expected=$( (echo Zelvane-web/; printf 'Zelvane-web/%s\n' "${names[@]}") | sort)
+    listed=$(unzip -Z1 "$out/$web")
+    [[ $listed == "$expected" ]] || fail "$web lists:"$'\n'"$listed"$'\n'"not:"$'\n'"$expected"
+
+    unpacked=$(mktemp -d)
+    trap 'rm -rf "$unpacked"' EXIT
+    unzip -q "$out/$web" -d "$unpacked"
+    page=$unpacked/Zelvane-web
+    for name in "${names[@]}"; do
+        cmp -s "$page/$name" "$root/web/page/$name" || fail "$web: Zelvane-web/$name is not $root/web/page/$name"
+        ! grep -qF -e "$PWD" -e "$(cd "$root" && pwd)" "$page/$name" || fail "$web: Zelvane-web/$name names the source or build folder"
+    done
+    # The sample, as the shipped Linux program prints it from its folder.
+    mkdir "$unpacked/tools" "$unpacked/sample"
+    tar -xzf "$out/$linux" -C "$unpacked/tools"
+    cp sample/Zelvane.ini "$unpacked/sample/"
+    (cd "$unpacked/sample" && ../tools/Zelvane-tools/zelvane-sim check Zelvane.ini >Zelvane.expected) || true
+    [[ -s $unpacked/sample/Zelvane.expected ]] || fail "the shipped zelvane-sim printed no report of the sample"
+    node --no-experimental-fetch web/browser/page_in_chromium.js "$page" . "$out/screenshots" "$unpacked/sample/Zelvane.ini" ||
+        fail "the unpacked page does not check or plot as zelvane-sim does (screenshots in $out/screenshots)"
+    node --no-experimental-fetch web/browser/aircraft_in_chromium.js "$page" . "$out/screenshots" ||
+        fail "the unpacked page does not check an aircraft as zelvane-sim does (screenshots in $out/screenshots)"
+    ZLV_BROWSER=firefox node --no-experimental-fetch web/browser/page_in_chromium.js "$page" . "$out/screenshots/firefox" \
+        "$unpacked/sample/Zelvane.ini" && ZLV_BROWSER=firefox node --no-experimental-fetch web/browser/aircraft_in_chromium.js \
+        "$page" . "$out/screenshots/firefox" || fail "the unpacked page fails in Firefox (screenshots in $out/screenshots/firefox)"
+    ((failures)) || echo "$web: each file the built one, and the page as unpacked checks and plots as zelvane-sim does"
+    ;;
 same)
     zip_a=$(archive_of "$2") zip_b=$(archive_of "$4")
     while IFS== read -r name from; do
@@ -174,13 +223,13 @@ same)
         cmp -s "$3/$from" "$5/$from" || fail "$name differs between $3/$from and $5/$from"
     done <<<"$FILES"
     cmp -s "$zip_a" "$zip_b" || fail "$zip_a and $zip_b differ"
-    for tools in "$2"/Zelvane-tools-*; do
+    for tools in "$2"/Zelvane-tools-* "$2"/Zelvane-web-*; do
         cmp -s "$tools" "$4/$(basename "$tools")" || fail "$tools and $4/$(basename "$tools") differ"
     done
-    ((failures)) || echo "$zip_a and $zip_b: the same bytes, and so is each plug-in file and tools archive"
+    ((failures)) || echo "$zip_a and $zip_b: the same bytes, and so is each plug-in file, tools archive and the page's"
     ;;
 *)
-    echo "usage: check_package.sh archive OUT BUILD_ROOT | tools OUT BUILD_ROOT | same OUT_A ROOT_A OUT_B ROOT_B" >&2
+    echo "usage: check_package.sh archive OUT BUILD_ROOT | tools OUT BUILD_ROOT | web OUT BUILD_ROOT | same OUT_A ROOT_A OUT_B ROOT_B" >&2
     exit 64
     ;;
 esac

@@ -5,22 +5,29 @@
 # objects (tests/data/aircraft/clean's folder with its object copied 3,000
 # times into folders of 100), each run five times by the native build
 # (preset default) and by the WebAssembly one under Node.js (preset web,
-# the page's program), with the medians and their ratio. The aircraft goes
-# in a temporary folder, removed afterwards.
-#   web/bench.sh
+# the page's program), with the medians and their ratio. Then the page
+# itself in headless Chromium (web/browser/bench_aircraft.js), its aircraft
+# check against the native one, alternating, on that aircraft and on one
+# of 3,000 objects of 100 KB each (300 MB), with the browser's peak memory,
+# which stays flat however large the folder. The aircraft go in a
+# temporary folder, removed afterwards. For figures that mean something,
+# run it on cores of its own:
+#   taskset -c 13,14 web/bench.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps base web >&2
 for preset in default web; do
     cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" --target zelvane-sim >&2
+    cmake --build --preset "$preset" --target zelvane-sim $([[ $preset == web ]] && echo zelvane-page) >&2
 done
 native=(build/default/bin/zelvane-sim)
 wasm=(node --no-experimental-fetch build/web/bin/zelvane-sim.js)
 
-aircraft=$(mktemp -d)
-trap 'rm -rf "$aircraft"' EXIT
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+aircraft=$scratch/objects3000
+mkdir "$aircraft"
 cp -r tests/data/aircraft/clean/. "$aircraft/"
 object=$aircraft/objects/stairs.obj
 for ((i = 0; i < 3000; i++)); do
@@ -56,3 +63,23 @@ report "check sample/Zelvane.ini" 0 check sample/Zelvane.ini
 status=0
 "${native[@]}" check --aircraft "$aircraft" >/dev/null 2>&1 || status=$?
 report "check --aircraft, 3,000 objects" "$status" check --aircraft "$aircraft"
+
+# The same aircraft with every object 100 KB longer (3,000 vertices), for
+# the page's memory.
+heavy=$scratch/heavy3000
+mkdir "$heavy"
+cp -r tests/data/aircraft/clean/. "$heavy/"
+{
+    sed -n '1,/^POINT_COUNTS/p' "$object" | sed 's/^POINT_COUNTS 0 /POINT_COUNTS 3000 /'
+    for ((v = 0; v < 3000; v++)); do echo "VT $v.5 1.25 -3.75 0 1 0 0.5 0.5"; done
+    sed -n '/^POINT_COUNTS/,$p' "$object" | tail -n +2
+} >"$scratch/heavy.obj"
+for ((i = 0; i < 3000; i++)); do
+    folder=$heavy/objects/set$((i / 100))
+    mkdir -p "$folder"
+    cp "$scratch/heavy.obj" "$folder/part$i.obj"
+done
+for folder in "$aircraft" "$heavy"; do
+    echo "the page in Chromium, check --aircraft $(basename "$folder") ($(du -sh "$folder" | cut -f1)):"
+    node --no-experimental-fetch web/browser/bench_aircraft.js build/web/page "${native[0]}" "$folder" 5 | sed 's/^/  /'
+done

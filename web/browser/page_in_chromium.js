@@ -7,7 +7,8 @@
 // SVG must be docs/demo.svg (which the native suite holds to plot's). The page may ask for its
 // own files (and its WebAssembly, inside its script) and nothing else; a
 // screenshot of the page is saved on failure.
-//   node page_in_chromium.js PAGE_DIR SOURCE_DIR SCREENSHOT_DIR
+//   node page_in_chromium.js PAGE_DIR SOURCE_DIR SCREENSHOT_DIR [FILE.ini...]
+// Each FILE.ini named is checked too, against FILE.expected beside it.
 "use strict";
 const fs = require("fs");
 const http = require("http");
@@ -15,10 +16,10 @@ const os = require("os");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
 
-const [pageDir, sourceDir, shotDir] = process.argv.slice(2).map((p) => path.resolve(p));
+const [pageDir, sourceDir, shotDir, ...more] = process.argv.slice(2).map((p) => path.resolve(p));
 const checkDir = path.join(sourceDir, "tests", "data", "check");
 // A clean file with a finding, one with many, one the plug-in cannot read.
-const FIXTURES = ["example.ini", "down-and-up.ini", "tab-inside-key.ini"];
+const FIXTURES = ["example.ini", "down-and-up.ini", "tab-inside-key.ini", ...more];
 const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
 
 let failures = 0;
@@ -43,13 +44,14 @@ function serve() {
     return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
 
-async function checkOne(page, where, fixture) {
+async function checkOne(page, where, given) {
+    const file = path.resolve(checkDir, given), fixture = path.basename(file);
     const input = await page.$("#choose");
-    await input.uploadFile(path.join(checkDir, fixture));
+    await input.uploadFile(file);
     await page.waitForFunction((name) => document.getElementById("status").textContent.startsWith(name + " checked"),
                                { timeout: 20000 }, fixture);
     const shown = await page.$eval("#report", (e) => ({ text: e.textContent, status: e.dataset.status }));
-    const expected = fs.readFileSync(path.join(checkDir, fixture.replace(/\.ini$/, ".expected")));
+    const expected = fs.readFileSync(file.replace(/\.ini$/, ".expected"));
     if (!Buffer.from(shown.text, "utf8").equals(expected))
         return `${where}: ${fixture}: the page shows:\n${shown.text}\nnot what zelvane-sim prints:\n${expected}`;
     const statuses = [...expected.toString().matchAll(/\(exit status (\d+)\)/g)];
@@ -76,8 +78,7 @@ async function main() {
                   "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile];
     if (process.getuid && process.getuid() === 0)
         args.push("--no-sandbox");
-    const browser = await puppeteer.launch({ executablePath: "/usr/bin/chromium", headless: true, args,
-                                             ignoreDefaultArgs: true });
+    const browser = await require("./launch").launch(puppeteer, args, profile);
     const server = await serve();
     const origins = [["file", "file://" + pageDir + "/"], ["server", `http://127.0.0.1:${server.address().port}/`]];
     try {
@@ -85,9 +86,10 @@ async function main() {
             const page = await browser.newPage();
             const foreign = [];
             // The module's WebAssembly comes from inside its script, as a
-            // data: URL, which asks nothing of any network.
+            // data: URL, which asks nothing of any network; the aircraft
+            // check's worker is made from a blob: URL of the page's own.
             page.on("request", (r) => {
-                if (!r.url().startsWith(base) && !r.url().startsWith("data:"))
+                if (!r.url().startsWith(base) && !r.url().startsWith("data:") && !r.url().startsWith("blob:"))
                     foreign.push(r.url().slice(0, 120));
             });
             page.on("pageerror", (e) => fail(`${where}: the page threw: ${e.message}`));
@@ -119,7 +121,7 @@ async function main() {
                     if (problem) {
                         fail(problem);
                         fs.mkdirSync(shotDir, { recursive: true });
-                        await page.screenshot({ path: path.join(shotDir, `${where}-${width}-${fixture}.png`), fullPage: true });
+                        await page.screenshot({ path: path.join(shotDir, `${where}-${width}-${path.basename(fixture)}.png`), fullPage: true });
                     }
                 }
             }

@@ -1,0 +1,159 @@
+// The page's "Check an aircraft" in a real browser: Debian's Chromium,
+// headless, driven by puppeteer-core, opens the page from the disk and from
+// a local server, chooses aircraft folders of tests/data/aircraft through
+// the page's folder input, and compares each report with the command
+// line's stored output for that folder (its .expected, which the native
+// suite holds to what `zelvane-sim check --aircraft FOLDER` prints from
+// that folder's parent) byte for byte, with the status it names; the
+// progress bar must end full, at the number of files the check reads. The
+// page may ask for its own files and nothing else (the worker it starts
+// comes from a blob: URL); a screenshot is saved on failure.
+//   node aircraft_in_chromium.js PAGE_DIR SOURCE_DIR SCREENSHOT_DIR
+"use strict";
+const fs = require("fs");
+const http = require("http");
+const os = require("os");
+const path = require("path");
+const puppeteer = require("puppeteer-core");
+const { launch, firefox } = require("./launch");
+
+const [pageDir, sourceDir, shotDir] = process.argv.slice(2).map((p) => path.resolve(p));
+const aircraftDir = path.join(sourceDir, "tests", "data", "aircraft");
+// A clean aircraft, one of many findings (objects in subfolders), one with
+// no setup file: those the check is given nothing but the folder for.
+const FIXTURES = [["clean", 2], ["mistakes", 6], ["no-setup-file", 1]];
+const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
+
+let failures = 0;
+function fail(message) {
+    console.log("FAIL: " + message);
+    failures++;
+}
+
+function serve() {
+    const server = http.createServer((request, response) => {
+        const name = path.normalize(decodeURIComponent(new URL(request.url, "http://x").pathname)).replace(/^\/+/, "");
+        const file = path.join(pageDir, name || "index.html");
+        if (!file.startsWith(pageDir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+            response.writeHead(404);
+            response.end();
+            return;
+        }
+        response.writeHead(200, { "Content-Type": TYPES[path.extname(file)] || "application/octet-stream" });
+        response.end(fs.readFileSync(file));
+    });
+    return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+// Firefox's WebDriver BiDi sets no folder on an input (setFiles refuses a
+// folder), so there the folder's files are made in the page, each named by
+// its path as a folder input names it, and given to the view as the
+// input's files, with the change a choice makes.
+function filesBelow(folder, name) {
+    return fs.readdirSync(folder, { withFileTypes: true }).sort((a, b) => (a.name < b.name ? -1 : 1)).flatMap((e) =>
+        e.isDirectory() ? filesBelow(path.join(folder, e.name), name + "/" + e.name)
+                        : [{ name: name + "/" + e.name, bytes: fs.readFileSync(path.join(folder, e.name)).toString("base64") }]);
+}
+async function chooseInFirefox(page, fixture) {
+    await page.evaluate((files) => {
+        const made = files.map((f) => {
+            const file = new File([Uint8Array.from(atob(f.bytes), (c) => c.charCodeAt(0))], f.name.split("/").pop());
+            Object.defineProperty(file, "webkitRelativePath", { value: f.name });
+            return file;
+        });
+        const input = document.getElementById("aircraft-choose");
+        Object.defineProperty(input, "files", { value: made, configurable: true });
+        input.dispatchEvent(new Event("change"));
+    }, filesBelow(path.join(aircraftDir, fixture), fixture));
+}
+
+async function checkOne(page, where, fixture, reads) {
+    // Every count of files read that the page shows, as it shows them.
+    await page.evaluate(() => {
+        if (window.readsSeen)
+            window.readsSeen.disconnect();
+        window.shownReads = [];
+        window.readsSeen = new MutationObserver(() => window.shownReads.push(document.getElementById("aircraft-read").textContent));
+        window.readsSeen.observe(document.getElementById("aircraft-read"), { childList: true, characterData: true, subtree: true });
+    });
+    if (firefox)
+        await chooseInFirefox(page, fixture);
+    else
+        await (await page.$("#aircraft-choose")).uploadFile(path.join(aircraftDir, fixture));
+    await page.waitForFunction((name) => / checked| could not be checked/.test(document.getElementById("aircraft-status").textContent) &&
+                                         document.getElementById("aircraft-status").textContent.startsWith(name),
+                               { timeout: 20000 }, fixture);
+    const shown = await page.evaluate(() => {
+        const bar = document.getElementById("aircraft-progress");
+        return { text: document.getElementById("aircraft-report").textContent,
+                 status: document.getElementById("aircraft-report").dataset.status,
+                 said: document.getElementById("aircraft-status").textContent,
+                 bar: [bar.hidden, bar.value, bar.max], reads: window.shownReads };
+    });
+    const expected = fs.readFileSync(path.join(aircraftDir, fixture + ".expected"));
+    if (!Buffer.from(shown.text, "utf8").equals(expected))
+        return `${where}: ${fixture}: the page shows (${shown.said}):\n${shown.text}\nnot what zelvane-sim prints:\n${expected}`;
+    const statuses = [...expected.toString().matchAll(/\(exit status (\d+)\)/g)];
+    if (shown.status !== statuses[statuses.length - 1][1])
+        return `${where}: ${fixture}: status ${shown.status}`;
+    if (JSON.stringify(shown.bar) !== JSON.stringify([false, reads, reads]))
+        return `${where}: ${fixture}: the progress bar (hidden, value, max) is ${shown.bar}, not read to its end of ${reads}`;
+    // The counts shown rise from the first file opened to the last.
+    const counts = shown.reads.map((t) => /^(\d+) of (\d+) files read$/.exec(t));
+    const rising = counts.every((m, i) => m && Number(m[2]) === reads && (i === 0 || Number(m[1]) >= Number(counts[i - 1][1])));
+    if (!rising || counts.length < 2 || counts[0][1] !== "1" || counts[counts.length - 1][1] !== String(reads))
+        return `${where}: ${fixture}: the page showed the files read as ${JSON.stringify(shown.reads)}, not rising from 1 to ${reads}`;
+    return null;
+}
+
+async function main() {
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), "zelvane-chromium-"));
+    const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+                  "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile];
+    if (process.getuid && process.getuid() === 0)
+        args.push("--no-sandbox");
+    const browser = await launch(puppeteer, args, profile);
+    const server = await serve();
+    const origins = [["file", "file://" + pageDir + "/"], ["server", `http://127.0.0.1:${server.address().port}/`]];
+    try {
+        for (const [where, base] of origins) {
+            const page = await browser.newPage();
+            const foreign = [];
+            page.on("request", (r) => {
+                if (!r.url().startsWith(base) && !r.url().startsWith("data:") && !r.url().startsWith("blob:"))
+                    foreign.push(r.url().slice(0, 120));
+            });
+            page.on("pageerror", (e) => fail(`${where}: the page threw: ${e.message}`));
+            for (const width of [1280, 360]) {
+                await page.setViewport({ width, height: 800 });
+                await page.goto(base + "index.html", { waitUntil: "load" });
+                for (const [fixture, reads] of FIXTURES) {
+                    let problem;
+                    try {
+                        problem = await checkOne(page, `${where}, ${width} px`, fixture, reads);
+                    } catch (e) {
+                        problem = `${where}, ${width} px: ${fixture}: ${e.message}`;
+                    }
+                    if (problem) {
+                        fail(problem);
+                        fs.mkdirSync(shotDir, { recursive: true });
+                        await page.screenshot({ path: path.join(shotDir, `${where}-${width}-aircraft-${fixture}.png`),
+                                                fullPage: true });
+                    }
+                }
+            }
+            if (foreign.length)
+                fail(`${where}: the page asked for what is not its own: ${foreign.join(", ")}`);
+            await page.close();
+        }
+    } finally {
+        await browser.close();
+        server.close();
+        fs.rmSync(profile, { recursive: true, force: true });
+    }
+    if (!failures)
+        console.log(`the page, from the disk and from a server, at 1280 and 360 px: ${FIXTURES.length} aircraft folders checked as zelvane-sim prints them, the progress read to its end, no request but its own files`);
+    process.exit(failures ? 1 : 0);
+}
+
+main().catch((e) => { console.log("FAIL:", e); process.exit(1); });
