@@ -259,8 +259,10 @@ async function main() {
         for (const [where, base, width] of origins) {
             const page = await browser.newPage();
             const foreign = [];
+            // The aircraft check's worker, made as the page opens, comes
+            // from a blob: URL of the page's own script.
             page.on("request", (r) => {
-                if (!r.url().startsWith(base) && !r.url().startsWith("data:"))
+                if (!r.url().startsWith(base) && !r.url().startsWith("data:") && !r.url().startsWith("blob:"))
                     foreign.push(r.url().slice(0, 120));
             });
             page.on("pageerror", (e) => fail(`${where}: the page threw: ${e.message}`));
