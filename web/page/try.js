@@ -118,6 +118,13 @@ class TrySession {
 
     log() { return this.string(this.m._zlv_try_log()); }
 
+    // The session so far as zelvane-sim plot --svg draws it: the very
+    // bytes, empty before a start.
+    svg() {
+        const at = this.m._zlv_try_svg();
+        return this.m.HEAPU8.slice(at, at + this.m._zlv_try_text_size());
+    }
+
     // Stops and unloads the plug-in: "" or the faults it left.
     close() {
         if (this.closed)
@@ -511,4 +518,5 @@ if (typeof document !== "undefined") {
         commandDown($("try-reload-command").dataset.command);
     }, () => commandUp($("try-reload-command").dataset.command));
     document.addEventListener("visibilitychange", () => { last = null; });
+
 }
