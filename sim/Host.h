@@ -198,6 +198,8 @@ public:
         std::function<void(const std::string& path)> click;
     };
     void watch(Watcher watcher) { watcher_ = std::move(watcher); }
+    // The watcher set, so that a second tool can watch beside it.
+    const Watcher& watching() const { return watcher_; }
 
     // --- inspecting --------------------------------------------------
     Registrations registrationsOf(XPLMPluginID id) const;

@@ -5,14 +5,17 @@
 // pilot would: keys pressed and held on the page's keyboard, commands'
 // buttons clicked and held, the reload from the menu item's button, runs
 // from the page's Run; and once with the keys on the parts' own buttons and
-// the setup file typed into Check a Zelvane.ini. What the page shows after each step (the clock, the
-// stroke or command, the values) must give the lines of the script's
-// stored transcript (which the native suite holds to what zelvane-sim
-// prints). Then, running, the clock keeps to the chosen frames a second
-// and a tapped key moves its part on screen; from the keyboard alone, Tab
-// enters and leaves the page's keyboard and Enter fires a command's button,
-// and every control and value is named. The page may ask for its own
-// files and nothing else; a screenshot is saved on failure.
+// the setup file typed into Check a Zelvane.ini. What the page shows after
+// each step (the clock, the stroke or command, the values) must give the
+// lines of the script's stored transcript (which the native suite holds to
+// what zelvane-sim prints), and Plot this session must then show, and offer
+// for saving, the bytes the page's module draws with zelvane-sim plot --svg
+// for the script up to its first stop, but for the title. Then, running,
+// the clock keeps to the chosen frames a second and a tapped key moves its
+// part on screen; from the keyboard alone, Tab enters and leaves the page's
+// keyboard and Enter fires a command's button, and every control and value
+// is named. The page may ask for its own files and nothing else; a
+// screenshot is saved on failure.
 //   node try_in_chromium.js PAGE_DIR SOURCE_DIR SCREENSHOT_DIR
 "use strict";
 const fs = require("fs");
@@ -22,7 +25,7 @@ const path = require("path");
 const puppeteer = require("puppeteer-core");
 
 const [pageDir, sourceDir, shotDir] = process.argv.slice(2).map((p) => path.resolve(p));
-const { scriptSteps, stepLines, printStep } = require(path.join(sourceDir, "web", "session", "scripts.js"));
+const { scriptSteps, scriptPrefix, svgDifference, stepLines, printStep } = require(path.join(sourceDir, "web", "session", "scripts.js"));
 const { simulatorKeyName } = require(path.join(pageDir, "try.js"));
 const scriptDir = path.join(sourceDir, "tests", "data", "scripts");
 // Keys held and tapped, with modifiers; commands clicked and held; reloads.
@@ -184,6 +187,38 @@ async function takeSteps(page, steps, onScreen = false) {
     return lines;
 }
 
+// The script's plot, up to its first stop, as the page's module draws it
+// with zelvane-sim plot at 60 frames a second.
+async function scriptPlot(name) {
+    const createZelvane = require(path.join(pageDir, "zelvane.js"));
+    const { runZelvane } = require(path.join(pageDir, "page.js"));
+    const script = fs.readFileSync(path.join(scriptDir, name + ".zsim"), "utf8");
+    const r = await runZelvane(createZelvane, ["plot", "--setup", "Zelvane.ini", "script.zsim", "--svg", "plot.svg"],
+                               { "Zelvane.ini": fs.readFileSync(path.join(scriptDir, name + ".ini")),
+                                 "script.zsim": Buffer.from(scriptPrefix(script)) }, ["plot.svg"]);
+    if (r.status !== 0 || !r.made["plot.svg"])
+        throw new Error(`zelvane-sim plot of ${name} exited ${r.status}: ${Buffer.from(r.err)}`);
+    return r.made["plot.svg"];
+}
+
+// Plot this session: the picture shown and the link to save it, the same
+// data: URL of the plot's bytes.
+async function plotShown(page, want) {
+    await page.click("#try-plot");
+    await page.waitForFunction(() => document.getElementById("try-plot-status").textContent.startsWith("Plotted")
+                                     && document.getElementById("try-plot-shown").complete, { timeout: 20000 });
+    const s = await page.evaluate(() => {
+        const shown = document.getElementById("try-plot-shown"), save = document.getElementById("try-plot-save");
+        return { href: save.href, download: save.download, same: shown.src === save.href && !shown.hidden && !save.hidden,
+                 width: shown.naturalWidth };
+    });
+    if (!s.same || !(s.width > 0) || s.download !== "session.svg")
+        return `the plot shown (${s.width} px wide, as offered: ${s.same}) or saved as "${s.download}"`;
+    const m = /^data:image\/svg\+xml;base64,(.*)$/.exec(s.href);
+    const why = m ? svgDifference(want, Buffer.from(m[1], "base64")) : "not a data: URL of an SVG";
+    return why ? "Plot this session is not zelvane-sim plot's: " + why : null;
+}
+
 function compare(want, got) {
     if (want.length && JSON.stringify(got) === JSON.stringify(want))
         return null;
@@ -245,6 +280,9 @@ async function keyboardAndNames(page) {
 }
 
 async function main() {
+    const plots = {};
+    for (const name of SCRIPTS)
+        plots[name] = await scriptPlot(name);
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), "zelvane-chromium-"));
     const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
                   "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile];
@@ -287,7 +325,7 @@ async function main() {
                     const steps = scriptSteps(fs.readFileSync(path.join(scriptDir, name + ".zsim"), "utf8"));
                     const want = stepLines(fs.readFileSync(path.join(scriptDir, name + ".expected"), "utf8"));
                     await startSession(page, path.join(scriptDir, name + ".ini"), 60, true);
-                    return compare(want, await takeSteps(page, steps));
+                    return compare(want, await takeSteps(page, steps)) || await plotShown(page, plots[name]);
                 });
             }
             for (const name of ON_SCREEN) {
@@ -295,7 +333,7 @@ async function main() {
                     const steps = scriptSteps(fs.readFileSync(path.join(scriptDir, name + ".zsim"), "utf8"));
                     const want = stepLines(fs.readFileSync(path.join(scriptDir, name + ".expected"), "utf8"));
                     await startSession(page, path.join(scriptDir, name + ".ini"), 60, true, true);
-                    return compare(want, await takeSteps(page, steps, true));
+                    return compare(want, await takeSteps(page, steps, true)) || await plotShown(page, plots[name]);
                 });
             }
             await problem("keyboard", () => keyboardAndNames(page));
@@ -311,7 +349,7 @@ async function main() {
         fs.rmSync(profile, { recursive: true, force: true });
     }
     if (!failures)
-        console.log(`Try it, from the disk at 1280 px and from a server at 360 px: ${SCRIPTS.join(", ")} pressed, held, clicked and reloaded in the page as zelvane-sim printed them (${ON_SCREEN.join(", ")} on the buttons too); Tab in and out, names, Enter on a button, a run too long refused; 30 and 120 fps in real time; no request but its own files (${ran} runs)`);
+        console.log(`Try it, from the disk at 1280 px and from a server at 360 px: ${SCRIPTS.join(", ")} pressed, held, clicked and reloaded in the page as zelvane-sim printed them, and plotted as zelvane-sim plot draws them (${ON_SCREEN.join(", ")} on the buttons too); Tab in and out, names, Enter on a button, a run too long refused; 30 and 120 fps in real time; no request but its own files (${ran} runs)`);
     process.exit(failures ? 1 : 0);
 }
 

@@ -118,6 +118,13 @@ class TrySession {
 
     log() { return this.string(this.m._zlv_try_log()); }
 
+    // The session so far as zelvane-sim plot --svg draws it: the very
+    // bytes, empty before a start.
+    svg() {
+        const at = this.m._zlv_try_svg();
+        return this.m.HEAPU8.slice(at, at + this.m._zlv_try_text_size());
+    }
+
     // Stops and unloads the plug-in: "" or the faults it left.
     close() {
         if (this.closed)
@@ -398,6 +405,8 @@ if (typeof document !== "undefined") {
             return;
         }
         buildParts();
+        $("try-plot-shown").hidden = $("try-plot-save").hidden = true;
+        $("try-plot-status").textContent = "";
         $("try-session").hidden = false;
         setGoing();
         update();
@@ -511,4 +520,21 @@ if (typeof document !== "undefined") {
         commandDown($("try-reload-command").dataset.command);
     }, () => commandUp($("try-reload-command").dataset.command));
     document.addEventListener("visibilitychange", () => { last = null; });
+
+    // The session so far drawn as zelvane-sim plot draws a script of the
+    // same steps, shown and offered for saving as the very bytes drawn.
+    $("try-plot").addEventListener("click", () => {
+        if (!session)
+            return;
+        const svg = session.svg();
+        let binary = "";
+        for (const b of svg)
+            binary += String.fromCharCode(b);
+        const url = "data:image/svg+xml;base64," + btoa(binary);
+        const shown = $("try-plot-shown"), save = $("try-plot-save");
+        shown.src = save.href = url;
+        save.download = "session.svg";
+        shown.hidden = save.hidden = false;
+        $("try-plot-status").textContent = "Plotted the session to " + session.now().toFixed(3) + " s (frame " + session.frame() + ")";
+    });
 }

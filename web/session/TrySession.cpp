@@ -12,6 +12,10 @@
 // down for no frame yet gets one before its up (as a script's press does),
 // and a command held is sent its continue phase after every frame.
 //
+// The session's course is recorded from its start as zelvane-sim plot
+// records a script's (tools/script/Recorder.h), so that zlv_try_svg draws
+// the session so far as plot --svg draws a script of the same steps.
+//
 // Strings come in through zlv_try_buffer, NUL-terminated; strings going out
 // point into storage that lasts until the next call that returns one.
 #include <emscripten/emscripten.h>
@@ -24,7 +28,9 @@
 #include <vector>
 
 #include "items/ZLV_Parts.def"
+#include "tools/plot/Plot.h"
 #include "tools/script/KeyNames.h"
+#include "tools/script/Recorder.h"
 #include "tools/script/Report.h"
 #include "tools/session/Session.h"
 
@@ -50,6 +56,9 @@ struct Session {
     // none), until the page takes them.
     std::vector<double> samples;
     std::size_t logShown = 0;
+    // Every part's positions, key, command and click since the start, for
+    // the plot; kept after the close.
+    Recorder recorder;
 };
 
 std::unique_ptr<Session> gSession;
@@ -132,14 +141,20 @@ EMSCRIPTEN_KEEPALIVE int zlv_try_open(int fps, int exactFrames)
         return status;
     }
     s.id = s.loaded->id;
-    host().watch({[] {
-                      Session& session = *gSession;
-                      for (const HeldCommand& c : session.held)
-                          host().commandPhase(c.ref, xplm_CommandContinue);
-                      sample();
-                  },
-                  {}, {}, {}, {}});
     const int started = host().start(s.id);
+    // Attached after the start, as plot attaches it; each frame seen by
+    // the recorder first, then the held commands' continues, as the host
+    // holds a command for a script.
+    s.recorder.attach(host(), s.id);
+    Host::Watcher watcher = host().watching();
+    watcher.frame = [recorded = watcher.frame] {
+        recorded();
+        Session& session = *gSession;
+        for (const HeldCommand& c : session.held)
+            host().commandPhase(c.ref, xplm_CommandContinue);
+        sample();
+    };
+    host().watch(std::move(watcher));
     s.parts = partsOf(host(), s.id);
     sample();
     give("start -> " + std::to_string(started));
@@ -346,6 +361,26 @@ EMSCRIPTEN_KEEPALIVE const char* zlv_try_log()
     const std::size_t from = gSession->logShown;
     gSession->logShown = text.size();
     return give(from < text.size() ? text.substr(from) : "");
+}
+
+// The session so far drawn as zelvane-sim plot --svg draws a script of
+// the same steps, titled "Zelvane: the session tried in the page"; a key
+// still down is drawn once it comes up, a command still held as held
+// until now. Its length in zlv_try_text_size(); "" before a start.
+EMSCRIPTEN_KEEPALIVE const char* zlv_try_svg()
+{
+    if (!gSession || !gSession->recorder.attached())
+        return give("");
+    Recorder sofar = gSession->recorder;
+    sofar.finish();
+    const int fps = gSession->options.host.fps;
+    return give(plotSvg(sofar, "Zelvane: the session tried in the page", 1.0 / (fps > 0 ? fps : 60)));
+}
+
+// The length in bytes of the string the last call returned.
+EMSCRIPTEN_KEEPALIVE int zlv_try_text_size()
+{
+    return static_cast<int>(gText.size());
 }
 
 // The text the last failing call left.

@@ -16,14 +16,18 @@ function stamp(now) {
 // {kind: "run", seconds, text}, {kind: "command", name, frames (null for a
 // click), text}, {kind: "click", path}, {kind: "read", name}, {kind: "show"};
 // lines that only list (bindings, log, menus, commands) are left out.
-// Anything else is refused: its effect would not be followed.
+// Each step has `at`, the index of its line. Anything else is refused: its
+// effect would not be followed.
 function scriptSteps(script) {
     const steps = [];
-    for (const raw of script.split("\n")) {
+    const lines = script.split("\n");
+    for (let at = 0; at < lines.length; ++at) {
+        const raw = lines[at];
         const line = raw.replace(/#.*/, "").replace(/\r$/, "").trim();
         if (!line)
             continue;
         const w = line.split(/[ \t]+/);
+        const before = steps.length;
         switch (w[0]) {
         case "stop":
             return steps;
@@ -57,8 +61,40 @@ function scriptSteps(script) {
         default:
             throw new Error("a script step Try it has no way to take: " + line);
         }
+        if (steps.length > before)
+            steps[before].at = at;
     }
     return steps;
+}
+
+// The script's lines up to its first stop, or up to and with line `through`.
+function scriptPrefix(script, through = Infinity) {
+    const lines = script.split("\n");
+    const stop = lines.findIndex((l) => /^stop\b/.test(l.trim()));
+    const end = Math.min(stop < 0 ? lines.length : stop, through + 1);
+    return lines.slice(0, end).join("\n");
+}
+
+// The plot of a script, as the page's module draws it with
+// `zelvane-sim plot --svg`, and the session's own of the same steps are
+// the same bytes but for the title: "Zelvane: script.zsim" for a script
+// of that name, "Zelvane: the session tried in the page" for the session.
+// Null when they are the same so; else what differs.
+const SESSION_TITLE = "Zelvane: the session tried in the page";
+function svgDifference(scriptSvg, sessionSvg, scriptName = "script.zsim") {
+    const titled = (t) => ' y="20" font-size="15">' + t + "</text>\n";
+    const want = Buffer.from(scriptSvg).toString("latin1"), got = Buffer.from(sessionSvg).toString("latin1");
+    const title = titled("Zelvane: " + scriptName);
+    if (want.split(title).length !== 2)
+        return "the script's plot has no title " + JSON.stringify(title);
+    const expected = want.replace(title, titled(SESSION_TITLE));
+    if (expected === got)
+        return null;
+    const a = expected.split("\n"), b = got.split("\n");
+    let i = 0;
+    while (i < a.length && a[i] === b[i])
+        i++;
+    return `${b.length} lines, not ${a.length}; line ${i + 1}:\n  want: ${a[i]}\n  got:  ${b[i]}`;
 }
 
 // The transcript's lines the steps print, up to its first stop: what each
@@ -107,4 +143,4 @@ function printStep(step, now, did, parts, values) {
     return [];
 }
 
-module.exports = { scriptSteps, stepLines, printStep, stamp };
+module.exports = { scriptSteps, scriptPrefix, svgDifference, stepLines, printStep, stamp };

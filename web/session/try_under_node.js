@@ -5,22 +5,26 @@
 // line and every value read must be the line zelvane-sim printed in the
 // stored transcript (which the native suite holds to the native tool's),
 // and at 30 and 120 frames a second what the page's own module prints
-// running the same script. Each session is a fresh module instance.
+// running the same script. The session's plot, taken halfway and at the
+// end, must be the bytes the page's module draws with zelvane-sim plot
+// --svg for the script up to that step, but for the title. Each session is
+// a fresh module instance.
 //   node --no-experimental-fetch try_under_node.js PAGE_DIR SOURCE_DIR
 "use strict";
 const fs = require("fs");
 const path = require("path");
-const { scriptSteps, stepLines, printStep } = require("./scripts.js");
+const { scriptSteps, scriptPrefix, svgDifference, stepLines, printStep } = require("./scripts.js");
 
 // Presses, holds, commands and a reload from the menu; `exact` the scripts
 // run with --exact-frames.
 const SCRIPTS = ["held", "keys", "commands", "menus", "exact-frames"];
 const MODIFIERS = { SHIFT: 1, ALT: 2, CONTROL: 4 };
 
-// The steps taken in a session; the lines they print.
-function take(session, steps, setup) {
+// The steps taken in a session; the lines they print. `after(i)` is
+// called once step i is taken.
+function take(session, steps, setup, after = () => {}) {
     const lines = [];
-    for (const step of steps) {
+    for (const [i, step] of steps.entries()) {
         let did = null;
         if (step.kind === "run") {
             session.runSeconds(step.seconds);
@@ -44,6 +48,7 @@ function take(session, steps, setup) {
                 throw new Error("reload: " + why);
         }
         lines.push(...printStep(step, session.now(), did, session.parts, session.values()));
+        after(i);
     }
     return lines;
 }
@@ -72,7 +77,17 @@ async function main() {
         const exact = args.includes("--exact-frames");
         const steps = scriptSteps(script);
         const stored = stepLines(fs.readFileSync(path.join(dir, name + ".expected"), "utf8"));
+        // Halfway: the session so far, as the script up to that step plots.
+        const half = Math.floor(steps.length / 2);
         for (const fps of [60, 30, 120]) {
+            const plotted = {};
+            for (const [when, through] of [["halfway", steps[half].at], ["at the end", Infinity]]) {
+                const r = await runZelvane(createZelvane, ["plot", ...args, "--fps", String(fps), "--setup", "Zelvane.ini", "script.zsim", "--svg", "plot.svg"],
+                                           { "Zelvane.ini": setup, "script.zsim": Buffer.from(scriptPrefix(script, through)) }, ["plot.svg"]);
+                if (r.status !== 0 || !r.made["plot.svg"])
+                    fail(`${name} at ${fps} fps: zelvane-sim plot ${when} exited ${r.status}: ${Buffer.from(r.err)}`);
+                plotted[when] = r.made["plot.svg"];
+            }
             let want = stored;
             if (fps !== 60) {
                 // The same script up to its stop, as the page's module runs
@@ -94,15 +109,24 @@ async function main() {
                 continue;
             }
             let got;
+            const drawn = {};
             try {
-                got = take(session, steps, setup);
+                got = take(session, steps, setup, (i) => { if (i === half) drawn.halfway = session.svg(); });
             } catch (e) {
                 fail(`${name} at ${fps} fps: ${e.message}`);
                 continue;
             }
+            drawn["at the end"] = session.svg();
             const faults = session.close();
             if (faults)
                 fail(`${name} at ${fps} fps: the plug-in left: ${faults}`);
+            drawn["after the close"] = session.svg();
+            plotted["after the close"] = plotted["at the end"];
+            for (const when of Object.keys(plotted)) {
+                const why = plotted[when] ? svgDifference(plotted[when], drawn[when]) : "no plot to compare";
+                if (why)
+                    fail(`${name} at ${fps} fps: the session's plot ${when} is not zelvane-sim plot's: ${why}`);
+            }
             if (want.length === 0 || JSON.stringify(got) !== JSON.stringify(want))
                 fail(`${name} at ${fps} fps: the session's lines are not zelvane-sim's:\n${differences(want, got)}`);
             ran++;
@@ -137,6 +161,32 @@ async function main() {
     if (samples.length !== 601 || samples[600].values.length !== 9 || !(samples[600].t > samples[599].t))
         fail(`${samples.length} samples for 600 frames`);
 
+    // The plot of the session so far, a command held and a key down: the
+    // command drawn as held from its begin until now, the key not until it
+    // comes up; no plot before a start.
+    const began = next.now();
+    next.commandDown("tamrock/doors/tailstairs_open");
+    next.keyDown(f5);
+    next.runFrames(30);
+    const marks = (svg) => {
+        const text = Buffer.from(svg).toString();
+        const c = /<g class="command" data-time="([^"]+)" data-command="tamrock\/doors\/tailstairs_open" data-held="([^"]+)"/.exec(text);
+        return { presses: text.split('<g class="press"').length - 1, from: c && Number(c[1]), to: c && Number(c[1]) + Number(c[2]) };
+    };
+    const during = marks(next.svg());
+    if (!(Math.abs(during.from - began) < 1e-6 && Math.abs(during.to - next.now()) < 1e-6 && during.presses === 0))
+        fail(`the plot with a command held and a key down: ${JSON.stringify(during)}, the command begun at ${began}, now ${next.now()}`);
+    next.runFrames(30);
+    next.keyUp(f5);
+    const ended = next.now();
+    next.commandUp("tamrock/doors/tailstairs_open");
+    const done = marks(next.svg());
+    if (!(Math.abs(done.from - began) < 1e-6 && Math.abs(done.to - ended) < 1e-6 && done.presses === 1))
+        fail(`the plot once the command and the key are up: ${JSON.stringify(done)}, the command from ${began} to ${ended}`);
+    const unopened = await createZelvane({ noInitialRun: true, print: () => {}, printErr: () => {} });
+    if (unopened.HEAPU8[unopened._zlv_try_svg()] !== 0 || unopened._zlv_try_text_size() !== 0)
+        fail("a plot before the session started");
+
     // The page's clock: frames as wall time passes, none while the
     // simulated clock is ahead, and a hidden tab's absence not run.
     const { framesDue, wallStep, simulatorKeyName } = require(path.resolve(pageDir, "try.js"));
@@ -157,7 +207,7 @@ async function main() {
     next.close();
 
     if (!failures)
-        console.log(`${ran} sessions step by step, each line and value as zelvane-sim printed it (${SCRIPTS.join(", ")} at 60, 30 and 120 fps); repeats, refusals, fresh instances, samples, the clock, key names`);
+        console.log(`${ran} sessions step by step, each line and value as zelvane-sim printed it and plotted halfway and at the end as zelvane-sim plot draws it (${SCRIPTS.join(", ")} at 60, 30 and 120 fps); a plot with a command held; repeats, refusals, fresh instances, samples, the clock, key names`);
     process.exit(failures ? 1 : 0);
 }
 
