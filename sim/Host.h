@@ -112,8 +112,11 @@ public:
     // --- lifecycle ---------------------------------------------------
     // XPLM_NO_PLUGIN_ID with the loader's reason when it cannot be loaded.
     XPLMPluginID load(const std::string& path, std::string& error);
-    // A plug-in linked into this program, driven through its entry points.
-    XPLMPluginID loadLinked(const PluginEntryPoints& entry, const std::string& label);
+    // A plug-in linked into this program, driven through its entry points;
+    // given a `file`, the host names that as the plug-in's own file, as if
+    // it had been loaded from there.
+    XPLMPluginID loadLinked(const PluginEntryPoints& entry, const std::string& label,
+                            const std::string& file = {});
     XPLMPluginID loadStandIn(const std::string& label, const std::string& signature);
     // XPluginStart, then, when that returns 1, XPluginEnable: the plug-in
     // is enabled when that returns 1 too, and else stays started but

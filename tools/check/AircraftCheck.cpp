@@ -10,7 +10,9 @@
 #include <unistd.h>
 #endif
 
+#include "setup/ZLV_LogTexts.h"
 #include "tools/check/Check.h"
+#include "tools/session/Session.h"
 #include "tools/session/SetupFiles.h"
 
 namespace zsim {
@@ -50,6 +52,55 @@ std::vector<fs::path> zelvaneCopies(const fs::path& plugins)
     return found;
 }
 
+// Where the check's own root holds the aircraft's copy of Zelvane, the
+// plug-in and its Zelvane.ini.
+const char* const kAircraftPluginFolder = "Aircraft/plugins/" ZLV_SETUP_FOLDER;
+
+// A file laid out for the plug-in to find: its bytes, or, when the tools
+// cannot read it, an empty file in its place, so that the plug-in finds one
+// there as it would and the check names what is wrong with it.
+std::string laidOut(const std::string& path)
+{
+    std::string text, why;
+    return readSetupFile(path, text, why) ? text : std::string();
+}
+
+// Which of the setup files the plug-in reads, in a session with them laid
+// out as the simulator would have them: the simulator's own file from
+// `root`, and the aircraft's copy beside the plug-in in its plugins folder.
+// The plug-in names the file it reads there in its log; without that line
+// it read the simulator's file, unless it says it found none.
+ExitStatus setupFileRead(const std::string& plugin, const std::optional<std::string>& global,
+                         const std::optional<std::string>& aircraft, SetupChoice& choice, std::string& error)
+{
+    SessionFiles files;
+    if (global)
+        files.setup = laidOut(*global);
+    files.pluginFolder = kAircraftPluginFolder;
+    if (aircraft)
+        files.besidePlugin = laidOut(*aircraft);
+    std::vector<std::string> faults;
+    return runStarted(
+        plugin, files,
+        [&](Host& host, XPLMPluginID) {
+            const fs::path beside = host.rootPath() / fs::u8path(kAircraftPluginFolder) / ZLV_SETUP_FILE_NAME;
+            const std::string fileLine = ZLV_LOG_SETUP_FILE;
+            choice = global ? SetupChoice::Global : SetupChoice::None;
+            for (const std::string& line : host.log().lines()) {
+                if (line == ZLV_LOG_NO_FILE)
+                    choice = SetupChoice::None;
+                if (line.rfind(fileLine, 0) != 0)
+                    continue;
+                const fs::path named = fs::u8path(line.substr(fileLine.size()));
+                std::error_code ec;
+                if (fs::equivalent(named, beside, ec) ||
+                    named.lexically_normal() == beside.lexically_normal())
+                    choice = SetupChoice::Aircraft;
+            }
+        },
+        faults, error);
+}
+
 }  // namespace
 
 ExitStatus checkAircraft(const std::string& plugin, const std::string& folder,
@@ -71,25 +122,23 @@ ExitStatus checkAircraft(const std::string& plugin, const std::string& folder,
         return asked;
     AircraftScan scan = scanAircraft(folder, names.prefix, stderrIsTerminal() ? &std::cerr : nullptr);
 
-    // The plug-in reads the simulator's own file where there is one, and
-    // the one beside it in the aircraft only where there is not.
+    // The plug-in itself tells which file it reads: the simulator's own, as
+    // it stands under --root, or the aircraft's.
     std::optional<std::string> global;
     if (root && fs::is_regular_file(fs::u8path(setupFilePath(*root)), ec))
         global = fs::u8path(setupFilePath(*root)).generic_u8string();
-    SetupChoice choice = SetupChoice::None;
-    std::string setup;
+    SetupChoice choice = SetupChoice::Given;
+    if (file.empty())
+        if (const ExitStatus read = setupFileRead(plugin, global, scan.setupFile, choice, error);
+            read != kExitOk)
+            return read;
+    std::string setup = choice == SetupChoice::Given      ? file
+                        : choice == SetupChoice::Global   ? global.value_or("")
+                        : choice == SetupChoice::Aircraft ? scan.setupFile.value_or("")
+                                                          : std::string();
     std::optional<std::string> ignored;
-    if (!file.empty()) {
-        choice = SetupChoice::Given;
-        setup = file;
-    } else if (global) {
-        choice = SetupChoice::Global;
-        setup = *global;
+    if (choice == SetupChoice::Global)
         ignored = scan.setupFile;
-    } else if (scan.setupFile) {
-        choice = SetupChoice::Aircraft;
-        setup = *scan.setupFile;
-    }
     if (const ExitStatus ran = checkSetupFile(plugin, setup, report, error); ran != kExitOk)
         return ran;
     report.aircraft = judgeAircraft(std::move(scan), names, report.parts, choice, setup, ignored);

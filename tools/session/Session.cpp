@@ -207,6 +207,13 @@ ExitStatus runStarted(const std::string& plugin, const std::optional<std::string
                       const std::function<void(Host&, XPLMPluginID)>& look, std::vector<std::string>& faults,
                       std::string& error, int fps, std::uint64_t frameSeed)
 {
+    return runStarted(plugin, SessionFiles{setup, {}, {}}, look, faults, error, fps, frameSeed);
+}
+
+ExitStatus runStarted(const std::string& plugin, const SessionFiles& files,
+                      const std::function<void(Host&, XPLMPluginID)>& look, std::vector<std::string>& faults,
+                      std::string& error, int fps, std::uint64_t frameSeed)
+{
     HostOptions options;
     options.fps = fps;
     options.frameSeed = frameSeed;
@@ -217,11 +224,19 @@ ExitStatus runStarted(const std::string& plugin, const std::optional<std::string
     if (!made)
         return static_cast<ExitStatus>(status);
     Host& host = *made;
-    if (setup && !installSetupText(host.root(), *setup, error))
+    if (files.setup && !installSetupText(host.root(), *files.setup, error))
+        return kExitCannotWrite;
+    const fs::path folder = host.rootPath() / fs::u8path(files.pluginFolder);
+    if (!files.pluginFolder.empty() && files.besidePlugin &&
+        !writeRootFile((folder / ZLV_SETUP_FILE_NAME).u8string(), *files.besidePlugin, error))
         return kExitCannotWrite;
     if (!toolPluginLoadable(plugin, error))
         return kExitCannotLoad;
-    XPLMPluginID id = loadToolPlugin(host, plugin, error);
+    XPLMPluginID id =
+        files.pluginFolder.empty()
+            ? loadToolPlugin(host, plugin, error)
+            : loadToolPluginAt(host, plugin, (folder / "64" / fs::u8path(plugin).filename()).u8string(),
+                               error);
     if (id == XPLM_NO_PLUGIN_ID)
         return kExitCannotLoad;
     host.start(id);

@@ -66,4 +66,21 @@ ExitStatus runStarted(const std::string& plugin, const std::optional<std::string
                       std::string& error, int fps = HostOptions{}.fps,
                       std::uint64_t frameSeed = HostOptions{}.frameSeed);
 
+// The setup files of a session as a simulator would have them: its own,
+// and one in a plug-in folder elsewhere in its root (as in an aircraft's
+// plugins folder), which the plug-in is then loaded from.
+struct SessionFiles {
+    std::optional<std::string> setup;  // Resources/plugins/Zelvane/Zelvane.ini; none: no file there
+    // Relative to the root, "/" between names; empty: the plug-in is loaded
+    // where it lies, and `besidePlugin` is not laid out.
+    std::string pluginFolder;
+    std::optional<std::string> besidePlugin;  // the Zelvane.ini in that folder
+};
+
+// As runStarted above, with these files laid out.
+ExitStatus runStarted(const std::string& plugin, const SessionFiles& files,
+                      const std::function<void(Host&, XPLMPluginID)>& look, std::vector<std::string>& faults,
+                      std::string& error, int fps = HostOptions{}.fps,
+                      std::uint64_t frameSeed = HostOptions{}.frameSeed);
+
 }  // namespace zsim
