@@ -410,6 +410,27 @@ TEST(AircraftCheck, AFolderThatIsNotThereIsNoFile)
     EXPECT_EQ(r.out, "");
 }
 
+#if !defined(_WIN32)
+// The check asks the plug-in which file it reads, with the aircraft's copy
+// laid out in a root of the check's own; a copy the check cannot read is
+// still the one the plug-in finds there, named with what is wrong with it.
+TEST(AircraftCheck, AnAircraftsCopyThatIsNoFileIsNamedWithWhatIsWrong)
+{
+    ScratchAircraft a;
+    a.write("Ostrava.acf", "I\n1100 Version\n");
+    fs::create_directories(a.folder() / "plugins" / "Zelvane");
+    const fs::path copy = a.folder() / "plugins" / "Zelvane" / "Zelvane.ini";
+    ASSERT_EQ(::mkfifo(copy.c_str(), 0600), 0);
+    const ProgramResult r = runProgram(kSim + " check --aircraft " + quoted(a.folder().u8string()) +
+                                       " --plugin " + quoted(kPlugin));
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "zelvane-sim check: " + copy.generic_u8string() +
+                  " is not a regular file (a FIFO or a device, say); the plug-in takes it for no file\n");
+}
+#endif
+
 TEST(AircraftCheck, RootGoesWithAircraft)
 {
     const ProgramResult r = runProgram(kSim + " check " + quoted(ZLV_TEST_DATA "/check/example.ini") +

@@ -68,8 +68,10 @@ std::string laidOut(const std::string& path)
 // Which of the setup files the plug-in reads, in a session with them laid
 // out as the simulator would have them: the simulator's own file from
 // `root`, and the aircraft's copy beside the plug-in in its plugins folder.
-// The plug-in names the file it reads there in its log; without that line
-// it read the simulator's file, unless it says it found none.
+// The plug-in names in its log the copy beside it when it reads that one,
+// and says so when it finds none; else it read the simulator's file, the
+// one file laid out when there is no other (a plug-in that speaks of no
+// file at all is taken to read what lies there).
 ExitStatus setupFileRead(const std::string& plugin, const std::optional<std::string>& global,
                          const std::optional<std::string>& aircraft, SetupChoice& choice, std::string& error)
 {
@@ -85,18 +87,21 @@ ExitStatus setupFileRead(const std::string& plugin, const std::optional<std::str
         [&](Host& host, XPLMPluginID) {
             const fs::path beside = host.rootPath() / fs::u8path(kAircraftPluginFolder) / ZLV_SETUP_FILE_NAME;
             const std::string fileLine = ZLV_LOG_SETUP_FILE;
-            choice = global ? SetupChoice::Global : SetupChoice::None;
+            bool none = false, besideRead = false;
             for (const std::string& line : host.log().lines()) {
-                if (line == ZLV_LOG_NO_FILE)
-                    choice = SetupChoice::None;
+                none = none || line == ZLV_LOG_NO_FILE;
                 if (line.rfind(fileLine, 0) != 0)
                     continue;
                 const fs::path named = fs::u8path(line.substr(fileLine.size()));
                 std::error_code ec;
-                if (fs::equivalent(named, beside, ec) ||
-                    named.lexically_normal() == beside.lexically_normal())
-                    choice = SetupChoice::Aircraft;
+                besideRead = besideRead || fs::equivalent(named, beside, ec) ||
+                             named.lexically_normal() == beside.lexically_normal();
             }
+            choice = none         ? SetupChoice::None
+                     : besideRead ? SetupChoice::Aircraft
+                     : global     ? SetupChoice::Global
+                     : aircraft   ? SetupChoice::Aircraft
+                                  : SetupChoice::None;
         },
         faults, error);
 }
