@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "tools/session/Session.h"
 
@@ -131,33 +132,13 @@ void timeRuns(Host& host, XPLMPluginID id, int fps, std::vector<SessionRun>& run
         runs.push_back({t.seconds, t.from.has_value() || t.open != nullptr});
 }
 
-}  // namespace
-
-ExitStatus measureRuns(const std::string& plugin, const std::optional<std::string>& setup, int fps,
-                       CheckReport& report, std::string& error)
+// Each part's runs at `fps`, one a session, as the report's figures: a part
+// is timed when every session timed it; one that went over the hour in any
+// session was watched without a time.
+void addRate(int fps, const std::vector<std::vector<SessionRun>>& sessions, CheckReport& report)
 {
-    std::vector<std::string> faults;
-    // Per part, its run in each session so far.
-    std::vector<std::vector<SessionRun>> sessions;
-    for (int seed = 1; seed <= kMeasuredSessions; ++seed) {
-        std::vector<SessionRun> runs;
-        const ExitStatus ran = runStarted(
-            plugin, setup, [&](Host& host, XPLMPluginID id) { timeRuns(host, id, fps, runs); }, faults, error,
-            fps, static_cast<std::uint64_t>(seed));
-        if (ran != kExitOk)
-            return ran;
-        sessions.resize(std::max(sessions.size(), runs.size()));
-        for (std::size_t part = 0; part < runs.size(); ++part)
-            sessions[part].push_back(runs[part]);
-    }
-    // The first run has named what the plug-in leaves behind already.
-    for (const std::string& f : faults)
-        if (std::find(report.faults.begin(), report.faults.end(), f) == report.faults.end())
-            report.faults.push_back(f);
     if (report.runs.size() < sessions.size())
         report.runs.resize(sessions.size());
-    // A part is timed when every session timed it; one that went over the
-    // hour in any session was watched without a time.
     for (std::size_t part = 0; part < sessions.size(); ++part) {
         MeasuredRun run;
         run.fps = fps;
@@ -172,6 +153,64 @@ ExitStatus measureRuns(const std::string& plugin, const std::optional<std::strin
                 run.longest = std::max(run.longest.value_or(*s.seconds), *s.seconds);
             }
         report.runs[part].push_back(run);
+    }
+}
+
+}  // namespace
+
+ExitStatus measureRuns(const std::string& plugin, const std::optional<std::string>& setup,
+                       CheckReport& report, std::string& error,
+                       const std::function<void(Host&, XPLMPluginID)>& first)
+{
+    // Every timing is a session of its own: a part's figures come from the
+    // frames one rate and seed give from start-up on, and a plug-in once
+    // timed has its parts open and its timers run on, so that no session
+    // could start a second timing where a fresh one starts. `first` looks
+    // in the one at the host's own rate and seed, which begins as a session
+    // with no timing does, before its timing; it is run first, so that what
+    // it leaves registered comes first among the faults.
+    const HostOptions host;
+    const bool timedFirst = std::find(std::begin(kMeasuredRates), std::end(kMeasuredRates), host.fps) !=
+                                std::end(kMeasuredRates) &&
+                            host.frameSeed >= 1 && host.frameSeed <= std::uint64_t(kMeasuredSessions);
+    std::vector<SessionRun> firstRuns;
+    auto timed = [&](int fps, std::uint64_t seed, bool looked, std::vector<SessionRun>& runs,
+                     std::vector<std::string>& faults) {
+        return runStarted(
+            plugin, setup,
+            [&](Host& h, XPLMPluginID id) {
+                if (looked)
+                    first(h, id);
+                timeRuns(h, id, fps, runs);
+            },
+            faults, error, fps, seed);
+    };
+    if (first) {
+        const ExitStatus ran = timedFirst ? timed(host.fps, host.frameSeed, true, firstRuns, report.faults)
+                                          : runStarted(plugin, setup, first, report.faults, error);
+        if (ran != kExitOk)
+            return ran;
+    }
+    for (int fps : kMeasuredRates) {
+        std::vector<std::string> faults;
+        // Per part, its run in each session so far.
+        std::vector<std::vector<SessionRun>> sessions;
+        for (int seed = 1; seed <= kMeasuredSessions; ++seed) {
+            std::vector<SessionRun> runs;
+            if (first && timedFirst && fps == host.fps && std::uint64_t(seed) == host.frameSeed)
+                runs = firstRuns;
+            else if (const ExitStatus ran = timed(fps, std::uint64_t(seed), false, runs, faults);
+                     ran != kExitOk)
+                return ran;
+            sessions.resize(std::max(sessions.size(), runs.size()));
+            for (std::size_t part = 0; part < runs.size(); ++part)
+                sessions[part].push_back(runs[part]);
+        }
+        // The first run has named what the plug-in leaves behind already.
+        for (const std::string& f : faults)
+            if (std::find(report.faults.begin(), report.faults.end(), f) == report.faults.end())
+                report.faults.push_back(f);
+        addRate(fps, sessions, report);
     }
     return kExitOk;
 }
