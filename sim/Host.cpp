@@ -42,6 +42,8 @@ int processId()
 #endif
 }
 
+}  // namespace
+
 fs::path makeTemporaryRoot()
 {
     fs::path base = fs::temp_directory_path();
@@ -54,8 +56,6 @@ fs::path makeTemporaryRoot()
             throw fs::filesystem_error("cannot create a temporary root", candidate, ec);
     }
 }
-
-}  // namespace
 
 std::string temporaryRootPrefix()
 {

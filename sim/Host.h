@@ -73,6 +73,9 @@ struct HostOptions {
 // How the name of a root the host makes for itself starts, in the
 // system's temporary folder: "zelvane-sim-PID-", the process's id.
 std::string temporaryRootPrefix();
+// A new folder so named, as a host makes its root; throws
+// std::filesystem::filesystem_error when it cannot be made.
+std::filesystem::path makeTemporaryRoot();
 
 // Whether the C library has the locale `name` (as HostOptions::locale
 // takes it).

@@ -431,6 +431,24 @@ TEST(AircraftCheck, AnAircraftsCopyThatIsNoFileIsNamedWithWhatIsWrong)
 }
 #endif
 
+#if !defined(_WIN32)
+// The roots the check makes for itself, among them the one its timings
+// share and the one holding the aircraft's copy, are gone when it ends.
+TEST(AircraftCheck, LeavesNothingInTheTemporaryFolder)
+{
+    ScratchAircraft a;
+    const fs::path tmp = a.folder() / "tmp";
+    fs::create_directories(tmp);
+    const ProgramResult r =
+        runProgram("TMPDIR=" + quoted(tmp.u8string()) + " " + kSim + " check --aircraft " +
+                   quoted((kAircraftData / "precedence").u8string()) + " --plugin " + quoted(kPlugin));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("precedence/plugins/Doors/Zelvane.ini (the aircraft's own)"), std::string::npos)
+        << r.out;
+    EXPECT_TRUE(fs::is_empty(tmp));
+}
+#endif
+
 TEST(AircraftCheck, RootGoesWithAircraft)
 {
     const ProgramResult r = runProgram(kSim + " check " + quoted(ZLV_TEST_DATA "/check/example.ini") +

@@ -168,7 +168,15 @@ ExitStatus measureRuns(const std::string& plugin, const std::optional<std::strin
     // could start a second timing where a fresh one starts. `first` looks
     // in the one at the host's own rate and seed, which begins as a session
     // with no timing does, before its timing; it is run first, so that what
-    // it leaves registered comes first among the faults.
+    // it leaves registered comes first among the faults. They run one after
+    // another in one root, the setup file laid out once: each host starts
+    // its log afresh, and the plug-in reads the same bytes from the same
+    // path in each.
+    SharedRoot root;
+    if (const ExitStatus made = root.make(setup, error); made != kExitOk)
+        return made;
+    SessionFiles files;
+    files.root = root.path();
     const HostOptions host;
     const bool timedFirst = std::find(std::begin(kMeasuredRates), std::end(kMeasuredRates), host.fps) !=
                                 std::end(kMeasuredRates) &&
@@ -177,7 +185,7 @@ ExitStatus measureRuns(const std::string& plugin, const std::optional<std::strin
     auto timed = [&](int fps, std::uint64_t seed, bool looked, std::vector<SessionRun>& runs,
                      std::vector<std::string>& faults) {
         return runStarted(
-            plugin, setup,
+            plugin, files,
             [&](Host& h, XPLMPluginID id) {
                 if (looked)
                     first(h, id);
