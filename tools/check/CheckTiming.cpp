@@ -156,6 +156,14 @@ void addRate(int fps, const std::vector<std::vector<SessionRun>>& sessions, Chec
     }
 }
 
+// The first run has named what the plug-in leaves behind already.
+void addNewFaults(const std::vector<std::string>& faults, CheckReport& report)
+{
+    for (const std::string& f : faults)
+        if (std::find(report.faults.begin(), report.faults.end(), f) == report.faults.end())
+            report.faults.push_back(f);
+}
+
 }  // namespace
 
 ExitStatus measureRuns(const std::string& plugin, const std::optional<std::string>& setup,
@@ -214,10 +222,7 @@ ExitStatus measureRuns(const std::string& plugin, const std::optional<std::strin
             for (std::size_t part = 0; part < runs.size(); ++part)
                 sessions[part].push_back(runs[part]);
         }
-        // The first run has named what the plug-in leaves behind already.
-        for (const std::string& f : faults)
-            if (std::find(report.faults.begin(), report.faults.end(), f) == report.faults.end())
-                report.faults.push_back(f);
+        addNewFaults(faults, report);
         addRate(fps, sessions, report);
     }
     return kExitOk;
