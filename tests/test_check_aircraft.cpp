@@ -447,6 +447,28 @@ TEST(AircraftCheck, LeavesNothingInTheTemporaryFolder)
         << r.out;
     EXPECT_TRUE(fs::is_empty(tmp));
 }
+
+// In a temporary root so deep that the plug-in cannot tell its own
+// folder, it would find no copy beside it; the check says so rather than
+// blame the aircraft.
+TEST(AircraftCheck, ATemporaryFolderTooDeepForThePluginsOwnPathIsRefused)
+{
+    ScratchAircraft a;
+    const fs::path tmp = a.folder() / std::string(200, 't');
+    fs::create_directories(tmp);
+    const ProgramResult r =
+        runProgram("TMPDIR=" + quoted(tmp.u8string()) + " " + kSim + " check --aircraft " +
+                   quoted((kAircraftData / "precedence").u8string()) + " --plugin " + quoted(kPlugin));
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("zelvane-sim check: TMPDIR is too long for the plug-in: in the temporary root " +
+                              tmp.u8string(),
+                          0),
+              0u)
+        << r.err;
+    EXPECT_NE(r.err.find("bytes it takes; set TMPDIR to a shorter folder\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(tmp));
+}
 #endif
 
 TEST(AircraftCheck, RootGoesWithAircraft)

@@ -55,6 +55,9 @@ std::vector<fs::path> zelvaneCopies(const fs::path& plugins)
 // Where the check's own root holds the aircraft's copy of Zelvane, the
 // plug-in and its Zelvane.ini.
 const char* const kAircraftPluginFolder = "Aircraft/plugins/" ZLV_SETUP_FOLDER;
+// The plug-in takes its own file's path from the host's 256 bytes only
+// when it ends before the last of them (255 bytes may be a cut).
+constexpr std::size_t kLongestPluginPath = 254;
 
 // A file laid out for the plug-in to find: its bytes, or, when the tools
 // cannot read it, an empty file in its place, so that the plug-in finds one
@@ -82,9 +85,18 @@ ExitStatus setupFileRead(const std::string& plugin, const std::optional<std::str
     if (aircraft)
         files.besidePlugin = laidOut(*aircraft);
     std::vector<std::string> faults;
-    return runStarted(
+    std::string tooLong;
+    const ExitStatus ran = runStarted(
         plugin, files,
-        [&](Host& host, XPLMPluginID) {
+        [&](Host& host, XPLMPluginID id) {
+            // A plug-in that cannot tell its own folder finds no copy there:
+            // its "none" would be blamed on the aircraft.
+            const std::string placed = host.plugins().find(id)->file.u8string();
+            if (aircraft && placed.size() > kLongestPluginPath)
+                tooLong = "TMPDIR is too long for the plug-in: in the temporary root " +
+                          host.rootPath().u8string() + " its own file's path, " + placed +
+                          ", would be longer than the " + std::to_string(kLongestPluginPath) +
+                          " bytes it takes; set TMPDIR to a shorter folder";
             const fs::path beside = host.rootPath() / fs::u8path(kAircraftPluginFolder) / ZLV_SETUP_FILE_NAME;
             const std::string fileLine = ZLV_LOG_SETUP_FILE;
             bool none = false, besideRead = false;
@@ -104,6 +116,11 @@ ExitStatus setupFileRead(const std::string& plugin, const std::optional<std::str
                                   : SetupChoice::None;
         },
         faults, error);
+    if (ran == kExitOk && !tooLong.empty() && choice == SetupChoice::None) {
+        error = tooLong;
+        return kExitNoFile;
+    }
+    return ran;
 }
 
 }  // namespace
