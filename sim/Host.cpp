@@ -42,6 +42,8 @@ int processId()
 #endif
 }
 
+}  // namespace
+
 fs::path makeTemporaryRoot()
 {
     fs::path base = fs::temp_directory_path();
@@ -54,8 +56,6 @@ fs::path makeTemporaryRoot()
             throw fs::filesystem_error("cannot create a temporary root", candidate, ec);
     }
 }
-
-}  // namespace
 
 std::string temporaryRootPrefix()
 {
@@ -218,9 +218,16 @@ XPLMPluginID Host::load(const std::string& path, std::string& error)
     return lastLoaded_;
 }
 
-XPLMPluginID Host::loadLinked(const PluginEntryPoints& entry, const std::string& label)
+XPLMPluginID Host::loadLinked(const PluginEntryPoints& entry, const std::string& label,
+                              const std::string& file)
 {
-    lastLoaded_ = plugins_.addLinked(entry, label);
+    fs::path full;
+    if (!file.empty()) {
+        std::error_code ec;
+        full = fs::absolute(fs::u8path(file), ec);
+        full = (ec ? fs::u8path(file) : full).lexically_normal().make_preferred();
+    }
+    lastLoaded_ = plugins_.addLinked(entry, label, full);
     return lastLoaded_;
 }
 

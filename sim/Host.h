@@ -73,6 +73,9 @@ struct HostOptions {
 // How the name of a root the host makes for itself starts, in the
 // system's temporary folder: "zelvane-sim-PID-", the process's id.
 std::string temporaryRootPrefix();
+// A new folder so named, as a host makes its root; throws
+// std::filesystem::filesystem_error when it cannot be made.
+std::filesystem::path makeTemporaryRoot();
 
 // Whether the C library has the locale `name` (as HostOptions::locale
 // takes it).
@@ -112,8 +115,11 @@ public:
     // --- lifecycle ---------------------------------------------------
     // XPLM_NO_PLUGIN_ID with the loader's reason when it cannot be loaded.
     XPLMPluginID load(const std::string& path, std::string& error);
-    // A plug-in linked into this program, driven through its entry points.
-    XPLMPluginID loadLinked(const PluginEntryPoints& entry, const std::string& label);
+    // A plug-in linked into this program, driven through its entry points;
+    // given a `file`, the host names that as the plug-in's own file, as if
+    // it had been loaded from there.
+    XPLMPluginID loadLinked(const PluginEntryPoints& entry, const std::string& label,
+                            const std::string& file = {});
     XPLMPluginID loadStandIn(const std::string& label, const std::string& signature);
     // XPluginStart, then, when that returns 1, XPluginEnable: the plug-in
     // is enabled when that returns 1 too, and else stays started but

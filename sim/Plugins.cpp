@@ -41,11 +41,13 @@ XPLMPluginID Plugins::addLibrary(std::unique_ptr<PluginLibrary> library, const s
     return add(std::move(e));
 }
 
-XPLMPluginID Plugins::addLinked(const PluginEntryPoints& entry, const std::string& label)
+XPLMPluginID Plugins::addLinked(const PluginEntryPoints& entry, const std::string& label,
+                                const std::filesystem::path& file)
 {
     auto e = std::make_unique<PluginEntry>();
     e->kind = PluginEntry::Kind::Linked;
     e->label = label;
+    e->file = file;
     e->entry = entry;
     return add(std::move(e));
 }

@@ -24,7 +24,7 @@ struct PluginEntry {
     XPLMPluginID id = XPLM_NO_PLUGIN_ID;
     Kind kind = Kind::StandIn;
     std::string label;           // file name or stand-in name, for reports
-    std::filesystem::path file;  // a library's full path; else empty
+    std::filesystem::path file;  // a library's full path, or where a linked one is said to lie; else empty
     std::string name, signature, description;
     PluginEntryPoints entry;
     std::unique_ptr<PluginLibrary> library;
@@ -40,7 +40,8 @@ public:
     XPLMPluginID addStandIn(const std::string& label, const std::string& signature);
     XPLMPluginID addLibrary(std::unique_ptr<PluginLibrary> library, const std::string& label,
                             const std::filesystem::path& file);
-    XPLMPluginID addLinked(const PluginEntryPoints& entry, const std::string& label);
+    XPLMPluginID addLinked(const PluginEntryPoints& entry, const std::string& label,
+                           const std::filesystem::path& file = {});
 
     PluginEntry* find(XPLMPluginID id);
     const PluginEntry* find(XPLMPluginID id) const;

@@ -410,6 +410,67 @@ TEST(AircraftCheck, AFolderThatIsNotThereIsNoFile)
     EXPECT_EQ(r.out, "");
 }
 
+#if !defined(_WIN32)
+// The check asks the plug-in which file it reads, with the aircraft's copy
+// laid out in a root of the check's own; a copy the check cannot read is
+// still the one the plug-in finds there, named with what is wrong with it.
+TEST(AircraftCheck, AnAircraftsCopyThatIsNoFileIsNamedWithWhatIsWrong)
+{
+    ScratchAircraft a;
+    a.write("Ostrava.acf", "I\n1100 Version\n");
+    fs::create_directories(a.folder() / "plugins" / "Zelvane");
+    const fs::path copy = a.folder() / "plugins" / "Zelvane" / "Zelvane.ini";
+    ASSERT_EQ(::mkfifo(copy.c_str(), 0600), 0);
+    const ProgramResult r = runProgram(kSim + " check --aircraft " + quoted(a.folder().u8string()) +
+                                       " --plugin " + quoted(kPlugin));
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "zelvane-sim check: " + copy.generic_u8string() +
+                  " is not a regular file (a FIFO or a device, say); the plug-in takes it for no file\n");
+}
+#endif
+
+#if !defined(_WIN32)
+// The roots the check makes for itself, among them the one its timings
+// share and the one holding the aircraft's copy, are gone when it ends.
+TEST(AircraftCheck, LeavesNothingInTheTemporaryFolder)
+{
+    ScratchAircraft a;
+    const fs::path tmp = a.folder() / "tmp";
+    fs::create_directories(tmp);
+    const ProgramResult r =
+        runProgram("TMPDIR=" + quoted(tmp.u8string()) + " " + kSim + " check --aircraft " +
+                   quoted((kAircraftData / "precedence").u8string()) + " --plugin " + quoted(kPlugin));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("precedence/plugins/Doors/Zelvane.ini (the aircraft's own)"), std::string::npos)
+        << r.out;
+    EXPECT_TRUE(fs::is_empty(tmp));
+}
+
+// In a temporary root so deep that the plug-in cannot tell its own
+// folder, it would find no copy beside it; the check says so rather than
+// blame the aircraft.
+TEST(AircraftCheck, ATemporaryFolderTooDeepForThePluginsOwnPathIsRefused)
+{
+    ScratchAircraft a;
+    const fs::path tmp = a.folder() / std::string(200, 't');
+    fs::create_directories(tmp);
+    const ProgramResult r =
+        runProgram("TMPDIR=" + quoted(tmp.u8string()) + " " + kSim + " check --aircraft " +
+                   quoted((kAircraftData / "precedence").u8string()) + " --plugin " + quoted(kPlugin));
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("zelvane-sim check: TMPDIR is too long for the plug-in: in the temporary root " +
+                              tmp.u8string(),
+                          0),
+              0u)
+        << r.err;
+    EXPECT_NE(r.err.find("bytes it takes; set TMPDIR to a shorter folder\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(tmp));
+}
+#endif
+
 TEST(AircraftCheck, RootGoesWithAircraft)
 {
     const ProgramResult r = runProgram(kSim + " check " + quoted(ZLV_TEST_DATA "/check/example.ini") +

@@ -764,6 +764,18 @@ TEST_F(HostRules, APluginsFileComesInTheFormTheAskerIsToldTheRootIn)
                                       "zelvane-sim: asker asked about plug-in 12345, which does not exist"}));
 }
 
+// The tools say of the plug-in linked into them where it lies, as if they
+// had loaded it from there: it is told that file as its own.
+TEST_F(HostRules, ALinkedPluginSaidToLieInAFileIsToldThatFile)
+{
+    const std::filesystem::path file =
+        std::filesystem::u8path(host.root()) / "Aircraft" / "plugins" / "Zelvane" / "64" / "lin.xpl";
+    const XPLMPluginID linked = host.loadLinked({}, "linked", file.u8string());
+    XPLMEnableFeature("XPLM_USE_NATIVE_PATHS", 1);
+    EXPECT_EQ(pluginFileInfo(linked), simulatorsForm(file.lexically_normal().make_preferred()));
+    EXPECT_EQ(host.plugins().find(linked)->file, file.lexically_normal().make_preferred());
+}
+
 TEST_F(HostRules, AFeatureTheHostLacksIsNotedAndNeverEnabled)
 {
     EXPECT_EQ(XPLMHasFeature("XPLM_NO_SUCH_FEATURE"), 0);

@@ -10,7 +10,9 @@
 #include <unistd.h>
 #endif
 
+#include "setup/ZLV_LogTexts.h"
 #include "tools/check/Check.h"
+#include "tools/session/Session.h"
 #include "tools/session/SetupFiles.h"
 
 namespace zsim {
@@ -50,6 +52,77 @@ std::vector<fs::path> zelvaneCopies(const fs::path& plugins)
     return found;
 }
 
+// Where the check's own root holds the aircraft's copy of Zelvane, the
+// plug-in and its Zelvane.ini.
+const char* const kAircraftPluginFolder = "Aircraft/plugins/" ZLV_SETUP_FOLDER;
+// The plug-in takes its own file's path from the host's 256 bytes only
+// when it ends before the last of them (255 bytes may be a cut).
+constexpr std::size_t kLongestPluginPath = 254;
+
+// A file laid out for the plug-in to find: its bytes, or, when the tools
+// cannot read it, an empty file in its place, so that the plug-in finds one
+// there as it would and the check names what is wrong with it.
+std::string laidOut(const std::string& path)
+{
+    std::string text, why;
+    return readSetupFile(path, text, why) ? text : std::string();
+}
+
+// Which of the setup files the plug-in reads, in a session with them laid
+// out as the simulator would have them: the simulator's own file from
+// `root`, and the aircraft's copy beside the plug-in in its plugins folder.
+// The plug-in names in its log the copy beside it when it reads that one,
+// and says so when it finds none; else it read the simulator's file, the
+// one file laid out when there is no other (a plug-in that speaks of no
+// file at all is taken to read what lies there).
+ExitStatus setupFileRead(const std::string& plugin, const std::optional<std::string>& global,
+                         const std::optional<std::string>& aircraft, SetupChoice& choice, std::string& error)
+{
+    SessionFiles files;
+    if (global)
+        files.setup = laidOut(*global);
+    files.pluginFolder = kAircraftPluginFolder;
+    if (aircraft)
+        files.besidePlugin = laidOut(*aircraft);
+    std::vector<std::string> faults;
+    std::string tooLong;
+    const ExitStatus ran = runStarted(
+        plugin, files,
+        [&](Host& host, XPLMPluginID id) {
+            // A plug-in that cannot tell its own folder finds no copy there:
+            // its "none" would be blamed on the aircraft.
+            const std::string placed = host.plugins().find(id)->file.u8string();
+            if (aircraft && placed.size() > kLongestPluginPath)
+                tooLong = "TMPDIR is too long for the plug-in: in the temporary root " +
+                          host.rootPath().u8string() + " its own file's path, " + placed +
+                          ", would be longer than the " + std::to_string(kLongestPluginPath) +
+                          " bytes it takes; set TMPDIR to a shorter folder";
+            const fs::path beside = host.rootPath() / fs::u8path(kAircraftPluginFolder) / ZLV_SETUP_FILE_NAME;
+            const std::string fileLine = ZLV_LOG_SETUP_FILE;
+            bool none = false, besideRead = false;
+            for (const std::string& line : host.log().lines()) {
+                none = none || line == ZLV_LOG_NO_FILE;
+                if (line.rfind(fileLine, 0) != 0)
+                    continue;
+                const fs::path named = fs::u8path(line.substr(fileLine.size()));
+                std::error_code ec;
+                besideRead = besideRead || fs::equivalent(named, beside, ec) ||
+                             named.lexically_normal() == beside.lexically_normal();
+            }
+            choice = none         ? SetupChoice::None
+                     : besideRead ? SetupChoice::Aircraft
+                     : global     ? SetupChoice::Global
+                     : aircraft   ? SetupChoice::Aircraft
+                                  : SetupChoice::None;
+        },
+        faults, error);
+    if (ran == kExitOk && !tooLong.empty() && choice == SetupChoice::None) {
+        error = tooLong;
+        return kExitNoFile;
+    }
+    return ran;
+}
+
 }  // namespace
 
 ExitStatus checkAircraft(const std::string& plugin, const std::string& folder,
@@ -71,25 +144,23 @@ ExitStatus checkAircraft(const std::string& plugin, const std::string& folder,
         return asked;
     AircraftScan scan = scanAircraft(folder, names.prefix, stderrIsTerminal() ? &std::cerr : nullptr);
 
-    // The plug-in reads the simulator's own file where there is one, and
-    // the one beside it in the aircraft only where there is not.
+    // The plug-in itself tells which file it reads: the simulator's own, as
+    // it stands under --root, or the aircraft's.
     std::optional<std::string> global;
     if (root && fs::is_regular_file(fs::u8path(setupFilePath(*root)), ec))
         global = fs::u8path(setupFilePath(*root)).generic_u8string();
-    SetupChoice choice = SetupChoice::None;
-    std::string setup;
+    SetupChoice choice = SetupChoice::Given;
+    if (file.empty())
+        if (const ExitStatus read = setupFileRead(plugin, global, scan.setupFile, choice, error);
+            read != kExitOk)
+            return read;
+    std::string setup = choice == SetupChoice::Given      ? file
+                        : choice == SetupChoice::Global   ? global.value_or("")
+                        : choice == SetupChoice::Aircraft ? scan.setupFile.value_or("")
+                                                          : std::string();
     std::optional<std::string> ignored;
-    if (!file.empty()) {
-        choice = SetupChoice::Given;
-        setup = file;
-    } else if (global) {
-        choice = SetupChoice::Global;
-        setup = *global;
+    if (choice == SetupChoice::Global)
         ignored = scan.setupFile;
-    } else if (scan.setupFile) {
-        choice = SetupChoice::Aircraft;
-        setup = *scan.setupFile;
-    }
     if (const ExitStatus ran = checkSetupFile(plugin, setup, report, error); ran != kExitOk)
         return ran;
     report.aircraft = judgeAircraft(std::move(scan), names, report.parts, choice, setup, ignored);

@@ -80,17 +80,16 @@ ExitStatus checkSetupFile(const std::string& plugin, const std::string& path, Ch
     std::vector<FileEntry> entries;
     std::vector<RawPiece> pieces;
     bool utf16 = false;
-    const ExitStatus ran = runStarted(
-        plugin, text,
-        [&](Host& host, XPLMPluginID id) {
-            report.parts = partsOf(host, id);
-            report.log = host.log().lines();
-            // The copy the plug-in read, read again by its own first pass,
-            // and piece by piece by its own line reader.
-            entries = readSetupEntries(setupFilePath(host.root())).value_or(std::vector<FileEntry>{});
-            pieces = readPieces(setupFilePath(host.root()), utf16);
-        },
-        report.faults, error);
+    // What the plug-in made of the file is seen in the first of the timed
+    // sessions, before its timing.
+    const ExitStatus ran = measureRuns(plugin, text, report, error, [&](Host& host, XPLMPluginID id) {
+        report.parts = partsOf(host, id);
+        report.log = host.log().lines();
+        // The copy the plug-in read, read again by its own first pass,
+        // and piece by piece by its own line reader.
+        entries = readSetupEntries(setupFilePath(host.root())).value_or(std::vector<FileEntry>{});
+        pieces = readPieces(setupFilePath(host.root()), utf16);
+    });
     if (ran != kExitOk)
         return ran;
 
@@ -109,11 +108,9 @@ ExitStatus checkSetupFile(const std::string& plugin, const std::string& path, Ch
     for (const SkippedSetting& s : settingsWithoutEquals(pieces))
         stems.push_back(splitSetupKey(s.key)->stem);
     std::map<std::string, std::size_t> parts;
+    // The stems are asked of a plug-in started with a file of its own.
     if (const ExitStatus asked = partsOfStems(plugin, stems, parts, error); asked != kExitOk)
         return asked;
-    for (int fps : kMeasuredRates)
-        if (const ExitStatus timed = measureRuns(plugin, text, fps, report, error); timed != kExitOk)
-            return timed;
 
     if (text)
         byteOrderWarning(*text, report.warnings);

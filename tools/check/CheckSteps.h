@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -69,11 +70,15 @@ std::vector<SkippedSetting> settingsWithoutEquals(const std::vector<RawPiece>& p
 void entryWarnings(CheckReport& report, const std::vector<FileEntry>& entries,
                    const std::vector<RawPiece>& pieces, const std::map<std::string, std::size_t>& stems);
 
-// Times every part's full run with the plug-in started at `fps` frames a
-// second, adding a run for each part to the report, and what the plug-in
-// left registered to its faults.
-ExitStatus measureRuns(const std::string& plugin, const std::optional<std::string>& setup, int fps,
-                       CheckReport& report, std::string& error);
+// Times every part's full run with the plug-in started at each of
+// kMeasuredRates frames a second, kMeasuredSessions sessions a rate, each
+// with `setup` as its setup file, adding a run a rate for each part to the
+// report, and what the plug-in left registered to its faults. `first`,
+// when given, looks at the plug-in started as runStarted starts it, before
+// any timing. As runStarted, kExitOk or why not, with the reason in `error`.
+ExitStatus measureRuns(const std::string& plugin, const std::optional<std::string>& setup,
+                       CheckReport& report, std::string& error,
+                       const std::function<void(Host&, XPLMPluginID)>& first = {});
 
 // Log lines the plug-in writes about its setup file.
 inline const char* const kNoFileLine = ZLV_LOG_NO_FILE;

@@ -15,5 +15,10 @@ namespace zsim {
 bool toolPluginLoadable(const std::string& path, std::string& error);
 
 XPLMPluginID loadToolPlugin(Host& host, const std::string& path, std::string& error);
+// The plug-in at `path` loaded as if it lay at `placed` (a file in the
+// host's own root): a copy of it put there and loaded, or, when linked in,
+// the host told that it lies there.
+XPLMPluginID loadToolPluginAt(Host& host, const std::string& path, const std::string& placed,
+                              std::string& error);
 
 }  // namespace zsim

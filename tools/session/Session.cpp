@@ -53,6 +53,18 @@ bool refreshSetup(Host& host, const SessionOptions& options, std::string& error)
 // them (ZLV_SETUP_PATH_SIZE), and reads no file whose path is longer.
 constexpr std::size_t kPluginPathSize = 512;
 
+// Whether the plug-in can find its setup file in the temporary root; if
+// not, why, in `error`: that would be blamed on the user's file.
+bool fitsThePlugin(const fs::path& root, std::string& error)
+{
+    if (setupFilePath(root.u8string()).size() < kPluginPathSize)
+        return true;
+    error = "TMPDIR is too long for the plug-in: in the temporary root " + root.u8string() +
+            " its setup file's path would be longer than the " + std::to_string(kPluginPathSize - 1) +
+            " bytes it holds; set TMPDIR to a shorter folder";
+    return false;
+}
+
 // A host with a root of the tools' own, in the temporary folder. Null, with
 // the reason and the status, when it cannot be made (kExitCannotWrite), or
 // when its root is too long for the plug-in to find its setup file in
@@ -67,14 +79,40 @@ std::unique_ptr<Host> openHost(const HostOptions& options, std::string& error, i
         status = kExitCannotWrite;
         return nullptr;
     }
-    if (options.root.empty() && setupFilePath(host->root()).size() >= kPluginPathSize) {
-        error = "TMPDIR is too long for the plug-in: in the temporary root " + host->rootPath().u8string() +
-                " its setup file's path would be longer than the " + std::to_string(kPluginPathSize - 1) +
-                " bytes it holds; set TMPDIR to a shorter folder";
+    if (options.root.empty() && !fitsThePlugin(host->rootPath(), error)) {
         status = kExitNoFile;
         return nullptr;
     }
     return host;
+}
+
+SharedRoot::~SharedRoot()
+{
+    std::error_code ec;
+    if (!path_.empty())
+        fs::remove_all(fs::u8path(path_), ec);
+}
+
+ExitStatus SharedRoot::make(const std::optional<std::string>& setup, std::string& error)
+{
+    fs::path root;
+    try {
+        root = makeTemporaryRoot();
+    } catch (const fs::filesystem_error& e) {
+        error = "cannot make the root folder " + e.path1().u8string() + ": " + e.code().message();
+        return kExitCannotWrite;
+    }
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(root, ec);
+    if (!ec)
+        root = absolute;
+    root.make_preferred();
+    path_ = root.u8string();
+    if (!fitsThePlugin(root, error))
+        return kExitNoFile;
+    if (setup && !installSetupText(path_, *setup, error))
+        return kExitCannotWrite;
+    return kExitOk;
 }
 
 std::optional<LoadedPlugin> loadPlugin(const SessionOptions& options, bool sample, const std::string& tool,
@@ -207,7 +245,17 @@ ExitStatus runStarted(const std::string& plugin, const std::optional<std::string
                       const std::function<void(Host&, XPLMPluginID)>& look, std::vector<std::string>& faults,
                       std::string& error, int fps, std::uint64_t frameSeed)
 {
+    SessionFiles files;
+    files.setup = setup;
+    return runStarted(plugin, files, look, faults, error, fps, frameSeed);
+}
+
+ExitStatus runStarted(const std::string& plugin, const SessionFiles& files,
+                      const std::function<void(Host&, XPLMPluginID)>& look, std::vector<std::string>& faults,
+                      std::string& error, int fps, std::uint64_t frameSeed)
+{
     HostOptions options;
+    options.root = files.root;
     options.fps = fps;
     options.frameSeed = frameSeed;
     options.dataRefEditor = options.dataRefTool = false;
@@ -217,11 +265,19 @@ ExitStatus runStarted(const std::string& plugin, const std::optional<std::string
     if (!made)
         return static_cast<ExitStatus>(status);
     Host& host = *made;
-    if (setup && !installSetupText(host.root(), *setup, error))
+    if (files.setup && !installSetupText(host.root(), *files.setup, error))
+        return kExitCannotWrite;
+    const fs::path folder = host.rootPath() / fs::u8path(files.pluginFolder);
+    if (!files.pluginFolder.empty() && files.besidePlugin &&
+        !writeRootFile((folder / ZLV_SETUP_FILE_NAME).u8string(), *files.besidePlugin, error))
         return kExitCannotWrite;
     if (!toolPluginLoadable(plugin, error))
         return kExitCannotLoad;
-    XPLMPluginID id = loadToolPlugin(host, plugin, error);
+    XPLMPluginID id =
+        files.pluginFolder.empty()
+            ? loadToolPlugin(host, plugin, error)
+            : loadToolPluginAt(host, plugin, (folder / "64" / fs::u8path(plugin).filename()).u8string(),
+                               error);
     if (id == XPLM_NO_PLUGIN_ID)
         return kExitCannotLoad;
     host.start(id);

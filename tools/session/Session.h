@@ -66,4 +66,43 @@ ExitStatus runStarted(const std::string& plugin, const std::optional<std::string
                       std::string& error, int fps = HostOptions{}.fps,
                       std::uint64_t frameSeed = HostOptions{}.frameSeed);
 
+// The setup files of a session as a simulator would have them: its own,
+// and one in a plug-in folder elsewhere in its root (as in an aircraft's
+// plugins folder), which the plug-in is then loaded from.
+struct SessionFiles {
+    // A root of the tools' own to run in as it stands, its files laid out
+    // already (a SharedRoot's); empty: a fresh temporary root.
+    std::string root;
+    std::optional<std::string> setup;  // Resources/plugins/Zelvane/Zelvane.ini; none: no file there
+    // Relative to the root, "/" between names; empty: the plug-in is loaded
+    // where it lies, and `besidePlugin` is not laid out.
+    std::string pluginFolder;
+    std::optional<std::string> besidePlugin;  // the Zelvane.ini in that folder
+};
+
+// A temporary root of the tools' own that sessions with one setup file
+// run in one after another, made once (as a host makes its own, and so
+// removed on a signal too) and removed with this.
+class SharedRoot {
+public:
+    SharedRoot() = default;
+    SharedRoot(const SharedRoot&) = delete;
+    SharedRoot& operator=(const SharedRoot&) = delete;
+    ~SharedRoot();
+    // Makes the root with `setup` as its setup file (none when nullopt):
+    // kExitOk, or as runStarted, kExitCannotWrite or kExitNoFile with the
+    // reason in `error`.
+    ExitStatus make(const std::optional<std::string>& setup, std::string& error);
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// As runStarted above, with these files laid out.
+ExitStatus runStarted(const std::string& plugin, const SessionFiles& files,
+                      const std::function<void(Host&, XPLMPluginID)>& look, std::vector<std::string>& faults,
+                      std::string& error, int fps = HostOptions{}.fps,
+                      std::uint64_t frameSeed = HostOptions{}.frameSeed);
+
 }  // namespace zsim

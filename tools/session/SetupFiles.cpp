@@ -76,7 +76,12 @@ bool setupFileInstalled(const std::string& root)
 
 bool installSetupText(const std::string& root, const std::string& text, std::string& error)
 {
-    const fs::path file = setupFile(root);
+    return writeRootFile(setupFile(root).u8string(), text, error);
+}
+
+bool writeRootFile(const std::string& path, const std::string& text, std::string& error)
+{
+    const fs::path file = fs::u8path(path);
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
     // Only ever the session's own root: what stands there is replaced, never

@@ -17,6 +17,9 @@ std::string defaultPluginPath();
 // Writes `text` as Zelvane.ini where the plug-in under `root` reads it.
 // Returns false, with the reason in `error`, when it cannot.
 bool installSetupText(const std::string& root, const std::string& text, std::string& error);
+// Writes `text` as the file at `path` in a session's own root, its folders
+// made; what stands there is replaced, never written through.
+bool writeRootFile(const std::string& path, const std::string& text, std::string& error);
 bool setupFileInstalled(const std::string& root);
 // The sample Zelvane.ini built into the program.
 bool installSampleSetup(const std::string& root, std::string& error);
