@@ -99,16 +99,27 @@ void ZLV_StartSetupReader(ZLV_SetupReader* reader, ZLV_SetupSource* file)
 
 bool ZLV_NextSetupEntry(ZLV_SetupReader* reader, SetupEntry* entry, int* line)
 {
-    char text[ZLV_SetupTextSize];
+    char copy[ZLV_SetupTextSize];
 
     for (;;) {
         // A line that is nothing but its end holds nothing to look at; a
         // file of blank lines is read at the speed of its bytes, and the
         // ones the buffer cannot settle are read as any other line.
         reader->Line += static_cast<int>(ZLV_TakeBlankLines(reader->File));
-        const int stored = ZLV_ReadSetupLine(text, sizeof text, reader->File);
-        if (stored < 0)
-            return false;
+        // Looked at where it stands in the buffer, or else read into a copy.
+        // What is looked at is the text up to its first NUL (a NUL byte
+        // ends it): whether it holds the comment mark, and where its last
+        // "]" and its last "=" stand.
+        const char* text = nullptr;
+        int looked = 0;
+        int stored = ZLV_TakeBufferedLine(&text, &looked, sizeof copy, reader->File);
+        if (stored == 0) {
+            stored = ZLV_ReadSetupLine(copy, sizeof copy, reader->File);
+            if (stored < 0)
+                return false;
+            text = copy;
+            looked = static_cast<int>(strlen(copy));
+        }
         if (stored == 1 && (text[0] == '\n' || text[0] == '\r')) {
             ++reader->Line;
             continue;
@@ -119,16 +130,13 @@ bool ZLV_NextSetupEntry(ZLV_SetupReader* reader, SetupEntry* entry, int* line)
         if (stored > 0 && (text[stored - 1] == '\n' || text[stored - 1] == '\r'))
             ++reader->Line;
 
-        // What is looked at is the text up to its first NUL (a NUL byte
-        // ends it): whether it holds the comment mark, and where its last
-        // "]" and its last "=" stand.
-        char* end = text + strlen(text);
+        const char* end = text + looked;
         // The reader leaves the one character that ended the line; a CR LF
         // pair leaves only the CR.
         if (end > text && end[-1] == '\r')
-            *--end = '\0';
+            --end;
         if (end > text && end[-1] == '\n')
-            *--end = '\0';
+            --end;
         const size_t length = static_cast<size_t>(end - text);
         if (memchr(text, ';', length) != nullptr)
             continue;  // a comment, whole

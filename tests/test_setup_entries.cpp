@@ -143,6 +143,40 @@ TEST(SetupEntriesBlankLines, AreCountedAcrossTheReadBuffersEdges)
     }
 }
 
+// A key line, one with a NUL before more text, and a line longer than a
+// line's room, each ending a few bytes before to a few after the edge of the
+// buffer the file is read through, in every convention, and lines on past
+// the next edge: read from the file exactly as the same text in memory,
+// which has no edge.
+TEST(SetupEntriesAtTheEdge, AreReadAsTheSameTextInMemory)
+{
+    const std::string lines[] = {"A = 1", std::string("B = 2\0C = 3", 11), std::string(300, 'D') + "= 4"};
+    for (const char* end : {"\n", "\r", "\r\n", "\n\r"}) {
+        for (const std::string& line : lines) {
+            for (int shift = -3; shift <= 3; ++shift) {
+                // Comment lines up to where the line must start for its
+                // end to fall `shift` bytes past the edge.
+                const std::size_t start = ZLV_SetupBufferSize + shift - line.size();
+                std::string text = "[CONFIG]\n";
+                while (text.size() + 200 < start)
+                    text += "; " + std::string(97, 'x') + "\n";
+                text += std::string(start - text.size() - 1, ';') + "\n" + line + end;
+                // And on past the next edge, so that what was found in one
+                // buffer is not taken for the next one's.
+                while (text.size() < 2u * ZLV_SetupBufferSize + 200)
+                    text += "; " + std::string(97, 'y') + end;
+                text += std::string("Z = 9") + end;
+                const std::vector<Read> inMemory = ReadAll(text);
+                ASSERT_FALSE(inMemory.empty());
+                EXPECT_EQ(inMemory.back(), (Read{inMemory.back().line, "CONFIG", "Z", "9"}));
+                EXPECT_EQ(ReadAll(text, Through::File), inMemory)
+                    << "line " << line.substr(0, 5) << ", line end " << (end[0] == '\r' ? "CR" : "LF")
+                    << (end[1] != '\0' ? " pair" : "") << ", shift " << shift;
+            }
+        }
+    }
+}
+
 TEST(SetupEntriesEnd, LeavesTheEntryAsItWasWhenNoKeyLineIsLeft)
 {
     SetupBytes file("[CONFIG]\nA = 1\n; the end\n");
