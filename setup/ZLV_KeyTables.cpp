@@ -28,46 +28,64 @@ static bool ZLV_IsModifierSeparator(char c)
     return c == ' ' || c == '+' || c == '\n';
 }
 
+// Bytes that hold any key name with its NUL and room to spare: a name is
+// compared whole as these bytes, NUL-padded, in one compare the compiler
+// writes out, instead of a call a character at a time.
+const int ZLV_KeyNameBytes = 16;
+
 // The key rows by their first letter: the first row with each, and the
 // next row after each with the same, so that a name is compared only with
-// the rows that start as it does, in table order.
+// the rows that start as it does, in table order; and each row's name
+// padded to ZLV_KeyNameBytes.
 struct ZLV_KeyRowsByLetter {
     short first[256];
     short next[ZLV_HotKeyCount];
-    constexpr ZLV_KeyRowsByLetter() : first(), next()
+    char padded[ZLV_HotKeyCount][ZLV_KeyNameBytes];
+    bool allFit;
+    constexpr ZLV_KeyRowsByLetter() : first(), next(), padded(), allFit(true)
     {
         short last[256] = {};
         for (int c = 0; c < 256; ++c)
             first[c] = last[c] = -1;
         short row = 0;
-#define ZLV_KEY_NAME(name, code) ZLV_ChainRow(static_cast<unsigned char>(name[0]), row++, last);
+#define ZLV_KEY_NAME(name, code) ZLV_ChainRow(name, row++, last);
 #include "setup/ZLV_KeyNames.def"
 #undef ZLV_KEY_NAME
     }
-    constexpr void ZLV_ChainRow(unsigned char letter, short row, short* last)
+    constexpr void ZLV_ChainRow(const char* name, short row, short* last)
     {
+        const unsigned char letter = static_cast<unsigned char>(name[0]);
         next[row] = -1;
         if (last[letter] < 0)
             first[letter] = row;
         else
             next[last[letter]] = row;
         last[letter] = row;
+        int i = 0;
+        for (; name[i] != '\0' && i < ZLV_KeyNameBytes - 1; ++i)
+            padded[row][i] = name[i];
+        allFit = allFit && name[i] == '\0';
     }
 };
 
 static constexpr ZLV_KeyRowsByLetter kZLV_KeyRowsByLetter;
+static_assert(kZLV_KeyRowsByLetter.allFit, "every key name fits in ZLV_KeyNameBytes with its NUL");
 
 int ZLV_TranslateHotKey(const char* name)
 {
     if (name == nullptr)
         return 0;
-    // The second letter told apart before the whole names: most rows that
-    // share a first letter differ there, and start-up reads many keys.
+    // A text longer than every row's name equals none of them.
+    char padded[ZLV_KeyNameBytes] = {};
+    for (int i = 0; name[i] != '\0'; ++i) {
+        if (i == ZLV_KeyNameBytes - 1)
+            return 0;
+        padded[i] = name[i];
+    }
     for (int i = kZLV_KeyRowsByLetter.first[static_cast<unsigned char>(name[0])]; i >= 0;
          i = kZLV_KeyRowsByLetter.next[i])
     {
-        const char* candidate = ZLV_HotKeys[i].Name;
-        if (candidate[1] == name[1] && strcmp(candidate, name) == 0)
+        if (memcmp(kZLV_KeyRowsByLetter.padded[i], padded, sizeof padded) == 0)
             return ZLV_HotKeys[i].Value;
     }
     return 0;
