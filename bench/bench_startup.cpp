@@ -256,6 +256,15 @@ std::string modifierWords()
     return entries("TAILSTAIRSHOTKEYMODIFIERS", words);
 }
 
+// Every word a name: each is compared in full and counted.
+std::string modifierNames()
+{
+    std::string words = "UP";
+    while (words.size() < 197)
+        words += "+UP";
+    return entries("TAILSTAIRSHOTKEYMODIFIERS", words);
+}
+
 const WorstFile kWorstFiles[] = {
     {"cr-lines", crLines, 0},
     {"crlf-lines", crLfLines, 0},
@@ -269,6 +278,7 @@ const WorstFile kWorstFiles[] = {
     {"halfway-values", halfwayValues, 1023},
     {"key-names", keyNames, 1023},
     {"modifier-words", modifierWords, 1023},
+    {"modifier-names", modifierNames, 1023},
 };
 
 // The plain read: the whole file into one buffer, with the plug-in's own
