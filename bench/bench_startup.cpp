@@ -148,6 +148,7 @@ struct WorstFile {
     const char* name;
     std::string (*text)();
     int entries;  // as the parse reads them
+    int result = ZLV_SetupApplied;
 };
 
 const std::size_t kCap = static_cast<std::size_t>(ZLV_SetupFileLimit);
@@ -216,6 +217,22 @@ std::string longLines()
     return repeated(std::string(254, 'a') + "\n");
 }
 
+// Section lines of nothing but "]", whose last one names the section.
+std::string bracketLines()
+{
+    return repeated(std::string(254, ']') + "\n");
+}
+
+// Key lines of nothing but "=", as many as there are entries, whose last
+// one ends the key (which is then no known key); then filled to the cap.
+std::string equalsLines()
+{
+    std::string text = "[CONFIG]\n";
+    for (int n = 0; n < 1023; ++n)
+        text += std::string(254, '=') + "\n";
+    return filled(text);
+}
+
 // One line of the whole cap, read in pieces.
 std::string oneLine()
 {
@@ -272,6 +289,8 @@ const WorstFile kWorstFiles[] = {
     {"utf16-cr-lines", utf16CrLines, 0},
     {"utf16-lines", utf16Lines, 0},
     {"long-lines", longLines, 0},
+    {"bracket-lines", bracketLines, 0},
+    {"equals-lines", equalsLines, 1023, ZLV_SetupBadKey},
     {"one-line", oneLine, 0},
     {"long-values", longValues, 1023},
     {"tiny-values", tinyValues, 1023},
@@ -401,7 +420,7 @@ void checkStartup()
         int entries = 0;
         while (entries < ZLV_SetupEntryCount && ZLV_IniSectionData[entries].Section[0] != '\0')
             ++entries;
-        if (parsed != ZLV_SetupApplied || entries != file.entries)
+        if (parsed != file.result || entries != file.entries)
             fail(std::string("the plug-in's parse read ") + std::to_string(entries) + " entries of " +
                  file.name + " (result " + std::to_string(parsed) + "), not " + std::to_string(file.entries));
     }
