@@ -75,19 +75,43 @@ static void ZLV_CopySpan(char* to, const char* from, size_t count)
     to[count] = '\0';
 }
 
+// Whether any of the eight bytes at `at` is `c`: a byte of the difference
+// is zero exactly where the text has `c`, and only a zero byte keeps its
+// high bit clear through adding 0x7F to its low seven bits and or-ing in
+// the byte itself.
+static bool ZLV_EightHold(const char* at, char c)
+{
+    const uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+    uint64_t word;
+    memcpy(&word, at, sizeof word);
+    const uint64_t x = word ^ (0x0101010101010101ull * static_cast<unsigned char>(c));
+    return (~(((x & kLow7) + kLow7) | x) & kHigh) != 0;
+}
+
 // The last `c` among the first `length` characters of `text`, or nullptr.
+// The first two are found by the C library's search, as a line holds its
+// mark once or not at all; past two, the last is looked for from the end,
+// eight bytes at a time, so that a line of nothing but marks costs about
+// what one of none does, not a search a mark.
 static const char* ZLV_LastOf(const char* text, size_t length, char c)
 {
-    const char* last = nullptr;
-    const char* end = text + length;
-    for (const char* at = text; at != end;) {
-        const char* found = static_cast<const char*>(memchr(at, c, static_cast<size_t>(end - at)));
-        if (found == nullptr)
-            break;
-        last = found;
-        at = found + 1;
+    const char* const end = text + length;
+    const char* const first = static_cast<const char*>(memchr(text, c, length));
+    if (first == nullptr)
+        return nullptr;
+    const char* const second = static_cast<const char*>(memchr(first + 1, c, static_cast<size_t>(end - first - 1)));
+    if (second == nullptr)
+        return first;
+    // The last one lies in [second, end).
+    const char* const after = second + 1;
+    const char* at = end;
+    while (at - after >= 8 && !ZLV_EightHold(at - 8, c))
+        at -= 8;
+    while (at > after) {
+        if (*--at == c)
+            return at;
     }
-    return last;
+    return second;
 }
 
 void ZLV_StartSetupReader(ZLV_SetupReader* reader, ZLV_SetupSource* file)

@@ -113,6 +113,12 @@ const EntriesCase kCases[] = {
     {"a_nul_byte_hides_the_rest_of_its_line_but_not_its_end",
      std::string("[CONFIG]\nA = 1\0junk\nB = 2\n", 25),
      {{2, "CONFIG", "A", "1"}, {3, "CONFIG", "B", "2"}}},
+    {"the_last_of_many_brackets_ends_the_section",
+     "[a]b]" + std::string(20, ']') + "c]d\nK = 1\n",
+     {{2, "A]B]" + std::string(20, ']') + "C", "K", "1"}}},
+    {"the_last_of_many_equals_ends_the_key",
+     "[CONFIG]\nA=B=" + std::string(17, '=') + "C = V\n",
+     {{2, "CONFIG", "A=B=" + std::string(17, '=') + "C", "V"}}},
     {"runs_of_blank_lines_count_a_line_each", kBlankRuns, kBlankRunsRead},
     {"runs_of_blank_lines_in_utf16", Utf16Le(kBlankRuns), kBlankRunsRead},
     {"empty_file", "", {}},
@@ -120,6 +126,17 @@ const EntriesCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Files, SetupEntries, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The last of several "=" found at every distance from the line's end,
+// across the eight-byte steps it is looked for in.
+TEST(SetupEntriesLastEquals, IsFoundAtAnyDistanceFromTheEnd)
+{
+    for (std::size_t k = 0; k <= 20; ++k) {
+        const std::string value(k, 'V');
+        EXPECT_EQ(ReadAll("[CONFIG]\nAB=C=D =" + value + "\n"), (std::vector<Read>{{2, "CONFIG", "AB=C=D", value}}))
+            << k << " characters after the last \"=\"";
+    }
+}
 
 // Blank lines across the edges of the buffer the file is read through,
 // with each convention's partner on either side of an edge.
