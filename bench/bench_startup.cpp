@@ -259,10 +259,28 @@ std::string halfwayValues()
     return entries("TAILSTAIRSTRANSITTIME", "1.000000059604644775390625");
 }
 
+// A float's halfway point and a last digit far after it: the most digits a
+// line holds, all needed by the exact conversion.
+std::string longHalfwayValues()
+{
+    return entries("TAILSTAIRSTRANSITTIME", "1.000000059604644775390625" + std::string(200, '0') + "1");
+}
+
 // A name that shares its first letters with many before it fails.
 std::string keyNames()
 {
     return entries("TAILSTAIRSHOTKEY", "NUMPAD_ENTX");
+}
+
+// Blanks between every two characters of key and value, each left out.
+std::string blankWords()
+{
+    std::string key, value;
+    for (char c : std::string("TAILSTAIRSHOTKEY"))
+        key += std::string(1, c) + " ";
+    while (value.size() < 190)
+        value += "F 1 ";
+    return entries(key, value);
 }
 
 std::string modifierWords()
@@ -295,6 +313,8 @@ const WorstFile kWorstFiles[] = {
     {"long-values", longValues, 1023},
     {"tiny-values", tinyValues, 1023},
     {"halfway-values", halfwayValues, 1023},
+    {"long-halfway-values", longHalfwayValues, 1023},
+    {"blank-words", blankWords, 1023},
     {"key-names", keyNames, 1023},
     {"modifier-words", modifierWords, 1023},
     {"modifier-names", modifierNames, 1023},
