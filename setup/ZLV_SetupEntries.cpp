@@ -47,13 +47,15 @@ static void ZLV_UpperInPlace(char* text, size_t count)
 // Copies `count` characters of `from`, upper-cased and without their
 // blanks, into a text of ZLV_SetupTextSize bytes that is all zero, so that
 // the rest of it is left as ZLV_RemoveSpaces leaves its destination: the
-// runs between blanks copied whole, up to the room there is.
+// runs between the first blanks copied whole, up to the room there is, and
+// past those a character at a time, so that a text of many blanks costs
+// about one pass, not a search a blank.
 static void ZLV_CopyWithoutSpaces(char* to, const char* from, size_t count)
 {
     const size_t room = static_cast<size_t>(ZLV_SetupTextSize - 1);
     const char* const end = from + count;
     size_t out = 0;
-    while (from < end && out < room) {
+    for (int runs = 0; from < end && out < room && runs < 4; ++runs) {
         const char* blank = static_cast<const char*>(memchr(from, ' ', static_cast<size_t>(end - from)));
         size_t run = static_cast<size_t>((blank != nullptr ? blank : end) - from);
         if (run > room - out)
@@ -62,6 +64,13 @@ static void ZLV_CopyWithoutSpaces(char* to, const char* from, size_t count)
         out += run;
         from = blank != nullptr ? blank + 1 : end;
     }
+    // Each character is stored, and kept only when it is no blank; the
+    // last one stored may be a blank, which the terminator then covers.
+    for (; from < end && out < room; ++from) {
+        to[out] = *from;
+        out += *from != ' ' ? 1 : 0;
+    }
+    to[out] = '\0';
     ZLV_UpperInPlace(to, out);
 }
 

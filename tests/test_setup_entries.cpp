@@ -8,6 +8,7 @@
 #include "ScratchFile.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -119,6 +120,9 @@ const EntriesCase kCases[] = {
     {"the_last_of_many_equals_ends_the_key",
      "[CONFIG]\nA=B=" + std::string(17, '=') + "C = V\n",
      {{2, "CONFIG", "A=B=" + std::string(17, '=') + "C", "V"}}},
+    {"blanks_between_every_character_are_left_out",
+     "[ c o n f i g ]\nk e y s   a n d   m o r e =  v a l u e s   a n d   m o r e  \n",
+     {{2, "CONFIG", "KEYSANDMORE", "VALUESANDMORE"}}},
     {"runs_of_blank_lines_count_a_line_each", kBlankRuns, kBlankRunsRead},
     {"runs_of_blank_lines_in_utf16", Utf16Le(kBlankRuns), kBlankRunsRead},
     {"empty_file", "", {}},
@@ -192,6 +196,25 @@ TEST(SetupEntriesAtTheEdge, AreReadAsTheSameTextInMemory)
             }
         }
     }
+}
+
+// Past the text, every byte of an entry's texts is zero, as it is for a
+// text copied by ZLV_RemoveSpaces, also where the text ended in blanks.
+TEST(SetupEntriesTexts, AreZeroAfterTheirEnd)
+{
+    SetupBytes file("[CONFIG]\nA = 1 2 3 4 5 6 7 8 9   \n");
+    ASSERT_TRUE(file);
+    ZLV_SetupReader reader;
+    ZLV_StartSetupReader(&reader, file.get());
+    SetupEntry entry;
+    std::memset(&entry, 'x', sizeof entry);
+    int line = 0;
+    ASSERT_TRUE(ZLV_NextSetupEntry(&reader, &entry, &line));
+    SetupEntry expected;
+    ZLV_RemoveSpaces("CONFIG", expected.Section);
+    ZLV_RemoveSpaces("A", expected.Key);
+    ZLV_RemoveSpaces(" 1 2 3 4 5 6 7 8 9   ", expected.Value);
+    EXPECT_EQ(std::memcmp(&entry, &expected, sizeof entry), 0) << entry.Value;
 }
 
 TEST(SetupEntriesEnd, LeavesTheEntryAsItWasWhenNoKeyLineIsLeft)
