@@ -164,6 +164,17 @@ static bool ZLV_IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// Whether the eight characters at `at` are all digits: each byte's high
+// half is 3, and stays 3 when 6 is added to its low half, which carries
+// out of the low half, and so out of 3, only from 10 on.
+static bool ZLV_EightDigits(const char* at)
+{
+    const uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0ull, kThrees = 0x3030303030303030ull;
+    uint64_t word;
+    memcpy(&word, at, sizeof word);
+    return (word & kHighHalves) == kThrees && ((word + 0x0606060606060606ull) & kHighHalves) == kThrees;
+}
+
 static bool ZLV_IsSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -313,11 +324,18 @@ float ZLV_ReadNumber(const char* text, const char** end)
     int count = 0;
     int exponent = 0;
     bool anyDigit = false, droppedNonZero = false;
+    // Past the first significant digit, runs of digits are kept eight at a
+    // time, never looked at past the end of the text.
+    const char* const stop = c + strlen(c);
     for (; ZLV_IsDigit(*c); ++c) {
         anyDigit = true;
         if (count == 0 && *c == '0')
             continue;
-        if (count < ZLV_DigitsKept) {
+        if (count > 0 && count + 8 <= ZLV_DigitsKept && stop - c >= 8 && ZLV_EightDigits(c)) {
+            memcpy(digits + count, c, 8);
+            count += 8;
+            c += 7;
+        } else if (count < ZLV_DigitsKept) {
             digits[count++] = *c;
         } else {
             ++exponent;
@@ -333,6 +351,11 @@ float ZLV_ReadNumber(const char* text, const char** end)
                 // The digits that follow, as many as are kept, in one go.
                 const int first = count;
                 digits[count++] = *c;
+                while (count + 8 <= ZLV_DigitsKept && stop - (c + 1) >= 8 && ZLV_EightDigits(c + 1)) {
+                    memcpy(digits + count, c + 1, 8);
+                    count += 8;
+                    c += 8;
+                }
                 while (count < ZLV_DigitsKept && ZLV_IsDigit(c[1]))
                     digits[count++] = *++c;
                 exponent -= count - first;
