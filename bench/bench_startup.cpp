@@ -148,6 +148,7 @@ struct WorstFile {
     const char* name;
     std::string (*text)();
     int entries;  // as the parse reads them
+    int result = ZLV_SetupApplied;
 };
 
 const std::size_t kCap = static_cast<std::size_t>(ZLV_SetupFileLimit);
@@ -216,6 +217,22 @@ std::string longLines()
     return repeated(std::string(254, 'a') + "\n");
 }
 
+// Section lines of nothing but "]", whose last one names the section.
+std::string bracketLines()
+{
+    return repeated(std::string(254, ']') + "\n");
+}
+
+// Key lines of nothing but "=", as many as there are entries, whose last
+// one ends the key (which is then no known key); then filled to the cap.
+std::string equalsLines()
+{
+    std::string text = "[CONFIG]\n";
+    for (int n = 0; n < 1023; ++n)
+        text += std::string(254, '=') + "\n";
+    return filled(text);
+}
+
 // One line of the whole cap, read in pieces.
 std::string oneLine()
 {
@@ -242,10 +259,28 @@ std::string halfwayValues()
     return entries("TAILSTAIRSTRANSITTIME", "1.000000059604644775390625");
 }
 
+// A float's halfway point and a last digit far after it: the most digits a
+// line holds, all needed by the exact conversion.
+std::string longHalfwayValues()
+{
+    return entries("TAILSTAIRSTRANSITTIME", "1.000000059604644775390625" + std::string(200, '0') + "1");
+}
+
 // A name that shares its first letters with many before it fails.
 std::string keyNames()
 {
     return entries("TAILSTAIRSHOTKEY", "NUMPAD_ENTX");
+}
+
+// Blanks between every two characters of key and value, each left out.
+std::string blankWords()
+{
+    std::string key, value;
+    for (char c : std::string("TAILSTAIRSHOTKEY"))
+        key += std::string(1, c) + " ";
+    while (value.size() < 190)
+        value += "F 1 ";
+    return entries(key, value);
 }
 
 std::string modifierWords()
@@ -256,6 +291,15 @@ std::string modifierWords()
     return entries("TAILSTAIRSHOTKEYMODIFIERS", words);
 }
 
+// Every word a name: each is compared in full and counted.
+std::string modifierNames()
+{
+    std::string words = "UP";
+    while (words.size() < 197)
+        words += "+UP";
+    return entries("TAILSTAIRSHOTKEYMODIFIERS", words);
+}
+
 const WorstFile kWorstFiles[] = {
     {"cr-lines", crLines, 0},
     {"crlf-lines", crLfLines, 0},
@@ -263,12 +307,17 @@ const WorstFile kWorstFiles[] = {
     {"utf16-cr-lines", utf16CrLines, 0},
     {"utf16-lines", utf16Lines, 0},
     {"long-lines", longLines, 0},
+    {"bracket-lines", bracketLines, 0},
+    {"equals-lines", equalsLines, 1023, ZLV_SetupBadKey},
     {"one-line", oneLine, 0},
     {"long-values", longValues, 1023},
     {"tiny-values", tinyValues, 1023},
     {"halfway-values", halfwayValues, 1023},
+    {"long-halfway-values", longHalfwayValues, 1023},
+    {"blank-words", blankWords, 1023},
     {"key-names", keyNames, 1023},
     {"modifier-words", modifierWords, 1023},
+    {"modifier-names", modifierNames, 1023},
 };
 
 // The plain read: the whole file into one buffer, with the plug-in's own
@@ -391,7 +440,7 @@ void checkStartup()
         int entries = 0;
         while (entries < ZLV_SetupEntryCount && ZLV_IniSectionData[entries].Section[0] != '\0')
             ++entries;
-        if (parsed != ZLV_SetupApplied || entries != file.entries)
+        if (parsed != file.result || entries != file.entries)
             fail(std::string("the plug-in's parse read ") + std::to_string(entries) + " entries of " +
                  file.name + " (result " + std::to_string(parsed) + "), not " + std::to_string(file.entries));
     }

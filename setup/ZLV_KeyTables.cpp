@@ -23,83 +23,123 @@ const ZLV_KeyNameRow ZLV_HotKeys[ZLV_HotKeyCount] = {
 static const int ZLV_ModifierTextSize =
     ZLV_HotKeyModifierCount * (int)sizeof(ZLV_HotKeyModifiers[0].Name);
 
-static bool ZLV_IsModifierSeparator(char c)
-{
-    return c == ' ' || c == '+' || c == '\n';
-}
+// Bytes that hold any key name with its NUL and room to spare: a name is
+// compared whole as these bytes, NUL-padded, in one compare the compiler
+// writes out, instead of a call a character at a time.
+const int ZLV_KeyNameBytes = 16;
 
 // The key rows by their first letter: the first row with each, and the
 // next row after each with the same, so that a name is compared only with
-// the rows that start as it does, in table order.
+// the rows that start as it does, in table order; and each row's name
+// padded to ZLV_KeyNameBytes.
 struct ZLV_KeyRowsByLetter {
     short first[256];
     short next[ZLV_HotKeyCount];
-    constexpr ZLV_KeyRowsByLetter() : first(), next()
+    char padded[ZLV_HotKeyCount][ZLV_KeyNameBytes];
+    bool allFit;
+    constexpr ZLV_KeyRowsByLetter() : first(), next(), padded(), allFit(true)
     {
         short last[256] = {};
         for (int c = 0; c < 256; ++c)
             first[c] = last[c] = -1;
         short row = 0;
-#define ZLV_KEY_NAME(name, code) ZLV_ChainRow(static_cast<unsigned char>(name[0]), row++, last);
+#define ZLV_KEY_NAME(name, code) ZLV_ChainRow(name, row++, last);
 #include "setup/ZLV_KeyNames.def"
 #undef ZLV_KEY_NAME
     }
-    constexpr void ZLV_ChainRow(unsigned char letter, short row, short* last)
+    constexpr void ZLV_ChainRow(const char* name, short row, short* last)
     {
+        const unsigned char letter = static_cast<unsigned char>(name[0]);
         next[row] = -1;
         if (last[letter] < 0)
             first[letter] = row;
         else
             next[last[letter]] = row;
         last[letter] = row;
+        int i = 0;
+        for (; name[i] != '\0' && i < ZLV_KeyNameBytes - 1; ++i)
+            padded[row][i] = name[i];
+        allFit = allFit && name[i] == '\0';
     }
 };
 
 static constexpr ZLV_KeyRowsByLetter kZLV_KeyRowsByLetter;
+static_assert(kZLV_KeyRowsByLetter.allFit, "every key name fits in ZLV_KeyNameBytes with its NUL");
 
 int ZLV_TranslateHotKey(const char* name)
 {
     if (name == nullptr)
         return 0;
-    // The second letter told apart before the whole names: most rows that
-    // share a first letter differ there, and start-up reads many keys.
+    // A text longer than every row's name equals none of them.
+    char padded[ZLV_KeyNameBytes] = {};
+    for (int i = 0; name[i] != '\0'; ++i) {
+        if (i == ZLV_KeyNameBytes - 1)
+            return 0;
+        padded[i] = name[i];
+    }
     for (int i = kZLV_KeyRowsByLetter.first[static_cast<unsigned char>(name[0])]; i >= 0;
          i = kZLV_KeyRowsByLetter.next[i])
     {
-        const char* candidate = ZLV_HotKeys[i].Name;
-        if (candidate[1] == name[1] && strcmp(candidate, name) == 0)
+        if (memcmp(kZLV_KeyRowsByLetter.padded[i], padded, sizeof padded) == 0)
             return ZLV_HotKeys[i].Value;
     }
     return 0;
 }
 
-// Whether `token` is `name`, compared here rather than by a call: a value
-// of a hundred one-letter words meets five names each, and most differ at
-// the first letter.
-static bool ZLV_IsModifierName(const char* name, const char* token)
-{
-    for (; *name != '\0'; ++name, ++token)
-        if (*name != *token)
-            return false;
-    return *token == '\0';
-}
+// What the modifier scan needs of each character, read from one table a
+// character: whether it ends the text, separates words (blank, "+", LF) or
+// belongs to a word; and, for a word's first character, the first
+// modifier row whose name starts with it, with the next row after each
+// that starts the same and each name's length, so that a word is compared
+// only with the names it could be, in table order.
+enum ZLV_ModifierCharKind : unsigned char { kModifierEnd, kModifierSeparator, kModifierWord };
 
-// The modifier rows whose names start with a character, one bit a row in
-// table order: a word is compared only with those.
-struct ZLV_ModifierRows {
-    unsigned char startingWith[256];
-    constexpr ZLV_ModifierRows() : startingWith()
+struct ZLV_ModifierChars {
+    unsigned char kind[256];
+    signed char first[256];
+    signed char next[ZLV_HotKeyModifierCount];
+    unsigned char nameLength[ZLV_HotKeyModifierCount];
+    constexpr ZLV_ModifierChars() : kind(), first(), next(), nameLength()
     {
-        int row = 0;
-#define ZLV_MODIFIER_NAME(name, bits) \
-    startingWith[static_cast<unsigned char>(name[0])] |= static_cast<unsigned char>(1u << row++);
+        signed char last[256] = {};
+        for (int c = 0; c < 256; ++c) {
+            kind[c] = c == 0 ? kModifierEnd : c == ' ' || c == '+' || c == '\n' ? kModifierSeparator : kModifierWord;
+            first[c] = last[c] = -1;
+        }
+        signed char row = 0;
+#define ZLV_MODIFIER_NAME(name, bits) ZLV_AddRow(name, row++, last);
 #include "setup/ZLV_KeyNames.def"
 #undef ZLV_MODIFIER_NAME
     }
+    constexpr void ZLV_AddRow(const char* name, signed char row, signed char* last)
+    {
+        const unsigned char letter = static_cast<unsigned char>(name[0]);
+        next[row] = -1;
+        if (last[letter] < 0)
+            first[letter] = row;
+        else
+            next[last[letter]] = row;
+        last[letter] = row;
+        int length = 0;
+        while (name[length] != '\0')
+            ++length;
+        nameLength[row] = static_cast<unsigned char>(length);
+    }
 };
 
-static_assert(ZLV_HotKeyModifierCount <= 8, "a modifier row is one bit of a byte");
-static constexpr ZLV_ModifierRows kZLV_ModifierRows;
+static_assert(ZLV_HotKeyModifierCount <= 127, "a modifier row's index fits a signed char");
+static constexpr ZLV_ModifierChars kZLV_ModifierChars;
+
+// Whether the `length` characters at `word` are `name`, of that length,
+// compared here rather than by a call: a value may hold sixty words that
+// each are a name.
+static bool ZLV_IsModifierName(const char* name, const unsigned char* word, size_t length)
+{
+    for (size_t i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(name[i]) != word[i])
+            return false;
+    return true;
+}
 
 int ZLV_TranslateHotKeyModifier(char* text)
 {
@@ -107,26 +147,29 @@ int ZLV_TranslateHotKeyModifier(char* text)
     if (text == nullptr)
         return 0;
 
-    char* p = text;
-    while (*p != '\0')
+    const unsigned char* const kind = kZLV_ModifierChars.kind;
+    unsigned char* p = reinterpret_cast<unsigned char*>(text);
+    for (;;)
     {
-        while (ZLV_IsModifierSeparator(*p))
+        while (kind[*p] == kModifierSeparator)
             p++;
         if (*p == '\0')
             break;
 
-        char* token = p;
-        while (*p != '\0' && !ZLV_IsModifierSeparator(*p))
-            p++;
-        // Cutting the token off where it ends lets it be compared whole;
-        // the scan resumes after the cut, never past the original end.
+        const unsigned char* const word = p;
+        while (kind[*++p] == kModifierWord)
+        {
+        }
+        const size_t length = static_cast<size_t>(p - word);
+        // Cutting the word off where it ends lets it be read whole; the
+        // scan resumes after the cut, never past the original end.
         if (*p != '\0')
             *p++ = '\0';
 
-        const unsigned rows = kZLV_ModifierRows.startingWith[static_cast<unsigned char>(token[0])];
-        for (int i = 0; (rows >> i) != 0; i++)
+        for (int i = kZLV_ModifierChars.first[word[0]]; i >= 0; i = kZLV_ModifierChars.next[i])
         {
-            if ((rows >> i & 1u) != 0 && ZLV_IsModifierName(ZLV_HotKeyModifiers[i].Name, token))
+            if (kZLV_ModifierChars.nameLength[i] == length &&
+                ZLV_IsModifierName(ZLV_HotKeyModifiers[i].Name, word, length))
             {
                 sum += ZLV_HotKeyModifiers[i].Value;
                 break;

@@ -1,10 +1,58 @@
 #include "setup/ZLV_LineReader.h"
 
+#include <string.h>
+
 // The partner that may follow a line-ending character: CR LF and LF CR each
 // end one line, so the second character of the pair must not start another.
 static int ZLV_LineEndPartner(int terminator)
 {
     return terminator == '\r' ? '\n' : '\r';
+}
+
+// The first `c` at or after the next byte not yet taken, End when none is
+// at hand: looked for once up to End, then known until reading passes it,
+// so that a file of many lines is searched about once, not once a line.
+static const unsigned char* ZLV_FindAhead(const ZLV_SetupSource* file, const unsigned char** known, int c)
+{
+    if (*known == nullptr || *known < file->Next) {
+        const void* found = memchr(file->Next, c, static_cast<size_t>(file->End - file->Next));
+        *known = found != nullptr ? static_cast<const unsigned char*>(found) : file->End;
+    }
+    return *known;
+}
+
+int ZLV_TakeBufferedLine(const char** text, int* looked, int size, ZLV_SetupSource* file)
+{
+    if (size < 2 || file->Pending != ZLV_SetupNoChar || file->Encoding != ZLV_EncodingBytes)
+        return 0;
+    const unsigned char* const start = file->Next;
+    const long have = file->End - start;
+    const long room = size - 1;
+    const unsigned char* const cr = ZLV_FindAhead(file, &file->NextCr, '\r');
+    const unsigned char* const lf = ZLV_FindAhead(file, &file->NextLf, '\n');
+    const long ending = (cr < lf ? cr : lf) - start;
+    long stored = 0;
+    const unsigned char* next = nullptr;
+    if (ending < room && ending + 1 < have) {
+        // The line end fits, and the byte after it is at hand to be its
+        // partner or not.
+        stored = ending + 1;
+        next = start + stored;
+        if (*next == ZLV_LineEndPartner(start[ending]))
+            ++next;
+    } else if (ending >= room && have >= room) {
+        // No line end among the characters that fit: a piece of a longer
+        // line, with no look-ahead.
+        stored = room;
+        next = start + room;
+    } else {
+        return 0;
+    }
+    const long nul = ZLV_FindAhead(file, &file->NextNul, '\0') - start;
+    *text = reinterpret_cast<const char*>(start);
+    *looked = static_cast<int>(nul < stored ? nul : stored);
+    file->Next = next;
+    return static_cast<int>(stored);
 }
 
 char* ZLV_fgets_multiplatform(char* dest, int size, ZLV_SetupSource* file)

@@ -16,4 +16,12 @@ char* ZLV_fgets_multiplatform(char* dest, int size, ZLV_SetupSource* file);
 // bytes of the file among them), or -1 when no line could be read.
 int ZLV_ReadSetupLine(char* dest, int size, ZLV_SetupSource* file);
 
+// The same read without a copy, where the line lies whole in the buffer
+// with the place of its partner: `text` then points at its characters
+// there, valid until the next read, `looked` gets how many come before the
+// first NUL among them, and the number stored is returned as above. 0, with
+// nothing taken, where the line must be read with ZLV_ReadSetupLine: it
+// runs past the buffer, a character is handed back, or the file is UTF-16.
+int ZLV_TakeBufferedLine(const char** text, int* looked, int size, ZLV_SetupSource* file);
+
 #endif

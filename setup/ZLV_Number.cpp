@@ -164,6 +164,17 @@ static bool ZLV_IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// Whether the eight characters at `at` are all digits: each byte's high
+// half is 3, and stays 3 when 6 is added to its low half, which carries
+// out of the low half, and so out of 3, only from 10 on.
+static bool ZLV_EightDigits(const char* at)
+{
+    const uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0ull, kThrees = 0x3030303030303030ull;
+    uint64_t word;
+    memcpy(&word, at, sizeof word);
+    return (word & kHighHalves) == kThrees && ((word + 0x0606060606060606ull) & kHighHalves) == kThrees;
+}
+
 static bool ZLV_IsSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -296,6 +307,44 @@ static bool ZLV_BoundedFloat(const char* digits, int count, int exponent, bool n
     return true;
 }
 
+// The float of up to 15 digits times a power of ten past the doubles'
+// exact ones, up to 10^44 either way, without the exact conversion where
+// that can be told: two correctly rounded steps through 10^22, each off by
+// at most 2^-53 of its result, leave the double fewer than three doubles
+// from the value, so the doubles eight either way bound it; where both
+// give the same float, the value's nearest double, which lies between
+// them, gives it too. That is all but those within about 10^-14 of a point
+// where the float changes. Not where arithmetic runs in a wider format.
+static bool ZLV_TwoStepFloat(const char* digits, int count, int exponent, bool negative, float* result)
+{
+#if FLT_EVAL_METHOD == 0
+    if (count > 15 || exponent < -44 || exponent > 44 || (exponent >= -22 && exponent <= 22))
+        return false;
+    static const double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    uint64_t whole = 0;
+    for (int i = 0; i < count; ++i)
+        whole = whole * 10 + static_cast<uint64_t>(digits[i] - '0');
+    const double significand = static_cast<double>(whole);
+    const int rest = (exponent > 0 ? exponent : -exponent) - 22;
+    const double value = exponent > 0 ? significand * 1e22 * kPowers[rest] : significand / 1e22 / kPowers[rest];
+    // A positive normal double, far from both ends of the doubles: its
+    // neighbours are its bits less and more one.
+    uint64_t bits = 0;
+    memcpy(&bits, &value, sizeof bits);
+    const float low = ZLV_ToFloat(ZLV_FromBits(bits - 8), negative);
+    const float high = ZLV_ToFloat(ZLV_FromBits(bits + 8), negative);
+    if (low != high)
+        return false;
+    *result = low;
+    return true;
+#else
+    (void)digits, (void)count, (void)exponent, (void)negative, (void)result;
+    return false;
+#endif
+}
+
 float ZLV_ReadNumber(const char* text, const char** end)
 {
     if (end != nullptr)
@@ -313,11 +362,18 @@ float ZLV_ReadNumber(const char* text, const char** end)
     int count = 0;
     int exponent = 0;
     bool anyDigit = false, droppedNonZero = false;
+    // Past the first significant digit, runs of digits are kept eight at a
+    // time, never looked at past the end of the text.
+    const char* const stop = c + strlen(c);
     for (; ZLV_IsDigit(*c); ++c) {
         anyDigit = true;
         if (count == 0 && *c == '0')
             continue;
-        if (count < ZLV_DigitsKept) {
+        if (count > 0 && count + 8 <= ZLV_DigitsKept && stop - c >= 8 && ZLV_EightDigits(c)) {
+            memcpy(digits + count, c, 8);
+            count += 8;
+            c += 7;
+        } else if (count < ZLV_DigitsKept) {
             digits[count++] = *c;
         } else {
             ++exponent;
@@ -333,6 +389,11 @@ float ZLV_ReadNumber(const char* text, const char** end)
                 // The digits that follow, as many as are kept, in one go.
                 const int first = count;
                 digits[count++] = *c;
+                while (count + 8 <= ZLV_DigitsKept && stop - (c + 1) >= 8 && ZLV_EightDigits(c + 1)) {
+                    memcpy(digits + count, c + 1, 8);
+                    count += 8;
+                    c += 8;
+                }
                 while (count < ZLV_DigitsKept && ZLV_IsDigit(c[1]))
                     digits[count++] = *++c;
                 exponent -= count - first;
@@ -380,7 +441,8 @@ float ZLV_ReadNumber(const char* text, const char** end)
             value = ZLV_FromBits(ZLV_InfinityBits);
         else if (magnitude > -46) {
             float bounded = 0.0f;
-            if (ZLV_BoundedFloat(digits, count, exponent, negative, &bounded))
+            if (ZLV_BoundedFloat(digits, count, exponent, negative, &bounded) ||
+                ZLV_TwoStepFloat(digits, count, exponent, negative, &bounded))
                 return bounded;
             value = ZLV_FromBits(ZLV_NearestDoubleBits(digits, count, exponent));
         }

@@ -47,13 +47,15 @@ static void ZLV_UpperInPlace(char* text, size_t count)
 // Copies `count` characters of `from`, upper-cased and without their
 // blanks, into a text of ZLV_SetupTextSize bytes that is all zero, so that
 // the rest of it is left as ZLV_RemoveSpaces leaves its destination: the
-// runs between blanks copied whole, up to the room there is.
+// runs between the first blanks copied whole, up to the room there is, and
+// past those a character at a time, so that a text of many blanks costs
+// about one pass, not a search a blank.
 static void ZLV_CopyWithoutSpaces(char* to, const char* from, size_t count)
 {
     const size_t room = static_cast<size_t>(ZLV_SetupTextSize - 1);
     const char* const end = from + count;
     size_t out = 0;
-    while (from < end && out < room) {
+    for (int runs = 0; from < end && out < room && runs < 4; ++runs) {
         const char* blank = static_cast<const char*>(memchr(from, ' ', static_cast<size_t>(end - from)));
         size_t run = static_cast<size_t>((blank != nullptr ? blank : end) - from);
         if (run > room - out)
@@ -62,6 +64,13 @@ static void ZLV_CopyWithoutSpaces(char* to, const char* from, size_t count)
         out += run;
         from = blank != nullptr ? blank + 1 : end;
     }
+    // Each character is stored, and kept only when it is no blank; the
+    // last one stored may be a blank, which the terminator then covers.
+    for (; from < end && out < room; ++from) {
+        to[out] = *from;
+        out += *from != ' ' ? 1 : 0;
+    }
+    to[out] = '\0';
     ZLV_UpperInPlace(to, out);
 }
 
@@ -75,19 +84,43 @@ static void ZLV_CopySpan(char* to, const char* from, size_t count)
     to[count] = '\0';
 }
 
+// Whether any of the eight bytes at `at` is `c`: a byte of the difference
+// is zero exactly where the text has `c`, and only a zero byte keeps its
+// high bit clear through adding 0x7F to its low seven bits and or-ing in
+// the byte itself.
+static bool ZLV_EightHold(const char* at, char c)
+{
+    const uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+    uint64_t word;
+    memcpy(&word, at, sizeof word);
+    const uint64_t x = word ^ (0x0101010101010101ull * static_cast<unsigned char>(c));
+    return (~(((x & kLow7) + kLow7) | x) & kHigh) != 0;
+}
+
 // The last `c` among the first `length` characters of `text`, or nullptr.
+// The first two are found by the C library's search, as a line holds its
+// mark once or not at all; past two, the last is looked for from the end,
+// eight bytes at a time, so that a line of nothing but marks costs about
+// what one of none does, not a search a mark.
 static const char* ZLV_LastOf(const char* text, size_t length, char c)
 {
-    const char* last = nullptr;
-    const char* end = text + length;
-    for (const char* at = text; at != end;) {
-        const char* found = static_cast<const char*>(memchr(at, c, static_cast<size_t>(end - at)));
-        if (found == nullptr)
-            break;
-        last = found;
-        at = found + 1;
+    const char* const end = text + length;
+    const char* const first = static_cast<const char*>(memchr(text, c, length));
+    if (first == nullptr)
+        return nullptr;
+    const char* const second = static_cast<const char*>(memchr(first + 1, c, static_cast<size_t>(end - first - 1)));
+    if (second == nullptr)
+        return first;
+    // The last one lies in [second, end).
+    const char* const after = second + 1;
+    const char* at = end;
+    while (at - after >= 8 && !ZLV_EightHold(at - 8, c))
+        at -= 8;
+    while (at > after) {
+        if (*--at == c)
+            return at;
     }
-    return last;
+    return second;
 }
 
 void ZLV_StartSetupReader(ZLV_SetupReader* reader, ZLV_SetupSource* file)
@@ -99,16 +132,27 @@ void ZLV_StartSetupReader(ZLV_SetupReader* reader, ZLV_SetupSource* file)
 
 bool ZLV_NextSetupEntry(ZLV_SetupReader* reader, SetupEntry* entry, int* line)
 {
-    char text[ZLV_SetupTextSize];
+    char copy[ZLV_SetupTextSize];
 
     for (;;) {
         // A line that is nothing but its end holds nothing to look at; a
         // file of blank lines is read at the speed of its bytes, and the
         // ones the buffer cannot settle are read as any other line.
         reader->Line += static_cast<int>(ZLV_TakeBlankLines(reader->File));
-        const int stored = ZLV_ReadSetupLine(text, sizeof text, reader->File);
-        if (stored < 0)
-            return false;
+        // Looked at where it stands in the buffer, or else read into a copy.
+        // What is looked at is the text up to its first NUL (a NUL byte
+        // ends it): whether it holds the comment mark, and where its last
+        // "]" and its last "=" stand.
+        const char* text = nullptr;
+        int looked = 0;
+        int stored = ZLV_TakeBufferedLine(&text, &looked, sizeof copy, reader->File);
+        if (stored == 0) {
+            stored = ZLV_ReadSetupLine(copy, sizeof copy, reader->File);
+            if (stored < 0)
+                return false;
+            text = copy;
+            looked = static_cast<int>(strlen(copy));
+        }
         if (stored == 1 && (text[0] == '\n' || text[0] == '\r')) {
             ++reader->Line;
             continue;
@@ -119,16 +163,13 @@ bool ZLV_NextSetupEntry(ZLV_SetupReader* reader, SetupEntry* entry, int* line)
         if (stored > 0 && (text[stored - 1] == '\n' || text[stored - 1] == '\r'))
             ++reader->Line;
 
-        // What is looked at is the text up to its first NUL (a NUL byte
-        // ends it): whether it holds the comment mark, and where its last
-        // "]" and its last "=" stand.
-        char* end = text + strlen(text);
+        const char* end = text + looked;
         // The reader leaves the one character that ended the line; a CR LF
         // pair leaves only the CR.
         if (end > text && end[-1] == '\r')
-            *--end = '\0';
+            --end;
         if (end > text && end[-1] == '\n')
-            *--end = '\0';
+            --end;
         const size_t length = static_cast<size_t>(end - text);
         if (memchr(text, ';', length) != nullptr)
             continue;  // a comment, whole

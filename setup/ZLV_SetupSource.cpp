@@ -94,6 +94,12 @@ void ZLV_CloseFile(ZLV_FileHandle file)
 // Left once the file has nothing more to give.
 static const long ZLV_FileDone = -1;
 
+// The places found in the bytes at hand no longer stand once they move.
+static void ZLV_ForgetFound(ZLV_SetupSource* source)
+{
+    source->NextCr = source->NextLf = source->NextNul = nullptr;
+}
+
 // Reads more of the file after the bytes still at hand; false when nothing
 // more came (the end, the limit or a failed read).
 static bool ZLV_Refill(ZLV_SetupSource* source)
@@ -107,6 +113,7 @@ static bool ZLV_Refill(ZLV_SetupSource* source)
     memmove(source->Buffer, source->Next, kept);
     source->Next = source->Buffer;
     source->End = source->Buffer + kept;
+    ZLV_ForgetFound(source);
 
     if (source->Left == 0) {
         // The limit is reached; one byte more tells whether the file goes on.
@@ -165,6 +172,7 @@ static void ZLV_ResetSource(ZLV_SetupSource* source)
     source->Failed = false;
     source->Truncated = false;
     source->Beyond = false;
+    ZLV_ForgetFound(source);
 }
 
 bool ZLV_OpenSetupSource(ZLV_SetupSource* source, const char* path, ZLV_PathEncoding encoding)
@@ -206,6 +214,7 @@ void ZLV_CloseSetupSource(ZLV_SetupSource* source)
     source->File = ZLV_NoFile;
     source->Next = source->End = source->Buffer;
     source->Left = ZLV_FileDone;
+    ZLV_ForgetFound(source);
 }
 
 int ZLV_NextSetupCharSlowly(ZLV_SetupSource* source)

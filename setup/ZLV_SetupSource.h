@@ -57,6 +57,13 @@ struct ZLV_SetupSource {
     bool Failed;                 // a read failed
     bool Truncated;              // reading met the limit with the file going on
     bool Beyond;                 // text in memory goes on past the limit
+    // The first CR, LF and NUL at or after where each was last looked for
+    // from, End when the bytes at hand hold none, nullptr until looked for:
+    // found once for many lines, and forgotten when the buffer is filled
+    // again. Kept by the line reader's look at a line in the buffer.
+    const unsigned char* NextCr;
+    const unsigned char* NextLf;
+    const unsigned char* NextNul;
     unsigned char Buffer[ZLV_SetupBufferSize];
 };
 

@@ -41,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(UnknownNames, TranslateHotKey,
                          ::testing::Values(KeyNameCase{"F25", 0}, KeyNameCase{"f5", 0}, KeyNameCase{"", 0},
                                            KeyNameCase{"F1 ", 0}, KeyNameCase{" F1", 0},
                                            KeyNameCase{"NUMPAD", 0}, KeyNameCase{"SHIFT", 0},
-                                           KeyNameCase{"CONTROL", 0}));
+                                           KeyNameCase{"CONTROL", 0}, KeyNameCase{"NUMPAD_ENTX", 0},
+                                           KeyNameCase{"NUMPAD_ENT AND MORE THAN ANY NAME", 0}));
 
 TEST(TranslateHotKeyNull, GivesZero)
 {

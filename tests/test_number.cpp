@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -181,6 +182,35 @@ TEST(NumberReaderAgainstStrtod, RandomNumbersOfEveryMagnitude)
         }
         text += "e" + std::to_string(static_cast<int>(random() % 740) - 370);
         ExpectAsReference(text);
+    }
+}
+
+// Up to 15 digits times powers of ten past the doubles' exact ones (beyond
+// 10^22 either way), each power alone and the 15 digits of floats'
+// halfway points, a unit either side in the last digit.
+TEST(NumberReaderAgainstStrtod, PowersPastTheExactOnes)
+{
+    for (int power = -50; power <= 50; ++power) {
+        for (const char* digits : {"1", "3", "999999999999999", "123456789012345"})
+            ExpectAsReference(std::string(digits) + "e" + std::to_string(power));
+    }
+    std::mt19937_64 random(20270102);
+    char text[64];
+    for (int i = 0; i < 100000; ++i) {
+        // A float from about 10^-45 to 10^38, and the point halfway to the
+        // next one.
+        const std::uint32_t bits = 1 + static_cast<std::uint32_t>(random() % 0x7F7FFFFFu);
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        const double half = (static_cast<double>(f) + static_cast<double>(std::nextafter(f, INFINITY))) / 2;
+        std::snprintf(text, sizeof text, "%.14e", half);
+        // The 15 digits as a whole number, and a unit either side.
+        const std::string written(text);
+        const std::size_t e = written.find('e');
+        const long long whole = std::stoll(written.substr(0, 1) + written.substr(2, e - 2));
+        const int power = std::stoi(written.substr(e + 1)) - 14;
+        for (long long d = whole - 1; d <= whole + 1; ++d)
+            ExpectAsReference(std::to_string(d) + "e" + std::to_string(power));
     }
 }
 

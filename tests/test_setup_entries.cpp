@@ -8,6 +8,7 @@
 #include "ScratchFile.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -113,6 +114,15 @@ const EntriesCase kCases[] = {
     {"a_nul_byte_hides_the_rest_of_its_line_but_not_its_end",
      std::string("[CONFIG]\nA = 1\0junk\nB = 2\n", 25),
      {{2, "CONFIG", "A", "1"}, {3, "CONFIG", "B", "2"}}},
+    {"the_last_of_many_brackets_ends_the_section",
+     "[a]b]" + std::string(20, ']') + "c]d\nK = 1\n",
+     {{2, "A]B]" + std::string(20, ']') + "C", "K", "1"}}},
+    {"the_last_of_many_equals_ends_the_key",
+     "[CONFIG]\nA=B=" + std::string(17, '=') + "C = V\n",
+     {{2, "CONFIG", "A=B=" + std::string(17, '=') + "C", "V"}}},
+    {"blanks_between_every_character_are_left_out",
+     "[ c o n f i g ]\nk e y s   a n d   m o r e =  v a l u e s   a n d   m o r e  \n",
+     {{2, "CONFIG", "KEYSANDMORE", "VALUESANDMORE"}}},
     {"runs_of_blank_lines_count_a_line_each", kBlankRuns, kBlankRunsRead},
     {"runs_of_blank_lines_in_utf16", Utf16Le(kBlankRuns), kBlankRunsRead},
     {"empty_file", "", {}},
@@ -120,6 +130,17 @@ const EntriesCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Files, SetupEntries, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The last of several "=" found at every distance from the line's end,
+// across the eight-byte steps it is looked for in.
+TEST(SetupEntriesLastEquals, IsFoundAtAnyDistanceFromTheEnd)
+{
+    for (std::size_t k = 0; k <= 20; ++k) {
+        const std::string value(k, 'V');
+        EXPECT_EQ(ReadAll("[CONFIG]\nAB=C=D =" + value + "\n"), (std::vector<Read>{{2, "CONFIG", "AB=C=D", value}}))
+            << k << " characters after the last \"=\"";
+    }
+}
 
 // Blank lines across the edges of the buffer the file is read through,
 // with each convention's partner on either side of an edge.
@@ -141,6 +162,59 @@ TEST(SetupEntriesBlankLines, AreCountedAcrossTheReadBuffersEdges)
                 << shift;
         }
     }
+}
+
+// A key line, one with a NUL before more text, and a line longer than a
+// line's room, each ending a few bytes before to a few after the edge of the
+// buffer the file is read through, in every convention, and lines on past
+// the next edge: read from the file exactly as the same text in memory,
+// which has no edge.
+TEST(SetupEntriesAtTheEdge, AreReadAsTheSameTextInMemory)
+{
+    const std::string lines[] = {"A = 1", std::string("B = 2\0C = 3", 11), std::string(300, 'D') + "= 4"};
+    for (const char* end : {"\n", "\r", "\r\n", "\n\r"}) {
+        for (const std::string& line : lines) {
+            for (int shift = -3; shift <= 3; ++shift) {
+                // Comment lines up to where the line must start for its
+                // end to fall `shift` bytes past the edge.
+                const std::size_t start = ZLV_SetupBufferSize + shift - line.size();
+                std::string text = "[CONFIG]\n";
+                while (text.size() + 200 < start)
+                    text += "; " + std::string(97, 'x') + "\n";
+                text += std::string(start - text.size() - 1, ';') + "\n" + line + end;
+                // And on past the next edge, so that what was found in one
+                // buffer is not taken for the next one's.
+                while (text.size() < 2u * ZLV_SetupBufferSize + 200)
+                    text += "; " + std::string(97, 'y') + end;
+                text += std::string("Z = 9") + end;
+                const std::vector<Read> inMemory = ReadAll(text);
+                ASSERT_FALSE(inMemory.empty());
+                EXPECT_EQ(inMemory.back(), (Read{inMemory.back().line, "CONFIG", "Z", "9"}));
+                EXPECT_EQ(ReadAll(text, Through::File), inMemory)
+                    << "line " << line.substr(0, 5) << ", line end " << (end[0] == '\r' ? "CR" : "LF")
+                    << (end[1] != '\0' ? " pair" : "") << ", shift " << shift;
+            }
+        }
+    }
+}
+
+// Past the text, every byte of an entry's texts is zero, as it is for a
+// text copied by ZLV_RemoveSpaces, also where the text ended in blanks.
+TEST(SetupEntriesTexts, AreZeroAfterTheirEnd)
+{
+    SetupBytes file("[CONFIG]\nA = 1 2 3 4 5 6 7 8 9   \n");
+    ASSERT_TRUE(file);
+    ZLV_SetupReader reader;
+    ZLV_StartSetupReader(&reader, file.get());
+    SetupEntry entry;
+    std::memset(&entry, 'x', sizeof entry);
+    int line = 0;
+    ASSERT_TRUE(ZLV_NextSetupEntry(&reader, &entry, &line));
+    SetupEntry expected;
+    ZLV_RemoveSpaces("CONFIG", expected.Section);
+    ZLV_RemoveSpaces("A", expected.Key);
+    ZLV_RemoveSpaces(" 1 2 3 4 5 6 7 8 9   ", expected.Value);
+    EXPECT_EQ(std::memcmp(&entry, &expected, sizeof entry), 0) << entry.Value;
 }
 
 TEST(SetupEntriesEnd, LeavesTheEntryAsItWasWhenNoKeyLineIsLeft)
