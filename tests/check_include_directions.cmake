@@ -17,9 +17,6 @@ set(plugin_for_tools "items/ZLV_Parts.def;setup/ZLV_SetupSource.h;setup/ZLV_Line
 set(allowed_tools/script "tools/script/;sim/;${plugin_for_tools}")
 set(allowed_tools/session "tools/session/;${allowed_tools/script}")
 set(allowed_tools/aircraft "tools/aircraft/;${allowed_tools/session}")
-# The aircraft's report and rules still word intervals, bindings and JSON
-# strings with check's words (tools/check/Check.h).
-list(APPEND allowed_tools/aircraft "tools/check/Check.h")
 set(allowed_tools/check "tools/check/;${allowed_tools/aircraft}")
 set(allowed_tools/live "tools/live/;${allowed_tools/session}")
 set(allowed_tools/plot "tools/plot/;${allowed_tools/session}")

@@ -8,7 +8,7 @@
 #include <map>
 #include <utility>
 
-#include "tools/check/Check.h"
+#include "tools/script/ReportText.h"
 
 namespace zsim {
 

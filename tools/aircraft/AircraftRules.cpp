@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <map>
 
-#include "tools/check/Check.h"
+#include "tools/script/ReportText.h"
 #include "tools/session/Session.h"
 #include "tools/session/Suggest.h"
 

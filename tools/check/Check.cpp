@@ -35,25 +35,6 @@ const char* const kCheckHelp =
 
 }  // namespace
 
-std::string secondsText(double v)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", v);
-    return text;
-}
-
-long long framesOf(float interval)
-{
-    return std::max(1LL, std::llround(-double(interval)));
-}
-
-std::string bindingText(const Binding& b)
-{
-    // Code 0 is no key: it is named as a number, its modifiers as any key's.
-    const std::string text = keyText(b.key, b.flags);
-    return b.key == 0 ? "code 0" + text.substr(keyName(0).size()) : text;
-}
-
 ExitStatus CheckReport::status() const
 {
     if (!faults.empty())

@@ -11,6 +11,7 @@
 #include "tools/aircraft/Aircraft.h"
 #include "tools/session/ExitStatus.h"
 #include "tools/script/Report.h"
+#include "tools/script/ReportText.h"
 
 namespace zsim {
 
@@ -93,18 +94,6 @@ std::string checkJson(const CheckReport& report);
 // The one line, or JSON object, for a file that is not text.
 std::string notTextLine(const std::string& file, const std::string& why);
 std::string notTextJson(const std::string& file, const std::string& why);
-
-// Words both forms use: "0.03" for seconds; the frames a negative interval
-// waits, as the host counts them; "F5 SHIFT", or "code 0" for a key no
-// name has.
-std::string secondsText(double seconds);
-// A full run measured in several sessions, in seconds: "5.6-5.9", or one
-// figure, "3.3", where the sessions differ by the frames' jitter alone.
-std::string measuredRangeText(double shortest, double longest);
-long long framesOf(float interval);
-std::string bindingText(const Binding& binding);
-// A JSON string of the text, each byte above ASCII standing for itself.
-std::string jsonString(const std::string& text);
 
 // argv[0] is "check".
 int checkMain(int argc, char** argv);

@@ -109,43 +109,6 @@ std::string aircraftOutcome(const CheckReport& r)
 
 }  // namespace
 
-// JSON text is UTF-8: a well-formed sequence goes as it stands, with only
-// what JSON requires escaped, and the control characters (C1 too), which
-// would steer a terminal showing it. A byte that is no UTF-8 (a name in an
-// 8-bit code page) has no code point of its own; it goes as the one of the
-// same number.
-std::string jsonString(const std::string& s)
-{
-    std::string out = "\"";
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(s.data());
-    for (std::size_t i = 0; i < s.size();) {
-        const unsigned char c = bytes[i];
-        const std::size_t length = utf8Length(bytes + i, s.size() - i);
-        char esc[8];
-        if (c == '"') {
-            out += "\\\"";
-        } else if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (length == 2 && c == 0xc2 && bytes[i + 1] < 0xa0) {
-            std::snprintf(esc, sizeof esc, "\\u%04x", unsigned(bytes[i + 1]));
-            out += esc;
-        } else if (length == 0 || c < 0x20 || c == 0x7f) {
-            std::snprintf(esc, sizeof esc, "\\u%04x", unsigned(c));
-            out += esc;
-        } else {
-            out.append(s, i, length);
-        }
-        i += length == 0 ? 1 : length;
-    }
-    return out + "\"";
-}
-
 std::string checkText(const CheckReport& r)
 {
     std::string out = r.file + "\n\n";
@@ -239,18 +202,6 @@ std::string notTextJson(const std::string& file, const std::string& why)
     return "{\n  \"file\": " + jsonString(file) +
            ",\n  \"outcome\": \"not text\",\n  \"status\": " + std::to_string(kExitNoFile) +
            ",\n  \"why\": " + jsonString(why) + "\n}\n";
-}
-
-std::string measuredRangeText(double shortest, double longest)
-{
-    const double middle = (shortest + longest) / 2.0;
-    const double step = middle >= 1.0 ? 0.1 : 0.01;
-    // A range within 2% is the frames' own jitter: one figure.
-    if (longest - shortest <= 0.02 * middle)
-        return secondsText(std::round(middle / step) * step);
-    // Else the ends outward, so the range holds every session.
-    return secondsText(std::floor(shortest / step + 1e-9) * step) + "-" +
-           secondsText(std::ceil(longest / step - 1e-9) * step);
 }
 
 std::string checkJson(const CheckReport& r)
