@@ -57,6 +57,15 @@ fs::path makeTemporaryRoot()
     }
 }
 
+bool hfsPathsByDefault()
+{
+#if defined(ZLV_HOST_HFS_PATHS)
+    return true;
+#else
+    return false;
+#endif
+}
+
 std::string temporaryRootPrefix()
 {
     return "zelvane-sim-" + std::to_string(processId()) + "-";

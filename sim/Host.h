@@ -30,6 +30,12 @@ namespace zsim {
 extern const char* const kDataRefEditorSignature;
 extern const char* const kDataRefToolSignature;
 
+// Whether this build's host hands a plug-in without native paths its root
+// as a Mac's colon-separated path (the Mac forms' builds): HostOptions'
+// default, decided in Host.cpp alone so that no other file compiles
+// differently for it.
+bool hfsPathsByDefault();
+
 struct HostOptions {
     std::string root;  // UTF-8; empty: a fresh temporary folder, removed at the end
     int fps = 60;
@@ -55,11 +61,7 @@ struct HostOptions {
     // To a plug-in without native paths, hand the root out as a Mac's
     // colon-separated path ("Macintosh HD:tmp:x:"). On Windows such a
     // plug-in gets it in the ANSI code page with backslashes.
-#if defined(ZLV_HOST_HFS_PATHS)
-    bool hfsPaths = true;
-#else
-    bool hfsPaths = false;
-#endif
+    bool hfsPaths = hfsPathsByDefault();
     // The exact text XPLMGetSystemPath hands out, instead of the root in the
     // host's manner: for trying a plug-in against roots this machine cannot
     // make (another system's, or longer than a path may be).

@@ -36,10 +36,14 @@ find_program(CMAKE_STRIP NAMES strip REQUIRED)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 # Zig keeps what it builds for the target (the C++ runtime, the C library's
-# stubs) in a cache, kept inside the build folder: for the configure step's
-# own compiles through the environment, for the build's through the launcher.
+# stubs) in its global cache, which the zig builds of this source tree
+# share in its build/zig-cache/ (release-linux and tools-linux build the
+# same runtime), and each build's own objects in a cache inside the build
+# folder: for the configure step's own compiles through the environment,
+# for the build's through the launcher.
 if(NOT DEFINED ENV{ZIG_GLOBAL_CACHE_DIR})
-    set(ENV{ZIG_GLOBAL_CACHE_DIR} "${CMAKE_BINARY_DIR}/zig-cache")
+    get_filename_component(ZLV_ZIG_SHARED_CACHE "${CMAKE_CURRENT_LIST_DIR}/../../build/zig-cache" ABSOLUTE)
+    set(ENV{ZIG_GLOBAL_CACHE_DIR} "${ZLV_ZIG_SHARED_CACHE}")
     set(ENV{ZIG_LOCAL_CACHE_DIR} "${CMAKE_BINARY_DIR}/zig-cache")
 endif()
 set(CMAKE_C_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
