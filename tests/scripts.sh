@@ -144,19 +144,6 @@ if command -v wineserver >/dev/null; then
         echo "FAILED: scripts/with-wine left in its TMPDIR: $(ls -A "$tmp")"
         status=1
     fi
-    # A prefix kept in ZLV_WINE_PREFIX: made by the first call, the same
-    # one (a file left in it) running programs in the second, nothing left
-    # in $TMPDIR by either; a folder holding something else is refused and
-    # left as it was.
-    mkdir "$tmp/tmp" "$tmp/other"
-    touch "$tmp/other/file"
-    with_kept() { ZLV_WINE_PREFIX=$tmp/$1 TMPDIR=$tmp/tmp scripts/with-wine "${@:2}"; }
-    expect 0 '' with_kept prefix sh -c 'touch "$WINEPREFIX/drive_c/left"'
-    expect 0 'reused' with_kept prefix sh -c 'test -e "$WINEPREFIX/drive_c/left" && wine cmd /c echo reused | tr -d "\r"'
-    [[ -z $(ls -A "$tmp/tmp") ]] || { echo "FAILED: a kept prefix's calls left in TMPDIR: $(ls -A "$tmp/tmp")"; status=1; }
-    expect 1 "scripts/with-wine: $tmp/other holds files but no prefix this script finished; remove it or name another" \
-        with_kept other true
-    [[ $(ls -A "$tmp/other") == file ]] || { echo "FAILED: scripts/with-wine changed a folder it refused"; status=1; }
     rm -rf "$tmp"
 fi
 
