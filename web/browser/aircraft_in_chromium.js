@@ -11,38 +11,21 @@
 //   node aircraft_in_chromium.js PAGE_DIR SOURCE_DIR SCREENSHOT_DIR
 "use strict";
 const fs = require("fs");
-const http = require("http");
 const os = require("os");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
-const { launch, firefox } = require("./launch");
+const { launch, firefox, serve } = require("./launch");
 
 const [pageDir, sourceDir, shotDir] = process.argv.slice(2).map((p) => path.resolve(p));
 const aircraftDir = path.join(sourceDir, "tests", "data", "aircraft");
 // A clean aircraft, one of many findings (objects in subfolders), one with
 // no setup file: those the check is given nothing but the folder for.
 const FIXTURES = [["clean", 2], ["mistakes", 6], ["no-setup-file", 1]];
-const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
 
 let failures = 0;
 function fail(message) {
     console.log("FAIL: " + message);
     failures++;
-}
-
-function serve() {
-    const server = http.createServer((request, response) => {
-        const name = path.normalize(decodeURIComponent(new URL(request.url, "http://x").pathname)).replace(/^\/+/, "");
-        const file = path.join(pageDir, name || "index.html");
-        if (!file.startsWith(pageDir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-            response.writeHead(404);
-            response.end();
-            return;
-        }
-        response.writeHead(200, { "Content-Type": TYPES[path.extname(file)] || "application/octet-stream" });
-        response.end(fs.readFileSync(file));
-    });
-    return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
 
 // Firefox's WebDriver BiDi sets no folder on an input (setFiles refuses a
@@ -113,7 +96,7 @@ async function main() {
     if (process.getuid && process.getuid() === 0)
         args.push("--no-sandbox");
     const browser = await launch(puppeteer, args, profile);
-    const server = await serve();
+    const server = await serve(pageDir);
     const origins = [["file", "file://" + pageDir + "/"], ["server", `http://127.0.0.1:${server.address().port}/`]];
     try {
         for (const [where, base] of origins) {

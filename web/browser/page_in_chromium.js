@@ -11,37 +11,20 @@
 // Each FILE.ini named is checked too, against FILE.expected beside it.
 "use strict";
 const fs = require("fs");
-const http = require("http");
 const os = require("os");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
+const { serve } = require("./launch");
 
 const [pageDir, sourceDir, shotDir, ...more] = process.argv.slice(2).map((p) => path.resolve(p));
 const checkDir = path.join(sourceDir, "tests", "data", "check");
 // A clean file with a finding, one with many, one the plug-in cannot read.
 const FIXTURES = ["example.ini", "down-and-up.ini", "tab-inside-key.ini", ...more];
-const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
 
 let failures = 0;
 function fail(message) {
     console.log("FAIL: " + message);
     failures++;
-}
-
-// A static server of the page's folder alone, on a port of its own.
-function serve() {
-    const server = http.createServer((request, response) => {
-        const name = path.normalize(decodeURIComponent(new URL(request.url, "http://x").pathname)).replace(/^\/+/, "");
-        const file = path.join(pageDir, name || "index.html");
-        if (!file.startsWith(pageDir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-            response.writeHead(404);
-            response.end();
-            return;
-        }
-        response.writeHead(200, { "Content-Type": TYPES[path.extname(file)] || "application/octet-stream" });
-        response.end(fs.readFileSync(file));
-    });
-    return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
 
 async function checkOne(page, where, given) {
@@ -79,7 +62,7 @@ async function main() {
     if (process.getuid && process.getuid() === 0)
         args.push("--no-sandbox");
     const browser = await require("./launch").launch(puppeteer, args, profile);
-    const server = await serve();
+    const server = await serve(pageDir);
     const origins = [["file", "file://" + pageDir + "/"], ["server", `http://127.0.0.1:${server.address().port}/`]];
     try {
         for (const [where, base] of origins) {

@@ -19,10 +19,10 @@
 //   node try_in_chromium.js PAGE_DIR SOURCE_DIR SCREENSHOT_DIR
 "use strict";
 const fs = require("fs");
-const http = require("http");
 const os = require("os");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
+const { serve } = require("./launch");
 
 const [pageDir, sourceDir, shotDir] = process.argv.slice(2).map((p) => path.resolve(p));
 const { scriptSteps, scriptPrefix, svgDifference, stepLines, printStep } = require(path.join(sourceDir, "web", "session", "scripts.js"));
@@ -32,7 +32,6 @@ const scriptDir = path.join(sourceDir, "tests", "data", "scripts");
 const SCRIPTS = ["held", "keys", "commands", "menus"];
 // And on the parts' own buttons, the setup typed into Check's editor.
 const ON_SCREEN = ["held"];
-const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
 
 let failures = 0;
 function fail(message) {
@@ -64,21 +63,6 @@ const KEY_CODES = (() => {
     return (key) => byName[/^\d+$/.test(key) ? byCode[key] : key.toUpperCase()];
 })();
 const MODIFIER_KEYS = { SHIFT: "Shift", ALT: "Alt", CONTROL: "Control" };
-
-function serve() {
-    const server = http.createServer((request, response) => {
-        const name = path.normalize(decodeURIComponent(new URL(request.url, "http://x").pathname)).replace(/^\/+/, "");
-        const file = path.join(pageDir, name || "index.html");
-        if (!file.startsWith(pageDir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-            response.writeHead(404);
-            response.end();
-            return;
-        }
-        response.writeHead(200, { "Content-Type": TYPES[path.extname(file)] || "application/octet-stream" });
-        response.end(fs.readFileSync(file));
-    });
-    return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
 
 // A session started, paused or running, with `setup` (a file of the test
 // data) at `fps`: the file chosen in the view, or, `fromCheck`, its text
@@ -290,7 +274,7 @@ async function main() {
         args.push("--no-sandbox");
     const browser = await puppeteer.launch({ executablePath: "/usr/bin/chromium", headless: true, args,
                                              ignoreDefaultArgs: true });
-    const server = await serve();
+    const server = await serve(pageDir);
     const origins = [["file", "file://" + pageDir + "/", 1280], ["server", `http://127.0.0.1:${server.address().port}/`, 360]];
     let ran = 0;
     try {
