@@ -198,8 +198,13 @@ async function scriptPlot(name) {
 }
 
 // Plot this session: the picture shown and the link to save it, the same
-// data: URL of the plot's bytes.
+// data: URL of the plot's bytes; before it, nothing of the page that is
+// hidden (the picture not yet drawn among it) takes any room on screen.
 async function plotShown(page, want) {
+    const drawn = await page.$$eval("[hidden]", (all) => all.filter((e) => e.getClientRects().length)
+        .map((e) => `${e.tagName.toLowerCase()}#${e.id}`));
+    if (drawn.length)
+        return `hidden, yet on screen: ${drawn.join(", ")}`;
     await page.click("#try-plot");
     await page.waitForFunction(() => document.getElementById("try-plot-status").textContent.startsWith("Plotted")
                                      && document.getElementById("try-plot-shown").complete, { timeout: 20000 });
