@@ -1,6 +1,7 @@
 // Try it in a real browser: Debian's Chromium, headless, driven by
-// puppeteer-core, opens build/web/page/index.html from the disk and from a
-// local server, starts a session paused with a script's setup file chosen
+// puppeteer-core (or, with ZLV_BROWSER=firefox, Debian's Firefox ESR
+// through WebDriver BiDi), opens build/web/page/index.html from the disk
+// and from a local server, starts a session paused with a script's setup file chosen
 // through the page's own file input, and takes the script's steps as a
 // pilot would: keys pressed and held on the page's keyboard, commands'
 // buttons clicked and held, the reload from the menu item's button, runs
@@ -22,7 +23,7 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
-const { serve } = require("./launch");
+const { launch, firefox, serve } = require("./launch");
 
 const [pageDir, sourceDir, shotDir] = process.argv.slice(2).map((p) => path.resolve(p));
 const { scriptSteps, scriptPrefix, svgDifference, stepLines, printStep } = require(path.join(sourceDir, "web", "session", "scripts.js"));
@@ -63,6 +64,11 @@ const KEY_CODES = (() => {
     return (key) => byName[/^\d+$/.test(key) ? byCode[key] : key.toUpperCase()];
 })();
 const MODIFIER_KEYS = { SHIFT: "Shift", ALT: "Alt", CONTROL: "Control" };
+// A key for puppeteer's keyboard: in Firefox, through WebDriver BiDi's own
+// values where puppeteer names them otherwise (its "Enter" is the keypad's,
+// and it knows no "NumpadEnter" nor "Space").
+const BIDI_KEYS = { Enter: "\uE006", NumpadEnter: "\uE007", Space: " " };
+const key = (code) => (firefox && BIDI_KEYS[code]) || code;
 
 // A session started, paused or running, with `setup` (a file of the test
 // data) at `fps`: the file chosen in the view, or, `fromCheck`, its text
@@ -101,7 +107,7 @@ async function run(page, amount, unit) {
     await page.select("#try-unit", unit);
     await page.$eval("#try-amount", (e, v) => { e.value = v; }, String(amount));
     await page.focus("#try-amount");
-    await page.keyboard.press("Enter");
+    await page.keyboard.press(key("Enter"));
 }
 
 // A button held with the pointer while the page runs `amount` `unit`.
@@ -133,19 +139,25 @@ async function takeSteps(page, steps, onScreen = false) {
                 await holdButton(page, button, step.text, "seconds");
             did = (await shown(page)).last;
         } else if (step.kind === "press") {
-            const key = KEY_CODES(step.key);
+            const code = KEY_CODES(step.key);
             const modifiers = step.modifiers.split("+").filter(Boolean).map((m) => MODIFIER_KEYS[m.toUpperCase()]);
-            if (!key || modifiers.includes(undefined))
+            if (!code || modifiers.includes(undefined))
                 throw new Error(`no key of the keyboard for ${step.key} ${step.modifiers}`);
             await page.focus("#try-keys");
-            for (const m of modifiers)
-                await page.keyboard.down(m);
-            await page.keyboard.down(key);
-            if (step.seconds !== null)
-                await run(page, step.text, "seconds");
-            await page.keyboard.up(key);
-            for (const m of modifiers.reverse())
-                await page.keyboard.up(m);
+            // Every key let up again, whatever fails, so that no modifier
+            // stays down into the next test.
+            const down = [];
+            try {
+                for (const k of [...modifiers, code]) {
+                    await page.keyboard.down(key(k));
+                    down.unshift(k);
+                }
+                if (step.seconds !== null)
+                    await run(page, step.text, "seconds");
+            } finally {
+                for (const k of down)
+                    await page.keyboard.up(key(k));
+            }
             did = (await shown(page)).last;
         } else if (step.kind === "command") {
             const button = await page.$(`button[data-command="${step.name}"]`);
@@ -186,8 +198,13 @@ async function scriptPlot(name) {
 }
 
 // Plot this session: the picture shown and the link to save it, the same
-// data: URL of the plot's bytes.
+// data: URL of the plot's bytes; before it, nothing of the page that is
+// hidden (the picture not yet drawn among it) takes any room on screen.
 async function plotShown(page, want) {
+    const drawn = await page.$$eval("[hidden]", (all) => all.filter((e) => e.getClientRects().length)
+        .map((e) => `${e.tagName.toLowerCase()}#${e.id}`));
+    if (drawn.length)
+        return `hidden, yet on screen: ${drawn.join(", ")}`;
     await page.click("#try-plot");
     await page.waitForFunction(() => document.getElementById("try-plot-status").textContent.startsWith("Plotted")
                                      && document.getElementById("try-plot-shown").complete, { timeout: 20000 });
@@ -250,7 +267,7 @@ async function keyboardAndNames(page) {
         return `${unnamed} of the parts' controls and values have no name`;
     // Enter on a part's command button is a click: the command begins and ends.
     await page.focus('button[data-command="tamrock/doors/tailstairs_open"]');
-    await page.keyboard.press("Enter");
+    await page.keyboard.press(key("Enter"));
     const last = await page.$eval("#try-last", (e) => e.textContent);
     if (last !== "tamrock/doors/tailstairs_open -> 1 handler")
         return `Enter on tailstairs' open: "${last}"`;
@@ -272,8 +289,7 @@ async function main() {
                   "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile];
     if (process.getuid && process.getuid() === 0)
         args.push("--no-sandbox");
-    const browser = await puppeteer.launch({ executablePath: "/usr/bin/chromium", headless: true, args,
-                                             ignoreDefaultArgs: true });
+    const browser = await launch(puppeteer, args, profile);
     const server = await serve(pageDir);
     const origins = [["file", "file://" + pageDir + "/", 1280], ["server", `http://127.0.0.1:${server.address().port}/`, 360]];
     let ran = 0;
