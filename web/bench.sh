@@ -8,8 +8,10 @@
 # the page's program), with the medians and their ratio. Then the page
 # itself in headless Chromium (web/browser/bench_aircraft.js), its aircraft
 # check against the native one, alternating, on that aircraft and on one
-# of 3,000 objects of 100 KB each (300 MB), with the browser's peak memory,
-# which stays flat however large the folder. The aircraft go in a
+# of 3,000 objects of 100 KB each (300 MB): given the folder through its
+# folder input and as a directory handle (as its folder picker gives
+# one), and the floor, the files only read by the handle's route; with the
+# browser's peak memory, which stays flat however large the folder. The aircraft go in a
 # temporary folder, removed afterwards. For figures that mean something,
 # run it on cores of its own:
 #   taskset -c 13,14 web/bench.sh
