@@ -106,7 +106,9 @@ const REFUSALS = [
     { what: "a picker that fails", picker: "SecurityError",
       said: "The folder picker failed (refused): choose the folder below", input: true },
     { what: "a file dropped", drop: "Stairs.acf", said: "Drop the aircraft's folder itself (or choose it with the button)", input: false },
-    { what: "an empty folder picked", pickEmpty: true, said: "That folder holds no files", input: false },
+    { what: "an empty folder picked", pick: "empty", said: "That folder holds no files", input: false, report: "" },
+    { what: "a folder picked that cannot be read", pick: "gone", gone: true,
+      said: /^gone could not be checked: .+; choose the folder below$/, input: true, report: "" },
 ];
 
 async function refused(page, c) {
@@ -115,29 +117,37 @@ async function refused(page, c) {
         document.getElementById("aircraft-report").textContent = "kept";
         document.getElementById("aircraft-input").hidden = true;
         const root = await navigator.storage.getDirectory();
-        if (c.pickEmpty)
-            await root.getDirectoryHandle("empty", { create: true });
         if (c.drop)
             await (await root.getFileHandle(c.drop, { create: true })).createWritable().then((w) => w.close());
         window.showDirectoryPicker = async () => {
             if (c.picker)
                 throw new DOMException("refused", c.picker);
-            return root.getDirectoryHandle("empty");
+            // A folder gone from the disk once chosen.
+            const folder = await root.getDirectoryHandle(c.pick, { create: true });
+            if (c.gone)
+                await root.removeEntry(c.pick);
+            return folder;
         };
-    }, c);
+    }, { drop: c.drop, picker: c.picker, pick: c.pick, gone: c.gone });
     if (c.drop)
         await give(page, "drop", c.drop);
     else
         await page.click("#aircraft-pick");
+    const matches = (said) => (c.said instanceof RegExp ? c.said.test(said) : said === c.said);
     if (c.said)
-        await page.waitForFunction((said) => document.getElementById("aircraft-status").textContent === said, { timeout: 20000 }, c.said);
+        await page.waitForFunction((source, exact) => {
+            const said = document.getElementById("aircraft-status").textContent;
+            return exact ? said === source : new RegExp(source.slice(1, -1)).test(said);
+        }, { timeout: 20000 }, c.said instanceof RegExp ? String(c.said) : c.said, !(c.said instanceof RegExp));
     else
         await new Promise((resolve) => setTimeout(resolve, 300));
     const shown = await page.evaluate(() => ({ said: document.getElementById("aircraft-status").textContent,
                                                input: !document.getElementById("aircraft-input").hidden,
                                                report: document.getElementById("aircraft-report").textContent }));
-    const want = { said: c.said, input: c.input, report: c.pickEmpty ? "" : "kept" };
-    return JSON.stringify(shown) === JSON.stringify(want) ? null : `${c.what}: the page shows ${JSON.stringify(shown)}, not ${JSON.stringify(want)}`;
+    const want = { input: c.input, report: c.report === undefined ? "kept" : c.report };
+    if (!matches(shown.said) || shown.input !== want.input || shown.report !== want.report)
+        return `${c.what}: the page shows ${JSON.stringify(shown)}, not ${String(c.said)} with ${JSON.stringify(want)}`;
+    return null;
 }
 
 async function main() {

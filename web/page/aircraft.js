@@ -300,6 +300,12 @@ if (typeof document !== "undefined") {
             status.textContent = folder + " checked (exit status " + r.status + ")";
         } catch (e) {
             status.textContent = folder + " could not be checked: " + e.message;
+            // A folder the browser gave but will not let be read: its
+            // files may still be chosen through the input.
+            if (!Array.isArray(files)) {
+                status.textContent += "; choose the folder below";
+                $("aircraft-input").hidden = false;
+            }
         }
     }
 
