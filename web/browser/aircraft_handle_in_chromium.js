@@ -12,14 +12,16 @@
 // rise from 1 to the files the check reads, and the page may ask for
 // nothing but its own files; a picker closed unchosen, a picker that fails,
 // a dropped file and an empty folder are answered as the page's words say.
-// A screenshot is saved on failure.
+// A screenshot is saved on failure. With ZLV_BROWSER=firefox, in Firefox,
+// which has no folder picker: there the view must offer its folder input
+// and no picker's button, from the disk and from the server.
 //   node aircraft_handle_in_chromium.js PAGE_DIR SOURCE_DIR SCREENSHOT_DIR
 "use strict";
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
-const { launch, serve } = require("./launch");
+const { launch, firefox, serve } = require("./launch");
 const { copyIn } = require("./private_files");
 
 const [pageDir, sourceDir, shotDir] = process.argv.slice(2).map((p) => path.resolve(p));
@@ -150,6 +152,28 @@ async function refused(page, c) {
     return null;
 }
 
+// Firefox: the folder input offered, the picker's button not, at both
+// widths, from the disk and the server.
+async function inputOffered(browser, base) {
+    for (const origin of ["file://" + pageDir + "/", base]) {
+        const page = await browser.newPage();
+        for (const width of [1280, 360]) {
+            await page.setViewport({ width, height: 800 });
+            await page.goto(origin + "index.html", { waitUntil: "load" });
+            const shown = await page.evaluate(() => {
+                const seen = (e) => !e.hidden && e.getClientRects().length > 0;
+                return [seen(document.getElementById("aircraft-pick")), seen(document.getElementById("aircraft-choose"))];
+            });
+            if (JSON.stringify(shown) !== "[false,true]") {
+                fail(`${origin}, ${width} px: the picker's button and the folder input shown: ${shown}, not false,true`);
+                fs.mkdirSync(shotDir, { recursive: true });
+                await page.screenshot({ path: path.join(shotDir, `handle-${origin.split(":")[0]}-${width}-input.png`), fullPage: true });
+            }
+        }
+        await page.close();
+    }
+}
+
 async function main() {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), "zelvane-chromium-"));
     const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
@@ -159,6 +183,18 @@ async function main() {
     const browser = await launch(puppeteer, args, profile);
     const server = await serve(pageDir);
     const base = `http://127.0.0.1:${server.address().port}/`;
+    if (firefox) {
+        try {
+            await inputOffered(browser, base);
+        } finally {
+            await browser.close();
+            server.close();
+            fs.rmSync(profile, { recursive: true, force: true });
+        }
+        if (!failures)
+            console.log("Firefox, from the disk and a server, at 1280 and 360 px: the folder input offered, no picker's button");
+        process.exit(failures ? 1 : 0);
+    }
     try {
         const page = await browser.newPage();
         const foreign = [];
