@@ -6,12 +6,15 @@
 # times into folders of 100), each run five times by the native build
 # (preset default) and by the WebAssembly one under Node.js (preset web,
 # the page's program), with the medians and their ratio. Then the page
-# itself in headless Chromium (web/browser/bench_aircraft.js), its aircraft
-# check against the native one, alternating, on that aircraft and on one
-# of 3,000 objects of 100 KB each (300 MB), with the browser's peak memory,
-# which stays flat however large the folder. The aircraft go in a
-# temporary folder, removed afterwards. For figures that mean something,
-# run it on cores of its own:
+# itself in headless Chromium against the native tool, alternating: its
+# check of the sample (web/browser/bench_setup.js), and its aircraft check
+# (web/browser/bench_aircraft.js) on that aircraft and on one of 3,000
+# objects of 100 KB each (300 MB), given the folder through its folder
+# input and as a directory handle (as its folder picker gives one), with
+# the floor (the files only listed and read by the handle's route) and the
+# browser's peak memory, which stays flat however large the folder. The
+# aircraft go in a temporary folder, removed afterwards. For figures that
+# mean something, run it on cores of its own:
 #   taskset -c 13,14 web/bench.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -63,6 +66,8 @@ report "check sample/Zelvane.ini" 0 check sample/Zelvane.ini
 status=0
 "${native[@]}" check --aircraft "$aircraft" >/dev/null 2>&1 || status=$?
 report "check --aircraft, 3,000 objects" "$status" check --aircraft "$aircraft"
+echo "the page in Chromium, check sample/Zelvane.ini:"
+node --no-experimental-fetch web/browser/bench_setup.js build/web/page "${native[0]}" sample/Zelvane.ini 5 | sed 's/^/  /'
 
 # The same aircraft with every object 100 KB longer (3,000 vertices), for
 # the page's memory.

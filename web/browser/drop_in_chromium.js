@@ -27,19 +27,16 @@ const aircraftDir = path.join(sourceDir, "tests", "data", "aircraft");
 // report (a clean file with a finding, one with many, one the plug-in
 // cannot read), an aircraft's (clean, many findings in subfolders, no
 // setup file), or the words refusing a file where a folder is wanted.
-// Chromium walks a dropped folder's entries only for a page from a server:
-// from file:// its readEntries fails (EncodingError), so a folder is
-// dropped on the page from the server.
 const CASES = [
     { target: "#drop", dropped: path.join(checkDir, "example.ini"), status: "#status", report: "#report" },
     { target: "#drop", dropped: path.join(checkDir, "down-and-up.ini"), status: "#status", report: "#report" },
     { target: "#drop", dropped: path.join(checkDir, "tab-inside-key.ini"), status: "#status", report: "#report" },
     { target: "#aircraft-drop", dropped: path.join(aircraftDir, "clean"), status: "#aircraft-status",
-      report: "#aircraft-report", origins: ["server"] },
+      report: "#aircraft-report" },
     { target: "#aircraft-drop", dropped: path.join(aircraftDir, "mistakes"), status: "#aircraft-status",
-      report: "#aircraft-report", origins: ["server"] },
+      report: "#aircraft-report" },
     { target: "#aircraft-drop", dropped: path.join(aircraftDir, "no-setup-file"), status: "#aircraft-status",
-      report: "#aircraft-report", origins: ["server"] },
+      report: "#aircraft-report" },
     { target: "#aircraft-drop", dropped: path.join(aircraftDir, "clean", "Stairs.acf"), status: "#aircraft-status",
       refused: "Drop the aircraft's folder itself (or choose it with the button)" },
 ];
@@ -70,7 +67,7 @@ async function dropOne(page, client, where, c) {
     if (c.refused) {
         await page.waitForFunction((s) => document.querySelector(s).textContent !== "", { timeout: 20000 }, c.status);
         const said = await page.$eval(c.status, (e) => e.textContent);
-        return said === c.refused ? null : `${where}: ${name} dropped on ${c.target}: the page said "${said}", not "${c.refused}"`;
+        return said.startsWith(c.refused) ? null : `${where}: ${name} dropped on ${c.target}: the page said "${said}", not "${c.refused}..."`;
     }
     await page.waitForFunction((s, n) => new RegExp("^" + n + " (checked|could not be checked)").test(document.querySelector(s).textContent),
                                { timeout: 20000 }, c.status, name.replace(/\./g, "\\."));
@@ -84,6 +81,32 @@ async function dropOne(page, client, where, c) {
     return null;
 }
 
+// A browser that gives a dropped folder no handle (as Firefox and Safari):
+// the page walks its entries instead, which Chromium lets a page from a
+// server do but fails for one from file://, where the page must say so.
+const WALKED = CASES.filter((c) => c.target === "#aircraft-drop" && !c.refused);
+function walkedCase(c, where) {
+    return where === "file" ? { ...c, refused: "The dropped folder could not be read (" } : c;
+}
+
+// One drop, and a screenshot of the page when what it shows is wrong.
+let dropped = 0;
+async function dropAndJudge(page, client, where, c) {
+    let problem;
+    try {
+        problem = await dropOne(page, client, where, c);
+    } catch (e) {
+        problem = `${where}: ${path.basename(c.dropped)} dropped: ${e.message}`;
+    }
+    dropped++;
+    if (problem) {
+        fail(problem);
+        fs.mkdirSync(shotDir, { recursive: true });
+        await page.screenshot({ path: path.join(shotDir, `${where.replace(/[^a-z0-9]+/gi, "-")}-dropped-${path.basename(c.dropped)}.png`),
+                                fullPage: true });
+    }
+}
+
 async function main() {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), "zelvane-chromium-"));
     const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
@@ -93,7 +116,6 @@ async function main() {
     const browser = await launch(puppeteer, args, profile);
     const server = await serve(pageDir);
     const origins = [["file", "file://" + pageDir + "/"], ["server", `http://127.0.0.1:${server.address().port}/`]];
-    let dropped = 0;
     try {
         for (const [where, base] of origins) {
             const page = await browser.newPage();
@@ -107,22 +129,13 @@ async function main() {
             for (const width of [1280, 360]) {
                 await page.setViewport({ width, height: 800 });
                 await page.goto(base + "index.html", { waitUntil: "load" });
-                for (const c of CASES.filter((c) => !c.origins || c.origins.includes(where))) {
-                    let problem;
-                    try {
-                        problem = await dropOne(page, client, `${where}, ${width} px`, c);
-                    } catch (e) {
-                        problem = `${where}, ${width} px: ${path.basename(c.dropped)} dropped: ${e.message}`;
-                    }
-                    dropped++;
-                    if (problem) {
-                        fail(problem);
-                        fs.mkdirSync(shotDir, { recursive: true });
-                        await page.screenshot({ path: path.join(shotDir, `${where}-${width}-dropped-${path.basename(c.dropped)}.png`),
-                                                fullPage: true });
-                    }
-                }
+                for (const c of CASES)
+                    await dropAndJudge(page, client, `${where}, ${width} px`, c);
             }
+            await page.evaluateOnNewDocument(() => { delete DataTransferItem.prototype.getAsFileSystemHandle; });
+            await page.goto(base + "index.html", { waitUntil: "load" });
+            for (const c of WALKED)
+                await dropAndJudge(page, client, `${where}, no handles`, walkedCase(c, where));
             if (foreign.length)
                 fail(`${where}: the page asked for what is not its own: ${foreign.join(", ")}`);
             await page.close();
@@ -133,7 +146,7 @@ async function main() {
         fs.rmSync(profile, { recursive: true, force: true });
     }
     if (!failures)
-        console.log(`the page, from the disk and from a server, at 1280 and 360 px: setup files and aircraft folders dropped on it checked as zelvane-sim prints them, a file dropped for a folder refused, no request but its own files (${dropped} drops)`);
+        console.log(`the page, from the disk and from a server, at 1280 and 360 px: setup files and aircraft folders dropped on it checked as zelvane-sim prints them, a file dropped for a folder refused, a folder whose entries cannot be walked said so, no request but its own files (${dropped} drops)`);
     process.exit(failures ? 1 : 0);
 }
 

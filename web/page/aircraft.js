@@ -4,7 +4,11 @@
 // as its file system (Emscripten's WORKERFS), and each read the check makes
 // takes just those bytes from the disk (FileReaderSync on a slice), so a
 // folder of thousands of objects is never held in memory, and the page
-// stays live meanwhile to show how far the check has read.
+// stays live meanwhile to show how far the check has read. Where the
+// browser can give the folder itself (a directory handle, from its folder
+// picker or a drop), the worker walks it with many files asked for at once,
+// each of which comes with its size known; otherwise the folder input's
+// files are used.
 "use strict";
 
 // The worker's side. Its script is made from this function's text and the
@@ -22,7 +26,10 @@ function aircraftWorker() {
     // kAhead bytes. Only that slice is held; a file larger than it is read
     // as the check asks, a slice at a time; where a slice cannot be read,
     // each of its files is read alone, so that the check says which failed.
-    const kAhead = 1 << 24;
+    // The first slice is read before the check starts, while the module
+    // is made, as kParts blobs read at once (the browser reads them side by
+    // side, in half the time of one).
+    const kAhead = 1 << 24, kParts = 16;
     const reader = new FileReaderSync();
     function readAhead(files) {
         const order = files.filter((f) => scanned(f.name) && f.file.size <= kAhead).sort((a, b) => {
@@ -31,36 +38,85 @@ function aircraftWorker() {
         });
         const at = new Map(order.map((f, i) => [f.name, i]));
         let held = new Map();
-        return (name) => {
-            if (held.has(name) || !at.has(name))
-                return held.get(name);
-            held = new Map();
+        // The files of the slice that starts at order[first].
+        const sliceAt = (first) => {
             const parts = [];
             let size = 0;
-            for (let i = at.get(name); i < order.length && size + order[i].file.size <= kAhead; i++) {
+            for (let i = first; i < order.length && size + order[i].file.size <= kAhead; i++) {
                 parts.push(order[i]);
                 size += order[i].file.size;
             }
-            let bytes;
-            try {
-                bytes = new Uint8Array(reader.readAsArrayBuffer(new Blob(parts.map((f) => f.file))));
-            } catch (e) {
-                for (const f of parts)
-                    at.delete(f.name);
-                return undefined;
-            }
+            return parts;
+        };
+        const keep = (parts, bytes) => {
             let from = 0;
             for (const f of parts) {
                 held.set(f.name, bytes.subarray(from, from + f.file.size));
                 from += f.file.size;
             }
+        };
+        const read = (name) => {
+            if (held.has(name) || !at.has(name))
+                return held.get(name);
+            held = new Map();
+            const parts = sliceAt(at.get(name));
+            try {
+                keep(parts, new Uint8Array(reader.readAsArrayBuffer(new Blob(parts.map((f) => f.file)))));
+            } catch (e) {
+                for (const f of parts)
+                    at.delete(f.name);
+                return undefined;
+            }
             return held.get(name);
         };
+        // The first slice, in kParts groups of files read at once; where
+        // one cannot be read, none is held, and the check reads as above.
+        const first = async () => {
+            const parts = sliceAt(0), per = Math.max(1, Math.ceil(parts.length / kParts)), groups = [];
+            for (let i = 0; i < parts.length; i += per)
+                groups.push(parts.slice(i, i + per));
+            try {
+                const bytes = await Promise.all(groups.map((g) => new Blob(g.map((f) => f.file)).arrayBuffer()));
+                groups.forEach((g, i) => keep(g, new Uint8Array(bytes[i])));
+            } catch (e) {
+                held = new Map();
+            }
+        };
+        return { read, first };
+    }
+    // The files below a directory handle, named FOLDER/relative/path as a
+    // folder input names them: every folder's entries listed, and every
+    // file asked for as soon as it is listed, at most kAsked at once (each
+    // answer a File whose size is known).
+    const kAsked = 512;
+    async function filesOf(folder) {
+        const files = [], waiting = [];
+        let asked = 0;
+        const ask = async (handle, name) => {
+            while (asked >= kAsked)
+                await new Promise((resolve) => waiting.push(resolve));
+            asked++;
+            try {
+                files.push({ name, file: await handle.getFile() });
+            } finally {
+                asked--;
+                if (waiting.length)
+                    waiting.shift()();
+            }
+        };
+        const walk = async (dir, name) => {
+            const pending = [];
+            for await (const entry of dir.values())
+                pending.push(entry.kind === "file" ? ask(entry, name + "/" + entry.name) : walk(entry, name + "/" + entry.name));
+            await Promise.all(pending);
+        };
+        await walk(folder, folder.name);
+        return files;
     }
     async function check(id, folder, files) {
         const out = [], err = [];
         let status = 0;
-        const module = await createZelvane({
+        const made = createZelvane({
             noInitialRun: true,
             preRun: [function (m) {
                 m.FS.init(null, (b) => { if (b !== null) out.push(b); }, (b) => { if (b !== null) err.push(b); });
@@ -70,6 +126,22 @@ function aircraftWorker() {
             onExit: (code) => { status = code; },
             quit: (code) => { status = code; },
         });
+        // The folder's files (from its handle, while the module is made),
+        // then its first slice read, still while the module is made.
+        let module, ahead;
+        try {
+            if (!Array.isArray(files))
+                files = await filesOf(files);
+            if (!files.length) {
+                await made.catch(() => {});
+                return { id, empty: true };
+            }
+            ahead = readAhead(files);
+            [module] = await Promise.all([made, ahead.first()]);
+        } catch (e) {
+            await made.catch(() => {});
+            return { id, failed: String(e && e.message || e) };
+        }
         const FS = module.FS, WORKERFS = FS.filesystems.WORKERFS;
         FS.mkdir("/work");
         FS.mount(WORKERFS, { blobs: files.map((f) => ({ name: f.name, data: f.file })) }, "/work");
@@ -90,9 +162,9 @@ function aircraftWorker() {
                 postMessage({ id, progress: opened.size, total });
             }
         };
-        const ahead = readAhead(files), readSlice = WORKERFS.stream_ops.read;
+        const readSlice = WORKERFS.stream_ops.read;
         WORKERFS.stream_ops.read = (stream, buffer, offset, length, position) => {
-            const bytes = ahead(stream.name);
+            const bytes = ahead.read(stream.name);
             if (bytes === undefined)
                 return readSlice(stream, buffer, offset, length, position);
             const n = Math.max(0, Math.min(length, bytes.length - position));
@@ -136,7 +208,9 @@ function startChecker() {
             return;
         }
         checks.delete(m.id);
-        if (m.done) {
+        if (m.empty) {
+            c.resolve(m);
+        } else if (m.done) {
             c.progress(m.read, m.total);
             c.resolve(m);
         } else {
@@ -155,10 +229,11 @@ function startChecker() {
 }
 
 // Checks the aircraft `folder` (its name) whose files are `files`
-// ([{name: "FOLDER/relative/path", file: File}]) in the worker, each check
-// in a fresh module; `progress(read, total)` is told as the check reads.
-// Gives {out, err, status, memory}, out and err as bytes, memory the
-// module's heap in bytes.
+// ([{name: "FOLDER/relative/path", file: File}], or the folder's directory
+// handle, walked in the worker) in the worker, each check in a fresh
+// module; `progress(read, total)` is told as the check reads. Gives {out,
+// err, status, memory}, out and err as bytes, memory the module's heap in
+// bytes, or {empty: true} for a folder with no files.
 function checkAircraft(folder, files, progress) {
     const worker = startChecker(), id = ++checksMade;
     return new Promise((resolve, reject) => {
@@ -195,13 +270,15 @@ if (typeof document !== "undefined") {
     const text = (bytes) => new TextDecoder("utf-8").decode(bytes);
     const $ = (id) => document.getElementById(id);
 
+    // `files` as checkAircraft takes them: the input's, or a folder's
+    // handle.
     async function check(files) {
         const bar = $("aircraft-progress"), status = $("aircraft-status");
-        if (!files.length) {
+        if (Array.isArray(files) && !files.length) {
             status.textContent = "That folder holds no files";
             return;
         }
-        const folder = files[0].name.split("/")[0];
+        const folder = Array.isArray(files) ? files[0].name.split("/")[0] : files.name;
         status.textContent = "Checking " + folder + "…";
         $("aircraft-report").textContent = "";
         bar.value = 0;
@@ -212,18 +289,50 @@ if (typeof document !== "undefined") {
                 bar.value = done;
                 $("aircraft-read").textContent = done + " of " + total + " files read";
             });
+            if (r.empty) {
+                bar.hidden = true;
+                status.textContent = "That folder holds no files";
+                return;
+            }
             $("aircraft-report").textContent = text(r.out) + text(r.err);
             $("aircraft-report").dataset.status = String(r.status);
             $("aircraft-report").dataset.heap = String(r.memory);
             status.textContent = folder + " checked (exit status " + r.status + ")";
         } catch (e) {
             status.textContent = folder + " could not be checked: " + e.message;
+            // A folder the browser gave but will not let be read: its
+            // files may still be chosen through the input.
+            if (!Array.isArray(files)) {
+                status.textContent += "; choose the folder below";
+                $("aircraft-input").hidden = false;
+            }
         }
     }
 
     $("aircraft-choose").addEventListener("change", (event) => {
         const files = Array.from(event.target.files, (file) => ({ name: file.webkitRelativePath || file.name, file }));
         check(files);
+    });
+    // The browser's folder picker, where it has one (it gives the folder
+    // itself); the folder input stays for the others, and for a picker
+    // that fails for another reason than a choice not made.
+    const pick = $("aircraft-pick");
+    if (typeof showDirectoryPicker === "function") {
+        pick.hidden = false;
+        $("aircraft-input").hidden = true;
+    }
+    pick.addEventListener("click", async () => {
+        let folder;
+        try {
+            folder = await showDirectoryPicker({ id: "aircraft" });
+        } catch (e) {
+            if (e.name !== "AbortError") {
+                $("aircraft-status").textContent = "The folder picker failed (" + e.message + "): choose the folder below";
+                $("aircraft-input").hidden = false;
+            }
+            return;
+        }
+        check(folder);
     });
     const drop = $("aircraft-drop");
     drop.addEventListener("dragover", (event) => { event.preventDefault(); drop.classList.add("over"); });
@@ -232,11 +341,27 @@ if (typeof document !== "undefined") {
         event.preventDefault();
         drop.classList.remove("over");
         const item = event.dataTransfer.items[0];
-        const entry = item && item.webkitGetAsEntry ? item.webkitGetAsEntry() : null;
-        if (!entry || !entry.isDirectory) {
-            $("aircraft-status").textContent = "Drop the aircraft's folder itself (or choose it with the button)";
-            return;
+        const unfit = () => { $("aircraft-status").textContent = "Drop the aircraft's folder itself (or choose it with the button)"; };
+        // The folder's handle where the browser gives one (asked for at
+        // once: the drop's items last only as long as its event), else its
+        // entry, walked here.
+        // Either can fail when the browser gives a folder it will not
+        // let be read: the page says so, and offers the input.
+        try {
+            if (item && item.getAsFileSystemHandle) {
+                const handle = await item.getAsFileSystemHandle();
+                if (!handle || handle.kind !== "directory")
+                    return unfit();
+                check(handle);
+                return;
+            }
+            const entry = item && item.webkitGetAsEntry ? item.webkitGetAsEntry() : null;
+            if (!entry || !entry.isDirectory)
+                return unfit();
+            check(await droppedFiles(entry));
+        } catch (e) {
+            $("aircraft-status").textContent = "The dropped folder could not be read (" + e.message + "): choose it below";
+            $("aircraft-input").hidden = false;
         }
-        check(await droppedFiles(entry));
     });
 }
