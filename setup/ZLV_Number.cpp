@@ -341,15 +341,26 @@ static bool ZLV_IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Whether the eight characters at `at` are all digits: each byte's high
-// half is 3, and stays 3 when 6 is added to its low half, which carries
-// out of the low half, and so out of 3, only from 10 on.
-static bool ZLV_EightDigits(const char* at)
+// Not 0 where one of the eight characters at `at` is not a digit: each
+// digit's high half is 3, and stays 3 when 6 is added to its low half,
+// which carries out of the low half, and so out of 3, only from 10 on.
+static uint64_t ZLV_NotDigits(const char* at)
 {
     const uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0ull, kThrees = 0x3030303030303030ull;
     uint64_t word;
     memcpy(&word, at, sizeof word);
-    return (word & kHighHalves) == kThrees && ((word + 0x0606060606060606ull) & kHighHalves) == kThrees;
+    return ((word & kHighHalves) ^ kThrees) | (((word + 0x0606060606060606ull) & kHighHalves) ^ kThrees);
+}
+
+static bool ZLV_EightDigits(const char* at)
+{
+    return ZLV_NotDigits(at) == 0;
+}
+
+// The same of sixteen, both words looked at before either is judged.
+static bool ZLV_SixteenDigits(const char* at)
+{
+    return (ZLV_NotDigits(at) | ZLV_NotDigits(at + 8)) == 0;
 }
 
 // The whole number of the eight digits at `at`, by pairs, then fours: its
@@ -511,6 +522,11 @@ float ZLV_ReadNumber(const char* text, const char** end)
                 // The digits that follow, as many as are kept, in one go.
                 const int first = count;
                 digits[count++] = *c;
+                while (count + 16 <= ZLV_DigitsKept && stop - (c + 1) >= 16 && ZLV_SixteenDigits(c + 1)) {
+                    memcpy(digits + count, c + 1, 16);
+                    count += 16;
+                    c += 16;
+                }
                 while (count + 8 <= ZLV_DigitsKept && stop - (c + 1) >= 8 && ZLV_EightDigits(c + 1)) {
                     memcpy(digits + count, c + 1, 8);
                     count += 8;
