@@ -20,13 +20,10 @@
 static const int ZLV_DigitsKept = 800;
 
 // 32-bit limbs enough for every halfway point of the doubles the values
-// read here round to, from 10^-46 to 10^39: a fraction of at most 206
-// bits, and whole numbers of at most 130.
+// read here round to, from 10^-46 to 10^39: whole numbers of at most 130
+// bits, and fractions of at most 206.
 static const int ZLV_Limbs = 8;
-
-// The most digits such a point has as written here: a whole part of up to
-// 17, and the fraction's, one a bit, made nine at a time.
-static const int ZLV_HalfwayDigitsMax = 17 + 32 * ZLV_Limbs + 9;
+static const int ZLV_FractionWords = 4;  // 64-bit, for the fraction
 
 struct ZLV_BigNumber {
     uint32_t limb[ZLV_Limbs];
@@ -242,93 +239,6 @@ static uint64_t ZLV_NearestOf128(uint64_t high, uint64_t low, int scale)
     return static_cast<uint64_t>(unitExponent + 52 + 1023) << 52 | (m - (1ull << 52));
 }
 
-// The significant digits of the point halfway between the positive normal
-// double `bits` and the next one up, written at `out` (without leading or
-// trailing zeros; their number returned), the point being their whole
-// number times 10^*power. The point is (2m + 1) * 2^b for the double's
-// 53-bit significand m: for b from 0 up a whole number, written a limb of
-// nine digits at a time from the last; below 0 a whole part below 2^54 and
-// a fraction of -b bits, which has -b digits, made nine at a time from the
-// first by multiplying it by 10^9 and taking what passes its point.
-static int ZLV_HalfwayDigits(uint64_t bits, char* out, int* power)
-{
-    const uint64_t odd = ((bits & ((1ull << 52) - 1)) | 1ull << 52) * 2 + 1;
-    const int b = static_cast<int>(bits >> 52) - 1075 - 1;
-    char buffer[ZLV_HalfwayDigitsMax];
-    int first = 0, last = 0;
-    if (b >= 0) {
-        ZLV_BigNumber n;
-        n.limb[0] = static_cast<uint32_t>(odd);
-        n.limb[1] = static_cast<uint32_t>(odd >> 32);
-        n.size = 2;
-        ZLV_ShiftLeft(n, b);
-        first = last = static_cast<int>(sizeof buffer);
-        while (n.size > 0) {
-            uint32_t chunk = ZLV_DivideByBillion(n);
-            for (int k = 0; k < 9; ++k) {
-                buffer[--first] = static_cast<char>('0' + chunk % 10);
-                chunk /= 10;
-            }
-        }
-        *power = 0;
-    } else {
-        const int fractionBits = -b;
-        uint64_t whole = fractionBits < 64 ? odd >> fractionBits : 0;
-        // The fraction in limbs, its point at the top limb's top: shifted
-        // up to a whole number of limbs. It has fewer than 54 bits that are
-        // not zero, so three limbs hold them.
-        const int limbs = (fractionBits + 31) / 32;
-        const int up = limbs * 32 - fractionBits;
-        const uint64_t below = fractionBits < 64 ? odd & ((1ull << fractionBits) - 1) : odd;
-        const uint64_t shifted = below << up, over = up != 0 ? below >> (64 - up) : 0;
-        const uint32_t pieces[3] = {static_cast<uint32_t>(shifted), static_cast<uint32_t>(shifted >> 32),
-                                    static_cast<uint32_t>(over)};
-        ZLV_BigNumber f;
-        for (int i = 0; i < limbs; ++i)
-            f.limb[i] = i < 3 ? pieces[i] : 0;
-        // The whole part's digits, at most 17.
-        char wholeDigits[20];
-        int wholeCount = 0;
-        for (; whole != 0; whole /= 10)
-            wholeDigits[wholeCount++] = static_cast<char>('0' + whole % 10);
-        while (wholeCount > 0)
-            buffer[last++] = wholeDigits[--wholeCount];
-        // Multiplying by 10^9 = 2^9 * 5^9 leaves nine more low bits zero
-        // each time: limbs below `lowest` are zero and skipped.
-        int lowest = 0;
-        // (The buffer's end, never reached by the points of the values read
-        // here, bounds the writes whatever the bits.)
-        for (int made = 0; made < fractionBits && last + 9 <= static_cast<int>(sizeof buffer); made += 9) {
-            uint64_t carry = 0;
-            for (int i = lowest; i < limbs; ++i) {
-                const uint64_t t = static_cast<uint64_t>(f.limb[i]) * 1000000000u + carry;
-                f.limb[i] = static_cast<uint32_t>(t);
-                carry = t >> 32;
-            }
-            while (lowest < limbs && f.limb[lowest] == 0)
-                ++lowest;
-            uint32_t chunk = static_cast<uint32_t>(carry);
-            for (int k = 8; k >= 0; --k) {
-                buffer[last + k] = static_cast<char>('0' + chunk % 10);
-                chunk /= 10;
-            }
-            last += 9;
-        }
-        // As many digits as were made after the point, of which those past
-        // the fraction's own are zero.
-        const int madeDigits = (fractionBits + 8) / 9 * 9;
-        *power = -madeDigits;
-    }
-    while (buffer[first] == '0')
-        ++first;
-    while (buffer[last - 1] == '0') {
-        --last;
-        ++*power;
-    }
-    memcpy(out, buffer + first, static_cast<size_t>(last - first));
-    return last - first;
-}
-
 static double ZLV_FromBits(uint64_t bits)
 {
     double d;
@@ -361,6 +271,13 @@ static bool ZLV_EightDigits(const char* at)
 static bool ZLV_SixteenDigits(const char* at)
 {
     return (ZLV_NotDigits(at) | ZLV_NotDigits(at + 8)) == 0;
+}
+
+static bool ZLV_EightZeros(const char* at)
+{
+    uint64_t word;
+    memcpy(&word, at, sizeof word);
+    return word == 0x3030303030303030ull;
 }
 
 // The whole number of the eight digits at `at`, by pairs, then fours: its
@@ -418,6 +335,111 @@ static float ZLV_ToFloat(double value, bool negative)
     return static_cast<float>(value);
 }
 
+// Nine of the value's digits from `first` on as a whole number, those
+// before the first and past the last kept counting as 0.
+static uint32_t ZLV_NineDigitsAt(const char* digits, int count, int first)
+{
+    if (first >= 0 && first + 9 <= count)
+        return static_cast<uint32_t>(ZLV_EightDigitsValue(digits + first) * 10 + (digits[first + 8] - '0'));
+    if (first + 9 <= 0 || first >= count)
+        return 0;
+    uint32_t value = 0;
+    for (int i = first; i < first + 9; ++i)
+        value = value * 10 + (i >= 0 && i < count ? static_cast<uint32_t>(digits[i] - '0') : 0);
+    return value;
+}
+
+// Below 0, 0 or above 0 as digits[0..count) times 10^exponent (without
+// leading or trailing zeros) lies below, on or above the point halfway
+// between the positive normal double `bits` and the next one up. That
+// point is (2m + 1) * 2^b for the double's 53-bit significand m, and its
+// decimal expansion is finite.
+static int ZLV_CompareWithHalfway(const char* digits, int count, int exponent, uint64_t bits)
+{
+    const uint64_t odd = ((bits & ((1ull << 52) - 1)) | 1ull << 52) * 2 + 1;
+    const int b = static_cast<int>(bits >> 52) - 1075 - 1;
+    const int magnitude = count + exponent;  // the value's digits before the point
+    if (b >= 0) {
+        // A whole number of at most 130 bits: its digits, written a limb of
+        // nine at a time from the last, then compared with the value's as
+        // 0.ddd... times ten to the power of their number (first those
+        // powers, then the digits; where one is the other's start, the
+        // longer is more).
+        ZLV_BigNumber n;
+        n.limb[0] = static_cast<uint32_t>(odd);
+        n.limb[1] = static_cast<uint32_t>(odd >> 32);
+        n.size = 2;
+        ZLV_ShiftLeft(n, b);
+        char buffer[ZLV_Limbs * 10];
+        int first = static_cast<int>(sizeof buffer), last = first;
+        while (n.size > 0) {
+            uint32_t chunk = ZLV_DivideByBillion(n);
+            for (int k = 0; k < 9; ++k) {
+                buffer[--first] = static_cast<char>('0' + chunk % 10);
+                chunk /= 10;
+            }
+        }
+        while (buffer[first] == '0')
+            ++first;
+        while (buffer[last - 1] == '0')
+            --last;
+        const int pointCount = last - first;
+        if (magnitude != static_cast<int>(sizeof buffer) - first)
+            return magnitude - (static_cast<int>(sizeof buffer) - first);
+        const int common = count < pointCount ? count : pointCount;
+        for (int i = 0; i < common; ++i) {
+            if (digits[i] != buffer[first + i])
+                return digits[i] < buffer[first + i] ? -1 : 1;
+        }
+        return count - pointCount;
+    }
+
+    // A whole part below 2^54 and a fraction of -b bits, which has -b
+    // digits. Whole parts first.
+    const int fractionBits = -b;
+    const uint64_t whole = fractionBits < 64 ? odd >> fractionBits : 0;
+    if (magnitude > 19)
+        return 1;  // 10^19 or more, past the whole part
+    uint64_t valueWhole = 0;
+    for (int i = 0; i < magnitude; ++i)
+        valueWhole = valueWhole * 10 + (i < count ? static_cast<uint64_t>(digits[i] - '0') : 0);
+    if (valueWhole != whole)
+        return valueWhole < whole ? -1 : 1;
+    // Then the fraction's digits 18 at a time from the first, made by
+    // multiplying it by 10^18 and taking what passes its point, against
+    // the value's 18 at the same places. The fraction is held in 64-bit
+    // words with its point at the top word's top; it has fewer than 54
+    // bits that are not zero, so two words hold them. Multiplying by 10^18
+    // = 2^18 * 5^18 leaves 18 more low bits zero each time: words below
+    // `lowest` are zero and skipped.
+    const int words = (fractionBits + 63) / 64;
+    const int up = words * 64 - fractionBits;
+    const uint64_t below = fractionBits < 64 ? odd & ((1ull << fractionBits) - 1) : odd;
+    uint64_t f[ZLV_FractionWords] = {below << up, up != 0 ? below >> (64 - up) : 0};
+    const uint64_t kStep = 1000000000000000000ull;
+    int lowest = 0, at = magnitude;  // the value's digit at the fraction's next
+    for (int made = 0; made < fractionBits && words <= ZLV_FractionWords; made += 18, at += 18) {
+        uint64_t carry = 0;
+        for (int i = lowest; i < words; ++i) {
+            uint64_t high = 0, low = 0;
+            ZLV_Multiply64(f[i], kStep, &high, &low);
+            low += carry;
+            carry = high + (low < carry ? 1 : 0);
+            f[i] = low;
+        }
+        while (lowest < words && f[lowest] == 0)
+            ++lowest;
+        const uint64_t value =
+            static_cast<uint64_t>(ZLV_NineDigitsAt(digits, count, at)) * 1000000000u +
+            ZLV_NineDigitsAt(digits, count, at + 9);
+        if (value != carry)
+            return value < carry ? -1 : 1;
+    }
+    // The point's digits have ended; the value's last, if any are left, is
+    // not 0.
+    return count > at ? 1 : 0;
+}
+
 // The float of digits[0..count) times 10^exponent, a value from 10^-46 up
 // to 10^39, as that of its nearest double. The value lies from the first
 // 19 digits as they stand to one more in their last place, and 10^q from t
@@ -458,21 +480,7 @@ static float ZLV_NearestFloat(const char* digits, int count, int exponent, bool 
     if (lowFloat == highFloat)
         return lowFloat;
 
-    // The halfway point's digits and the value's, each without leading
-    // zeros, compared as 0.ddd... times ten to the power of their number
-    // and exponent: first those powers, then the digits, then, where one
-    // is the other's start, the longer is more.
-    char halfway[ZLV_HalfwayDigitsMax];
-    int halfwayPower = 0;
-    const int halfwayCount = ZLV_HalfwayDigits(lowBits, halfway, &halfwayPower);
-    int order = (count + exponent) - (halfwayCount + halfwayPower);
-    if (order == 0) {
-        const int common = count < halfwayCount ? count : halfwayCount;
-        for (int i = 0; i < common && order == 0; ++i)
-            order = digits[i] - halfway[i];
-        if (order == 0)
-            order = count - halfwayCount;
-    }
+    int order = ZLV_CompareWithHalfway(digits, count, exponent, lowBits);
     if (order == 0)
         order = (lowBits & 1) != 0 ? 1 : -1;
     return order < 0 ? lowFloat : highFloat;
@@ -517,6 +525,12 @@ float ZLV_ReadNumber(const char* text, const char** end)
         for (++c; ZLV_IsDigit(*c); ++c) {
             anyDigit = true;
             if (count == 0 && *c == '0') {
+                // Zeros before the first significant digit, eight at a time
+                // where they can be.
+                while (stop - (c + 1) >= 8 && ZLV_EightZeros(c + 1)) {
+                    exponent -= 8;
+                    c += 8;
+                }
                 --exponent;
             } else if (count < ZLV_DigitsKept) {
                 // The digits that follow, as many as are kept, in one go.
