@@ -266,6 +266,24 @@ std::string longHalfwayValues()
     return entries("TAILSTAIRSTRANSITTIME", "1.000000059604644775390625" + std::string(200, '0') + "1");
 }
 
+// A hair above the point halfway between the double of 1's first float tie
+// and the next double: the float changes there, so every digit counts.
+std::string changePointValues()
+{
+    return entries("TAILSTAIRSTRANSITTIME",
+                   "1.00000005960464488641292746251565404236316680908203125" + std::string(171, '0') + "1");
+}
+
+// The same at half the smallest float, where the point has the most digits.
+std::string tinyChangePointValues()
+{
+    return entries("TAILSTAIRSTRANSITTIME",
+                   "0." + std::string(45, '0') +
+                       "70064923216240861324955576490922940494093164318981089325668625"
+                       "09594847051068879856145545196233538058149352890714202119620823"
+                       "694390310265589505434036254882812500001");
+}
+
 // A name that shares its first letters with many before it fails.
 std::string keyNames()
 {
@@ -314,6 +332,8 @@ const WorstFile kWorstFiles[] = {
     {"tiny-values", tinyValues, 1023},
     {"halfway-values", halfwayValues, 1023},
     {"long-halfway-values", longHalfwayValues, 1023},
+    {"change-point-values", changePointValues, 1023},
+    {"tiny-change-point-values", tinyChangePointValues, 1023},
     {"blank-words", blankWords, 1023},
     {"key-names", keyNames, 1023},
     {"modifier-words", modifierWords, 1023},

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -114,6 +115,66 @@ TEST_P(NumberReader, ReadsTheTextsFloat)
 
 INSTANTIATE_TEST_SUITE_P(Texts, NumberReader, ::testing::ValuesIn(kCases));
 
+// Where the float changes, so where rounding from a value's first digits
+// cannot tell and every digit counts: a point halfway between two doubles
+// one of which is a float's tie (halfway between two floats) and the other
+// not, since a value on such a tie's double goes to the float that is even.
+const NumberCase kChangePoints[] = {
+    // The double halfway above 1's first float tie (1 + 2^-24, which goes down
+    // to even): on it, that tie's double, even, and so down; a hair above, the
+    // next double and up; a hair below, down. Cut to 19, 20, 21, 38 and 39
+    // digits, all below it.
+    {"1.00000005960464488641292746251565404236316680908203125", 0x1p+0f, kAll},
+    {"1.000000059604644886412927462515654042363166809082031250000000000000000000000000001", 0x1.000002p+0f,
+     kAll},
+    {"1.000000059604644886412927462515654042363166809082031249999999999999999999999999999999999999999",
+     0x1p+0f, kAll},
+    {"1.000000059604644886", 0x1p+0f, kAll},
+    {"1.0000000596046448861", 0x1p+0f, kAll},
+    {"1.00000005960464488", 0x1p+0f, kAll},
+    {"1.0000000596046448864129274625156540423", 0x1p+0f, kAll},
+    {"1.000000059604644886412927462515654042361", 0x1p+0f, kAll},
+    // The double halfway below the next tie, which goes up to even: on it, up;
+    // a hair below, down; leading zeros and a hair above.
+    {"1.00000017881393421514957253748434595763683319091796875", 0x1.000004p+0f, kAll},
+    {"1.00000017881393421514957253748434595763683319091796874999999999999999999999999999999", 0x1.000002p+0f,
+     kAll},
+    {"00001.000000178813934215149572537484345957636833190917968750000000000000000000000000000000000000"
+     "00000000000001",
+     0x1.000004p+0f, kAll},
+    // Half the smallest float (a tie between 0 and 2^-149), the double halfway
+    // above it: on it, 0; a hair above, the smallest float; below, 0; and the
+    // same digits after 100 zeros with an exponent.
+    {"0.0000000000000000000000000000000000000000000007006492321624086132495557649092294049409316431898"
+     "108932566862509594847051068879856145545196233538058149352890714202119620823694390310265589505434"
+     "0362548828125",
+     0.0f, kAll},
+    {"0.0000000000000000000000000000000000000000000007006492321624086132495557649092294049409316431898"
+     "108932566862509594847051068879856145545196233538058149352890714202119620823694390310265589505434"
+     "036254882812500001",
+     0x1p-149f, kAll},
+    {"0.0000000000000000000000000000000000000000000007006492321624086132495557649092294049409316431898"
+     "108932566862509594847051068879856145545196233538058149352890714202119620823694390310265589505434"
+     "036254882812499999999999999999999",
+     0.0f, kAll},
+    {"0.0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+     "000000700649232162408613249555764909229404940931643189810893256686250959484705106887985614554519"
+     "623353805814935289071420211962082369439031026558950543403625488281251e55",
+     0x1p-149f, kAll},
+    // The double halfway below the point past which a float overflows: on it,
+    // that point's double, even, so an infinity; a hair above too; a hair
+    // below, the largest float.
+    {"340282356779733642748073463979561713664", INFINITY, kAll},
+    {"340282356779733642748073463979561713664.0000000000000000000000000000001", INFINITY, kAll},
+    {"340282356779733642748073463979561713663.999999999999999999999999999999", 0x1.fffffep+127f, kAll},
+    // A tie with trailing zeros; a negative value a hair above the first.
+    {"16777219.000000000000000000000000000000000000", 0x1.000004p+24f, kAll},
+    {"-1.000000059604644886412927462515654042363166809082031250000000000000000000000000000001",
+     -0x1.000002p+0f, kAll},
+};
+
+INSTANTIATE_TEST_SUITE_P(ChangePoints, NumberReader, ::testing::ValuesIn(kChangePoints));
+
 TEST(NumberReaderLength, DigitsBeyondAnyLineStillCount)
 {
     // A 1 followed by 5000 zeros and a last 1, times 10^-5001: just above 1.
@@ -152,6 +213,12 @@ void ExpectAsReference(const std::string& text)
 TEST(NumberReaderAgainstStrtod, TheTable)
 {
     for (const NumberCase& c : kCases)
+        ExpectAsReference(c.text);
+}
+
+TEST(NumberReaderAgainstStrtod, TheChangePoints)
+{
+    for (const NumberCase& c : kChangePoints)
         ExpectAsReference(c.text);
 }
 
@@ -247,6 +314,48 @@ TEST(NumberReaderAgainstStrtod, HalfwayPoints)
         ExpectAsReference(text);
         std::snprintf(text, sizeof text, "%.17e", fhalf);
         ExpectAsReference(text);
+    }
+}
+
+// The points where the float changes, of floats of every size, subnormal
+// and near the largest among them: the doubles halfway either side of a
+// float's tie, in full and a hair either side, and cut to 19, 20, 38 and 39
+// digits, rounded as printed, which lie close on either side.
+TEST(NumberReaderAgainstStrtod, PointsWhereTheFloatChanges)
+{
+    std::mt19937_64 random(20270103);
+    char text[400];
+    for (int i = 0; i < 30000; ++i) {
+        // Every tenth near the largest float, every tenth subnormal.
+        std::uint32_t bits = static_cast<std::uint32_t>(random() % 0x7F7FFFFFu);
+        if (i % 10 == 1)
+            bits = 0x7F7FFFFFu - static_cast<std::uint32_t>(random() % 64);
+        else if (i % 10 == 2)
+            bits = static_cast<std::uint32_t>(random() % 0x800000u);
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        // Half a unit above it, written so that it holds past the largest
+        // float too: there the point of overflow.
+        const double half = f >= FLT_MIN ? std::ldexp(1.0, std::ilogb(f) - 24) : 0x1p-150;
+        const double tie = static_cast<double>(f) + half;
+        for (const double side : {-INFINITY, INFINITY}) {
+            // Exact in a long double's 64 bits: the tie's 25 and one more.
+            const long double point = (static_cast<long double>(tie) + std::nextafter(tie, side)) / 2;
+            std::snprintf(text, sizeof text, "%.300Le", point);
+            const std::string full(text);
+            const std::size_t e = full.find('e');
+            const std::string digits = full.substr(0, full.find_last_not_of('0', e - 1) + 1);
+            const std::string power = full.substr(e);
+            ExpectAsReference(digits + power);
+            ExpectAsReference(digits + "000000000000000000001" + power);
+            std::string below = digits;
+            --below.back();
+            ExpectAsReference(below + "999999999999999999999" + power);
+            for (const int kept : {19, 20, 38, 39}) {
+                std::snprintf(text, sizeof text, "%.*Le", kept - 1, point);
+                ExpectAsReference(text);
+            }
+        }
     }
 }
 
