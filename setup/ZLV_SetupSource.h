@@ -140,6 +140,40 @@ inline bool ZLV_IsLineEnd(int c)
     return c == '\n' || c == '\r';
 }
 
+// Eight bytes as one number, the first byte its lowest, whatever the
+// machine's byte order; the compilers make it one load where that order is
+// the machine's. Static: see ZLV_TakeBufferedChars.
+static inline uint64_t ZLV_LoadEight(const unsigned char* at)
+{
+    uint64_t word = 0;
+    for (int i = 7; i >= 0; --i)
+        word = word << 8 | at[i];
+    return word;
+}
+
+// The lowest `count` bytes of `word` stored from `at` on, the lowest first.
+static inline void ZLV_StoreLow(unsigned char* at, uint64_t word, int count)
+{
+    for (int i = 0; i < count; ++i)
+        at[i] = static_cast<unsigned char>(word >> (8 * i));
+}
+
+// 0x80 in each byte of `word` that is zero, 0 in every other: exact, as no
+// byte's sum carries into the next.
+static inline uint64_t ZLV_ZeroBytes(uint64_t word)
+{
+    const uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+    return ~(((word & kLow7) + kLow7) | word) & kHigh;
+}
+
+// The bytes 0, 2, 4 and 6 of `word`, whose others are zero, as its bytes 0
+// to 3.
+static inline uint64_t ZLV_PackLowHalves(uint64_t word)
+{
+    word = (word | word >> 8) & 0x0000FFFF0000FFFFull;
+    return (word | word >> 16) & 0x00000000FFFFFFFFull;
+}
+
 // Copies the characters whole in the buffer into `into`, at most `room`,
 // up to and with the first CR or LF, whose value `ended` then gets (else
 // 0); returns how many. Nothing is handed back or read from the file, so
@@ -176,17 +210,29 @@ static inline int ZLV_TakeBufferedChars(ZLV_SetupSource* source, char* into, int
     } else {
         // The byte that holds a unit's high half, and the low half's.
         const int high = source->Encoding == ZLV_EncodingUtf16LE ? 1 : 0, low = 1 - high;
-        // Four units at a time while they are all 8-bit and none ends the
-        // line.
-        while (whole - taken >= 4 && (next[high] | next[high + 2] | next[high + 4] | next[high + 6]) == 0 &&
-               !ZLV_IsLineEnd(next[low]) && !ZLV_IsLineEnd(next[low + 2]) && !ZLV_IsLineEnd(next[low + 4]) &&
-               !ZLV_IsLineEnd(next[low + 6])) {
-            into[taken] = static_cast<char>(next[low]);
-            into[taken + 1] = static_cast<char>(next[low + 2]);
-            into[taken + 2] = static_cast<char>(next[low + 4]);
-            into[taken + 3] = static_cast<char>(next[low + 6]);
-            taken += 4;
-            next += 8;
+        // Eight units at a time, as two numbers of four, while they are
+        // all 8-bit and none is a control character (CR and LF among
+        // them), which the unit at a time below settles: the low halves,
+        // each in the low byte of its pair of bytes, with 0xFF in every
+        // high byte so that only a low half can be below the first
+        // printable character. A byte below it sets the high bit of its
+        // difference, which its own high bit is not; a borrow reaches only
+        // the bytes above a byte that is below it.
+        const uint64_t kLowHalves = 0x00FF00FF00FF00FFull, kHighHalves = ~kLowHalves;
+        const uint64_t kControls = 0x2020202020202020ull, kHigh = 0x8080808080808080ull;
+        const int lowShift = 8 * low;
+        const uint64_t highHalves = high == 1 ? kHighHalves : kLowHalves;
+        while (whole - taken >= 8) {
+            const uint64_t first = ZLV_LoadEight(next), second = ZLV_LoadEight(next + 8);
+            const uint64_t a = (first >> lowShift) & kLowHalves, b = (second >> lowShift) & kLowHalves;
+            const uint64_t aSet = a | kHighHalves, bSet = b | kHighHalves;
+            const uint64_t below = ((aSet - kControls) & ~aSet) | ((bSet - kControls) & ~bSet);
+            if ((((first | second) & highHalves) | (below & kHigh)) != 0)
+                break;
+            ZLV_StoreLow(reinterpret_cast<unsigned char*>(into + taken),
+                         ZLV_PackLowHalves(a) | (ZLV_PackLowHalves(b) << 32), 8);
+            taken += 8;
+            next += 16;
         }
         while (taken < whole) {
             const int unit = next[high] << 8 | next[low];
