@@ -211,11 +211,10 @@ bool ZLV_NextSetupEntry(ZLV_SetupReader* reader, SetupEntry* entry, int* line)
         int looked = 0;
         int stored = ZLV_TakeBufferedLine(&text, &looked, sizeof copy, reader->File);
         if (stored == 0) {
-            stored = ZLV_ReadSetupLine(copy, sizeof copy, reader->File);
+            stored = ZLV_ReadSetupLineLooking(copy, sizeof copy, reader->File, &looked);
             if (stored < 0)
                 return false;
             text = copy;
-            looked = static_cast<int>(strlen(copy));
         }
         if (stored == 1 && (text[0] == '\n' || text[0] == '\r')) {
             ++reader->Line;

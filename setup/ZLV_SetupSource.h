@@ -174,15 +174,43 @@ static inline uint64_t ZLV_PackLowHalves(uint64_t word)
     return (word | word >> 16) & 0x00000000FFFFFFFFull;
 }
 
+// Copies the UTF-16 units at `from` into `into` as characters, eight at a
+// time, at most `room`, while all eight are 8-bit and none is a control
+// character (CR and LF among them), which are left to be read one at a
+// time; returns how many. `high` is the byte of a unit that holds its high
+// half, given as a constant so that each byte order has a loop of its own.
+// Eight units are two numbers of four: with the high halves all zero, the
+// low halves shifted into the low bytes are the units, and a unit below
+// the blank sets the top bit of its 16 bits less 0x20 (a borrow reaches
+// only the units above one that is below).
+static inline int ZLV_TakeEightUnits(const unsigned char* from, char* into, int room, int high)
+{
+    const uint64_t kLowHalves = 0x00FF00FF00FF00FFull, kTops = 0x8000800080008000ull;
+    const uint64_t kBlanks = 0x0020002000200020ull;
+    const uint64_t highHalves = high == 1 ? ~kLowHalves : kLowHalves;
+    const int lowShift = high == 1 ? 0 : 8;
+    int taken = 0;
+    for (; room - taken >= 8; taken += 8, from += 16) {
+        const uint64_t first = ZLV_LoadEight(from), second = ZLV_LoadEight(from + 8);
+        const uint64_t a = (first >> lowShift) & kLowHalves, b = (second >> lowShift) & kLowHalves;
+        if ((((first | second) & highHalves) | (((a - kBlanks) | (b - kBlanks)) & kTops)) != 0)
+            break;
+        ZLV_StoreLow(reinterpret_cast<unsigned char*>(into + taken),
+                     ZLV_PackLowHalves(a) | (ZLV_PackLowHalves(b) << 32), 8);
+    }
+    return taken;
+}
+
 // Copies the characters whole in the buffer into `into`, at most `room`,
 // up to and with the first CR or LF, whose value `ended` then gets (else
-// 0); returns how many. Nothing is handed back or read from the file, so
+// 0); returns how many. `nul` is set when a NUL may be among them (it is
+// left as it was when none can be). Nothing is handed back or read from the file, so
 // none are taken while a character is handed back. Through pointers of its
 // own: a store through `into` may alias anything, so the source's fields
 // would be loaded again after every character. Static: the compiler may
 // keep it out of line, and the i386 Mac linker misplaces a call to the weak
 // symbol an inline function then becomes.
-static inline int ZLV_TakeBufferedChars(ZLV_SetupSource* source, char* into, int room, int* ended)
+static inline int ZLV_TakeBufferedChars(ZLV_SetupSource* source, char* into, int room, int* ended, bool* nul)
 {
     *ended = 0;
     if (source->Pending != ZLV_SetupNoChar || room <= 0)
@@ -204,44 +232,31 @@ static inline int ZLV_TakeBufferedChars(ZLV_SetupSource* source, char* into, int
             found = lf;
         taken = found != nullptr ? static_cast<int>(found - next) + 1 : static_cast<int>(whole);
         memcpy(into, next, static_cast<size_t>(taken));
+        *nul = *nul || taken > 0;
         next += taken;
         if (found != nullptr)
             *ended = *found;
     } else {
         // The byte that holds a unit's high half, and the low half's.
         const int high = source->Encoding == ZLV_EncodingUtf16LE ? 1 : 0, low = 1 - high;
-        // Eight units at a time, as two numbers of four, while they are
-        // all 8-bit and none is a control character (CR and LF among
-        // them), which the unit at a time below settles: the low halves,
-        // each in the low byte of its pair of bytes, with 0xFF in every
-        // high byte so that only a low half can be below the first
-        // printable character. A byte below it sets the high bit of its
-        // difference, which its own high bit is not; a borrow reaches only
-        // the bytes above a byte that is below it.
-        const uint64_t kLowHalves = 0x00FF00FF00FF00FFull, kHighHalves = ~kLowHalves;
-        const uint64_t kControls = 0x2020202020202020ull, kHigh = 0x8080808080808080ull;
-        const int lowShift = 8 * low;
-        const uint64_t highHalves = high == 1 ? kHighHalves : kLowHalves;
-        while (whole - taken >= 8) {
-            const uint64_t first = ZLV_LoadEight(next), second = ZLV_LoadEight(next + 8);
-            const uint64_t a = (first >> lowShift) & kLowHalves, b = (second >> lowShift) & kLowHalves;
-            const uint64_t aSet = a | kHighHalves, bSet = b | kHighHalves;
-            const uint64_t below = ((aSet - kControls) & ~aSet) | ((bSet - kControls) & ~bSet);
-            if ((((first | second) & highHalves) | (below & kHigh)) != 0)
-                break;
-            ZLV_StoreLow(reinterpret_cast<unsigned char*>(into + taken),
-                         ZLV_PackLowHalves(a) | (ZLV_PackLowHalves(b) << 32), 8);
-            taken += 8;
-            next += 16;
-        }
-        while (taken < whole) {
-            const int unit = next[high] << 8 | next[low];
-            const int c = unit < 256 ? unit : 0;
-            next += 2;
-            into[taken++] = static_cast<char>(c);
-            if (c == '\n' || c == '\r') {
-                *ended = c;
-                break;
+        // Eight at a time where they can be, and eight one at a time
+        // where they cannot.
+        const int room8 = static_cast<int>(whole);
+        while (taken < room8 && *ended == 0) {
+            const int fast = high == 1 ? ZLV_TakeEightUnits(next, into + taken, room8 - taken, 1)
+                                       : ZLV_TakeEightUnits(next, into + taken, room8 - taken, 0);
+            taken += fast;
+            next += 2 * fast;
+            for (const int slow = taken + 8; taken < room8 && taken < slow;) {
+                const int unit = next[high] << 8 | next[low];
+                const int c = unit < 256 ? unit : 0;
+                next += 2;
+                into[taken++] = static_cast<char>(c);
+                *nul = *nul || c == 0;
+                if (c == '\n' || c == '\r') {
+                    *ended = c;
+                    break;
+                }
             }
         }
     }
