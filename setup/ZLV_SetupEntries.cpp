@@ -99,8 +99,11 @@ static void ZLV_CopyWithoutSpaces(char* to, const char* from, size_t count)
     const unsigned char* const end = in + count;
     unsigned char* const out = reinterpret_cast<unsigned char*>(to);
     const uint64_t kOnes = 0x0101010101010101ull;
-    // Most texts have no blank: then none is looked for a step.
-    const bool blanks = memchr(in, ' ', count) != nullptr;
+    // A value starts with the blank after its "=", and most texts have no
+    // other: then none is looked for a step.
+    while (in < end && *in == ' ')
+        ++in;
+    const bool blanks = memchr(in, ' ', static_cast<size_t>(end - in)) != nullptr;
     size_t stored = 0;
     while (stored + 8 <= room && in < end) {
         const size_t have = static_cast<size_t>(end - in);
@@ -116,18 +119,16 @@ static void ZLV_CopyWithoutSpaces(char* to, const char* from, size_t count)
             gone = kOnes << (8 * have);
             in = end;
         }
-        if (blanks)
-            gone |= ZLV_ZeroBytes(word ^ (kOnes * ' ')) >> 7;
         word = ZLV_UpperEight(word);
-        if (gone == 0) {
+        if (!blanks) {
             ZLV_StoreLow(out + stored, word, 8);
-            stored += 8;
-        } else {
-            ZLV_StoreLow(out + stored, ZLV_DropBytes(word, gone), 8);
-            // The count of dropped bytes is the top byte of their running
-            // sum.
-            stored += 8 - static_cast<size_t>(gone * kOnes >> 56);
+            stored += have >= 8 ? 8 : have;
+            continue;
         }
+        gone |= ZLV_ZeroBytes(word ^ (kOnes * ' ')) >> 7;
+        ZLV_StoreLow(out + stored, ZLV_DropBytes(word, gone), 8);
+        // The count of dropped bytes is the top byte of their running sum.
+        stored += 8 - static_cast<size_t>(gone * kOnes >> 56);
     }
     // Each character is stored, and kept only when it is no blank; the
     // last one stored may be a blank, which the terminator then covers.
@@ -136,16 +137,6 @@ static void ZLV_CopyWithoutSpaces(char* to, const char* from, size_t count)
         stored += *in != ' ' ? 1 : 0;
     }
     out[stored] = '\0';
-}
-
-// Copies `count` characters of `from`, upper-cased, as NUL-terminated text.
-static void ZLV_CopySpan(char* to, const char* from, size_t count)
-{
-    if (count > static_cast<size_t>(ZLV_SetupTextSize - 1))
-        count = ZLV_SetupTextSize - 1;
-    for (size_t i = 0; i < count; ++i)
-        to[i] = ZLV_Upper(from[i]);
-    to[count] = '\0';
 }
 
 // Whether any of the eight bytes at `at` is `c`: a byte of the difference
@@ -190,7 +181,7 @@ static const char* ZLV_LastOf(const char* text, size_t length, char c)
 void ZLV_StartSetupReader(ZLV_SetupReader* reader, ZLV_SetupSource* file)
 {
     reader->File = file;
-    reader->Section[0] = '\0';
+    memset(reader->Section, 0, sizeof reader->Section);
     reader->Line = 1;
 }
 
@@ -234,15 +225,18 @@ bool ZLV_NextSetupEntry(ZLV_SetupReader* reader, SetupEntry* entry, int* line)
         if (end > text && end[-1] == '\n')
             --end;
         const size_t length = static_cast<size_t>(end - text);
-        if (memchr(text, ';', length) != nullptr)
-            continue;  // a comment, whole
+        // A comment, whole; most comment lines start with their mark.
+        if ((length > 0 && text[0] == ';') || memchr(text, ';', length) != nullptr)
+            continue;
         const char* close = ZLV_LastOf(text, length, ']');
         const char* equals = close != nullptr ? nullptr : ZLV_LastOf(text, length, '=');
 
         if (close != nullptr) {
             // The first character is taken for the "[" whatever it is.
+            // Kept as each entry under it gets it, made once a section.
             const size_t at = static_cast<size_t>(close - text);
-            ZLV_CopySpan(reader->Section, text + 1, at > 1 ? at - 1 : 0);
+            memset(reader->Section, 0, sizeof reader->Section);
+            ZLV_CopyWithoutSpaces(reader->Section, text + 1, at > 1 ? at - 1 : 0);
             continue;
         }
         if (equals == nullptr)
@@ -251,10 +245,9 @@ bool ZLV_NextSetupEntry(ZLV_SetupReader* reader, SetupEntry* entry, int* line)
         // The key ends one character before the "=": the blank the file
         // format puts there, or whatever stands in its place.
         const size_t p = static_cast<size_t>(equals - text);
-        // The whole entry cleared at once: one clear costs about what each
-        // of three would to start.
-        memset(entry, 0, sizeof *entry);
-        ZLV_CopyWithoutSpaces(entry->Section, reader->Section, strlen(reader->Section));
+        memcpy(entry->Section, reader->Section, sizeof entry->Section);
+        memset(entry->Key, 0, sizeof entry->Key);
+        memset(entry->Value, 0, sizeof entry->Value);
         ZLV_CopyWithoutSpaces(entry->Key, text, p > 1 ? p - 1 : 0);
         ZLV_CopyWithoutSpaces(entry->Value, equals + 1, static_cast<size_t>(end - equals - 1));
         *line = lineNumber;

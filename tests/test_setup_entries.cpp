@@ -125,6 +125,13 @@ const EntriesCase kCases[] = {
      {{2, "CONFIG", "KEYSANDMORE", "VALUESANDMORE"}}},
     {"runs_of_blank_lines_count_a_line_each", kBlankRuns, kBlankRunsRead},
     {"runs_of_blank_lines_in_utf16", Utf16Le(kBlankRuns), kBlankRunsRead},
+    {"each_section_holds_for_the_entries_under_it",
+     "[ a long section name ]\nA = 1\n[ b ]\nB =   \nC=\n[]\nD = 4\n[ a long section name ]\nE = 5\n",
+     {{2, "ALONGSECTIONNAME", "A", "1"},
+      {4, "B", "B", ""},
+      {5, "B", "", ""},
+      {7, "", "D", "4"},
+      {9, "ALONGSECTIONNAME", "E", "5"}}},
     {"empty_file", "", {}},
 };
 
@@ -269,16 +276,19 @@ TEST(SetupEntriesBlanks, AreLeftOutWhereverTheyStand)
 }
 
 // Past the text, every byte of an entry's texts is zero, as it is for a
-// text copied by ZLV_RemoveSpaces, also where the text ended in blanks.
+// text copied by ZLV_RemoveSpaces, also where the text ended in blanks and
+// where the section before was longer.
 TEST(SetupEntriesTexts, AreZeroAfterTheirEnd)
 {
-    SetupBytes file("[CONFIG]\nA = 1 2 3 4 5 6 7 8 9   \n");
+    SetupBytes file("[a longer section than the next]\nB = 2\n[CONFIG]\nA = 1 2 3 4 5 6 7 8 9   \n");
     ASSERT_TRUE(file);
     ZLV_SetupReader reader;
     ZLV_StartSetupReader(&reader, file.get());
     SetupEntry entry;
     std::memset(&entry, 'x', sizeof entry);
     int line = 0;
+    ASSERT_TRUE(ZLV_NextSetupEntry(&reader, &entry, &line));
+    std::memset(&entry, 'x', sizeof entry);
     ASSERT_TRUE(ZLV_NextSetupEntry(&reader, &entry, &line));
     SetupEntry expected;
     ZLV_RemoveSpaces("CONFIG", expected.Section);
