@@ -70,6 +70,21 @@ struct ZLV_DropSteps {
 
 static constexpr ZLV_DropSteps kZLV_DropSteps;
 
+// Upper-cases the `count` characters at `text` in place, eight at a time
+// (each byte on its own, whatever the machine's byte order).
+static void ZLV_UpperInPlace(char* text, size_t count)
+{
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        memcpy(&word, text + i, sizeof word);
+        word = ZLV_UpperEight(word);
+        memcpy(text + i, &word, sizeof word);
+    }
+    for (; i < count; ++i)
+        text[i] = ZLV_Upper(text[i]);
+}
+
 // `word`'s bytes that `gone` (0x01 in each byte to drop, 0 in each to keep)
 // keeps, moved down over the dropped ones in their order, with zeros above.
 static uint64_t ZLV_DropBytes(uint64_t word, uint64_t gone)
@@ -88,10 +103,11 @@ static uint64_t ZLV_DropBytes(uint64_t word, uint64_t gone)
 
 // Copies `count` characters of `from`, upper-cased and without their
 // blanks, into a text of ZLV_SetupTextSize bytes that is all zero, so that
-// the rest of it is left as ZLV_RemoveSpaces leaves its destination: eight
-// characters a step, their blanks dropped within the step and the rest
-// stored at once, so that a text costs about one pass whatever its blanks,
-// while eight more fit; the last few that fit a character at a time.
+// the rest of it is left as ZLV_RemoveSpaces leaves its destination. A
+// text with blanks goes eight characters a step, their blanks dropped
+// within the step and the rest stored at once, so that it costs about one
+// pass whatever its blanks, while eight more fit; the last few that fit a
+// character at a time.
 static void ZLV_CopyWithoutSpaces(char* to, const char* from, size_t count)
 {
     const size_t room = static_cast<size_t>(ZLV_SetupTextSize - 1);
@@ -100,11 +116,18 @@ static void ZLV_CopyWithoutSpaces(char* to, const char* from, size_t count)
     unsigned char* const out = reinterpret_cast<unsigned char*>(to);
     const uint64_t kOnes = 0x0101010101010101ull;
     // A value starts with the blank after its "=", and most texts have no
-    // other: then none is looked for a step.
+    // other.
     while (in < end && *in == ' ')
         ++in;
-    const bool blanks = memchr(in, ' ', static_cast<size_t>(end - in)) != nullptr;
     size_t stored = 0;
+    if (memchr(in, ' ', static_cast<size_t>(end - in)) == nullptr) {
+        // Copied as it stands, then upper-cased in place.
+        stored = static_cast<size_t>(end - in) < room ? static_cast<size_t>(end - in) : room;
+        memcpy(out, in, stored);
+        out[stored] = '\0';
+        ZLV_UpperInPlace(to, stored);
+        return;
+    }
     while (stored + 8 <= room && in < end) {
         const size_t have = static_cast<size_t>(end - in);
         uint64_t word = 0;
@@ -119,14 +142,8 @@ static void ZLV_CopyWithoutSpaces(char* to, const char* from, size_t count)
             gone = kOnes << (8 * have);
             in = end;
         }
-        word = ZLV_UpperEight(word);
-        if (!blanks) {
-            ZLV_StoreLow(out + stored, word, 8);
-            stored += have >= 8 ? 8 : have;
-            continue;
-        }
         gone |= ZLV_ZeroBytes(word ^ (kOnes * ' ')) >> 7;
-        ZLV_StoreLow(out + stored, ZLV_DropBytes(word, gone), 8);
+        ZLV_StoreLow(out + stored, ZLV_DropBytes(ZLV_UpperEight(word), gone), 8);
         // The count of dropped bytes is the top byte of their running sum.
         stored += 8 - static_cast<size_t>(gone * kOnes >> 56);
     }
@@ -245,9 +262,10 @@ bool ZLV_NextSetupEntry(ZLV_SetupReader* reader, SetupEntry* entry, int* line)
         // The key ends one character before the "=": the blank the file
         // format puts there, or whatever stands in its place.
         const size_t p = static_cast<size_t>(equals - text);
+        // The whole entry cleared at once (one clear costs about what each
+        // of two would to start), then its section copied in whole.
+        memset(entry, 0, sizeof *entry);
         memcpy(entry->Section, reader->Section, sizeof entry->Section);
-        memset(entry->Key, 0, sizeof entry->Key);
-        memset(entry->Value, 0, sizeof entry->Value);
         ZLV_CopyWithoutSpaces(entry->Key, text, p > 1 ? p - 1 : 0);
         ZLV_CopyWithoutSpaces(entry->Value, equals + 1, static_cast<size_t>(end - equals - 1));
         *line = lineNumber;

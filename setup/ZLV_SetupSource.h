@@ -140,20 +140,37 @@ inline bool ZLV_IsLineEnd(int c)
     return c == '\n' || c == '\r';
 }
 
+// Whether a 64-bit number's first byte in memory is its lowest, as on every
+// machine the plug-in ships for; elsewhere the bytes are taken one by one.
+#if defined(__BYTE_ORDER__) && defined(__ORDER_LITTLE_ENDIAN__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define ZLV_LOW_BYTE_FIRST 1
+#else
+#define ZLV_LOW_BYTE_FIRST 0
+#endif
+
 // Eight bytes as one number, the first byte its lowest, whatever the
-// machine's byte order; the compilers make it one load where that order is
-// the machine's. Static: see ZLV_TakeBufferedChars.
+// machine's byte order. Static: see ZLV_TakeBufferedChars.
 static inline uint64_t ZLV_LoadEight(const unsigned char* at)
 {
     uint64_t word = 0;
+#if ZLV_LOW_BYTE_FIRST
+    memcpy(&word, at, sizeof word);
+#else
     for (int i = 7; i >= 0; --i)
         word = word << 8 | at[i];
+#endif
     return word;
 }
 
 // The lowest `count` bytes of `word` stored from `at` on, the lowest first.
 static inline void ZLV_StoreLow(unsigned char* at, uint64_t word, int count)
 {
+#if ZLV_LOW_BYTE_FIRST
+    if (count == 8) {
+        memcpy(at, &word, sizeof word);
+        return;
+    }
+#endif
     for (int i = 0; i < count; ++i)
         at[i] = static_cast<unsigned char>(word >> (8 * i));
 }
