@@ -1,5 +1,6 @@
 #include "setup/ZLV_SetupFile.h"
 
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -35,6 +36,7 @@ static constexpr const char* ZLV_SetupSuffixes[ZLV_SetupFieldCount] = {
 // these bytes, in a few word compares the compiler writes out, instead of
 // a call for its stem and one for each suffix.
 const int ZLV_SetupKeyBytes = 40;
+static_assert(ZLV_SetupKeyBytes % 8 == 0, "a key is compared eight bytes at a time");
 
 // Every part's keys, stem and suffix joined at compile time and padded
 // with zeros, by part and field in the order a key is looked for.
@@ -66,6 +68,21 @@ static constexpr ZLV_SetupKeys kZLV_SetupKeys;
 static_assert(kZLV_SetupKeys.allFit, "every setup key fits in ZLV_SetupKeyBytes with its NUL");
 static_assert(ZLV_SetupKeyBytes <= ZLV_SetupTextSize, "an entry's key holds ZLV_SetupKeyBytes");
 
+// Whether the first `eights` times eight bytes at `a` and `b` are the
+// same, compared as numbers: no call, on any build (the i386 Mac build
+// would otherwise call the C library's memcmp for 40 bytes).
+static bool ZLV_SameEights(const char* a, const char* b, int eights)
+{
+    for (int i = 0; i < 8 * eights; i += 8) {
+        uint64_t x, y;
+        memcpy(&x, a + i, sizeof x);
+        memcpy(&y, b + i, sizeof y);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
 // Finds the part and field a key names; false for any other key. The key
 // is an entry's, whose bytes past its text are all zero: its first
 // ZLV_SetupKeyBytes bytes are then those of a part's key exactly when the
@@ -76,7 +93,7 @@ static bool ZLV_FindKey(const char* key, int& item, ZLV_SetupField& field)
         if (key[0] != kZLV_SetupKeys.key[i][0][0])
             continue;
         for (int f = 0; f < ZLV_SetupFieldCount; ++f) {
-            if (memcmp(key, kZLV_SetupKeys.key[i][f], ZLV_SetupKeyBytes) == 0) {
+            if (ZLV_SameEights(key, kZLV_SetupKeys.key[i][f], ZLV_SetupKeyBytes / 8)) {
                 item = i;
                 field = static_cast<ZLV_SetupField>(f);
                 return true;
@@ -160,9 +177,10 @@ int ZLV_ParseSetupFile(const char* path, ZLV_PathEncoding encoding)
             XPLMDebugString(ZLV_LOG_OUTSIDE_SECTION "\n");
             return ZLV_SetupBadSection;
         }
-        // Compared with its NUL, a few bytes the compiler compares at once.
-        static const char kConfig[] = "CONFIG";
-        if (memcmp(entry.Section, kConfig, sizeof kConfig) != 0) {
+        // Its first eight bytes, as for the keys: the section's bytes past
+        // its text are zero.
+        static const char kConfig[8] = "CONFIG";
+        if (!ZLV_SameEights(entry.Section, kConfig, 1)) {
             XPLMDebugString(entry.Section);
             XPLMDebugString(ZLV_LOG_INVALID_SECTION "\n");
             return ZLV_SetupBadSection;
