@@ -156,6 +156,16 @@ static void ZLV_CopyWithoutSpaces(char* to, const char* from, size_t count)
     out[stored] = '\0';
 }
 
+// Copies `count` characters of `from`, upper-cased, as NUL-terminated text.
+static void ZLV_CopySpan(char* to, const char* from, size_t count)
+{
+    if (count > static_cast<size_t>(ZLV_SetupTextSize - 1))
+        count = ZLV_SetupTextSize - 1;
+    for (size_t i = 0; i < count; ++i)
+        to[i] = ZLV_Upper(from[i]);
+    to[count] = '\0';
+}
+
 // Whether any of the eight bytes at `at` is `c`: a byte of the difference
 // is zero exactly where the text has `c`, and only a zero byte keeps its
 // high bit clear through adding 0x7F to its low seven bits and or-ing in
@@ -198,7 +208,8 @@ static const char* ZLV_LastOf(const char* text, size_t length, char c)
 void ZLV_StartSetupReader(ZLV_SetupReader* reader, ZLV_SetupSource* file)
 {
     reader->File = file;
-    memset(reader->Section, 0, sizeof reader->Section);
+    reader->Section[0] = '\0';
+    reader->Kept = false;
     reader->Line = 1;
 }
 
@@ -250,10 +261,9 @@ bool ZLV_NextSetupEntry(ZLV_SetupReader* reader, SetupEntry* entry, int* line)
 
         if (close != nullptr) {
             // The first character is taken for the "[" whatever it is.
-            // Kept as each entry under it gets it, made once a section.
             const size_t at = static_cast<size_t>(close - text);
-            memset(reader->Section, 0, sizeof reader->Section);
-            ZLV_CopyWithoutSpaces(reader->Section, text + 1, at > 1 ? at - 1 : 0);
+            ZLV_CopySpan(reader->Section, text + 1, at > 1 ? at - 1 : 0);
+            reader->Kept = false;
             continue;
         }
         if (equals == nullptr)
@@ -265,7 +275,14 @@ bool ZLV_NextSetupEntry(ZLV_SetupReader* reader, SetupEntry* entry, int* line)
         // The whole entry cleared at once (one clear costs about what each
         // of two would to start), then its section copied in whole.
         memset(entry, 0, sizeof *entry);
-        memcpy(entry->Section, reader->Section, sizeof entry->Section);
+        // The section as an entry gets it, made once a section and only
+        // for a section that has entries.
+        if (!reader->Kept) {
+            memset(reader->SectionKept, 0, sizeof reader->SectionKept);
+            ZLV_CopyWithoutSpaces(reader->SectionKept, reader->Section, strlen(reader->Section));
+            reader->Kept = true;
+        }
+        memcpy(entry->Section, reader->SectionKept, sizeof entry->Section);
         ZLV_CopyWithoutSpaces(entry->Key, text, p > 1 ? p - 1 : 0);
         ZLV_CopyWithoutSpaces(entry->Value, equals + 1, static_cast<size_t>(end - equals - 1));
         *line = lineNumber;
