@@ -62,6 +62,16 @@ char* ZLV_fgets_multiplatform(char* dest, int size, ZLV_SetupSource* file)
 
 int ZLV_ReadSetupLine(char* dest, int size, ZLV_SetupSource* file)
 {
+    int looked = 0;
+    return ZLV_ReadSetupLineLooking(dest, size, file, &looked);
+}
+
+int ZLV_ReadSetupLineLooking(char* dest, int size, ZLV_SetupSource* file, int* looked)
+{
+    // Where no NUL can have come, the NUL that ends the text is the first;
+    // else it is looked for.
+    bool nul = false;
+    *looked = 0;
     if (size < 1) {
         return -1;
     }
@@ -75,7 +85,7 @@ int ZLV_ReadSetupLine(char* dest, int size, ZLV_SetupSource* file)
         // What the buffer holds comes in one go; the character-by-character
         // read below fills it again, and hands out what it cannot.
         int terminator = 0;
-        stored += ZLV_TakeBufferedChars(file, dest + stored, size - 1 - stored, &terminator);
+        stored += ZLV_TakeBufferedChars(file, dest + stored, size - 1 - stored, &terminator, &nul);
         if (terminator != 0) {
             ZLV_TakeSetupCharIf(file, ZLV_LineEndPartner(terminator));
             break;
@@ -96,6 +106,7 @@ int ZLV_ReadSetupLine(char* dest, int size, ZLV_SetupSource* file)
         }
 
         dest[stored++] = static_cast<char>(c);
+        nul = nul || c == 0;
 
         // Tested before the room left, so a terminator that only just fits
         // still swallows its partner instead of leaving it to read as an
@@ -111,5 +122,6 @@ int ZLV_ReadSetupLine(char* dest, int size, ZLV_SetupSource* file)
     }
 
     dest[stored] = '\0';
+    *looked = nul ? static_cast<int>(strlen(dest)) : stored;
     return stored;
 }

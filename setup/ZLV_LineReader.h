@@ -16,6 +16,9 @@ char* ZLV_fgets_multiplatform(char* dest, int size, ZLV_SetupSource* file);
 // bytes of the file among them), or -1 when no line could be read.
 int ZLV_ReadSetupLine(char* dest, int size, ZLV_SetupSource* file);
 
+// The same read, with `looked` as ZLV_TakeBufferedLine gives it below.
+int ZLV_ReadSetupLineLooking(char* dest, int size, ZLV_SetupSource* file, int* looked);
+
 // The same read without a copy, where the line lies whole in the buffer
 // with the place of its partner: `text` then points at its characters
 // there, valid until the next read, `looked` gets how many come before the

@@ -23,55 +23,137 @@ static char ZLV_Upper(char c)
     return static_cast<char>(u - (static_cast<unsigned char>(u - 'a') < 26u ? 'a' - 'A' : 0));
 }
 
-// Upper-cases the `count` characters at `text` in place, eight at a time:
-// in each byte, the high bit of the sums below is set from "a" and from
-// past "z" on (of its low seven bits, which no sum carries out of), and a
-// byte with its own high bit clear between the two loses its 0x20.
-static void ZLV_UpperInPlace(char* text, size_t count)
+// `word` with its letters upper-cased: in each byte, the high bit of the
+// sums below is set from "a" and from past "z" on (of its low seven bits,
+// which no sum carries out of), and a byte with its own high bit clear
+// between the two loses its 0x20.
+static uint64_t ZLV_UpperEight(uint64_t word)
 {
     const uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
     const uint64_t kFromA = 0x1F1F1F1F1F1F1F1Full, kPastZ = 0x0505050505050505ull;
+    const uint64_t low = word & kLow7;
+    const uint64_t lower = (low + kFromA) & ~(low + kPastZ) & ~word & kHigh;
+    return word ^ lower >> 2;
+}
+
+// For each choice of bytes to drop from eight, the bytes that move in each
+// of three steps: a kept byte moves down by the number of dropped ones
+// below it, in steps of one, two and four bytes by that number's bits,
+// smallest first, which never puts two kept bytes in one place; each
+// step's bytes as they stand after the steps before it.
+struct ZLV_DropSteps {
+    uint64_t moving[256][3];
+    constexpr ZLV_DropSteps() : moving()
+    {
+        for (int dropped = 0; dropped < 256; ++dropped) {
+            // Where each kept byte stands, and by how much it is still to
+            // move; -1 for a dropped one.
+            int at[8] = {}, still[8] = {};
+            int below = 0;
+            for (int i = 0; i < 8; ++i) {
+                const bool gone = (dropped >> i & 1) != 0;
+                at[i] = gone ? -1 : i;
+                still[i] = below;
+                below += gone ? 1 : 0;
+            }
+            for (int step = 0; step < 3; ++step) {
+                for (int i = 0; i < 8; ++i) {
+                    if (at[i] >= 0 && (still[i] >> step & 1) != 0) {
+                        moving[dropped][step] |= 0xFFull << (8 * at[i]);
+                        at[i] -= 1 << step;
+                    }
+                }
+            }
+        }
+    }
+};
+
+static constexpr ZLV_DropSteps kZLV_DropSteps;
+
+// Upper-cases the `count` characters at `text` in place, eight at a time
+// (each byte on its own, whatever the machine's byte order).
+static void ZLV_UpperInPlace(char* text, size_t count)
+{
     size_t i = 0;
     for (; i + 8 <= count; i += 8) {
         uint64_t word;
         memcpy(&word, text + i, sizeof word);
-        const uint64_t low = word & kLow7;
-        const uint64_t lower = (low + kFromA) & ~(low + kPastZ) & ~word & kHigh;
-        word ^= lower >> 2;
+        word = ZLV_UpperEight(word);
         memcpy(text + i, &word, sizeof word);
     }
     for (; i < count; ++i)
         text[i] = ZLV_Upper(text[i]);
 }
 
+// `word`'s bytes that `gone` (0x01 in each byte to drop, 0 in each to keep)
+// keeps, moved down over the dropped ones in their order, with zeros above.
+static uint64_t ZLV_DropBytes(uint64_t word, uint64_t gone)
+{
+    const uint64_t kOnes = 0x0101010101010101ull;
+    // The bytes' 0x01 bits gathered into one byte, the first byte's lowest:
+    // each lands on its own bit of the top byte, with no carry.
+    const uint64_t* const moving = kZLV_DropSteps.moving[gone * 0x0102040810204080ull >> 56];
+    uint64_t kept = word & (gone ^ kOnes) * 0xFF;
+    for (int step = 0; step < 3; ++step) {
+        const uint64_t move = kept & moving[step];
+        kept = (kept ^ move) | move >> (8 << step);
+    }
+    return kept;
+}
+
 // Copies `count` characters of `from`, upper-cased and without their
 // blanks, into a text of ZLV_SetupTextSize bytes that is all zero, so that
-// the rest of it is left as ZLV_RemoveSpaces leaves its destination: the
-// runs between the first blanks copied whole, up to the room there is, and
-// past those a character at a time, so that a text of many blanks costs
-// about one pass, not a search a blank.
+// the rest of it is left as ZLV_RemoveSpaces leaves its destination. A
+// text with blanks goes eight characters a step, their blanks dropped
+// within the step and the rest stored at once, so that it costs about one
+// pass whatever its blanks, while eight more fit; the last few that fit a
+// character at a time.
 static void ZLV_CopyWithoutSpaces(char* to, const char* from, size_t count)
 {
     const size_t room = static_cast<size_t>(ZLV_SetupTextSize - 1);
-    const char* const end = from + count;
-    size_t out = 0;
-    for (int runs = 0; from < end && out < room && runs < 4; ++runs) {
-        const char* blank = static_cast<const char*>(memchr(from, ' ', static_cast<size_t>(end - from)));
-        size_t run = static_cast<size_t>((blank != nullptr ? blank : end) - from);
-        if (run > room - out)
-            run = room - out;
-        memcpy(to + out, from, run);
-        out += run;
-        from = blank != nullptr ? blank + 1 : end;
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(from);
+    const unsigned char* const end = in + count;
+    unsigned char* const out = reinterpret_cast<unsigned char*>(to);
+    const uint64_t kOnes = 0x0101010101010101ull;
+    // A value starts with the blank after its "=", and most texts have no
+    // other.
+    while (in < end && *in == ' ')
+        ++in;
+    size_t stored = 0;
+    if (memchr(in, ' ', static_cast<size_t>(end - in)) == nullptr) {
+        // Copied as it stands, then upper-cased in place.
+        stored = static_cast<size_t>(end - in) < room ? static_cast<size_t>(end - in) : room;
+        memcpy(out, in, stored);
+        out[stored] = '\0';
+        ZLV_UpperInPlace(to, stored);
+        return;
+    }
+    while (stored + 8 <= room && in < end) {
+        const size_t have = static_cast<size_t>(end - in);
+        uint64_t word = 0;
+        // Bytes past the text count as blanks.
+        uint64_t gone = 0;
+        if (have >= 8) {
+            word = ZLV_LoadEight(in);
+            in += 8;
+        } else {
+            for (size_t i = have; i-- > 0;)
+                word = word << 8 | in[i];
+            gone = kOnes << (8 * have);
+            in = end;
+        }
+        gone |= ZLV_ZeroBytes(word ^ (kOnes * ' ')) >> 7;
+        ZLV_StoreLow(out + stored, ZLV_DropBytes(ZLV_UpperEight(word), gone), 8);
+        // The count of dropped bytes is the top byte of their running sum.
+        stored += 8 - static_cast<size_t>(gone * kOnes >> 56);
     }
     // Each character is stored, and kept only when it is no blank; the
     // last one stored may be a blank, which the terminator then covers.
-    for (; from < end && out < room; ++from) {
-        to[out] = *from;
-        out += *from != ' ' ? 1 : 0;
+    for (; in < end && stored < room; ++in) {
+        out[stored] = static_cast<unsigned char>(ZLV_Upper(static_cast<char>(*in)));
+        stored += *in != ' ' ? 1 : 0;
     }
-    to[out] = '\0';
-    ZLV_UpperInPlace(to, out);
+    out[stored] = '\0';
 }
 
 // Copies `count` characters of `from`, upper-cased, as NUL-terminated text.
@@ -127,6 +209,7 @@ void ZLV_StartSetupReader(ZLV_SetupReader* reader, ZLV_SetupSource* file)
 {
     reader->File = file;
     reader->Section[0] = '\0';
+    reader->Kept = false;
     reader->Line = 1;
 }
 
@@ -147,11 +230,10 @@ bool ZLV_NextSetupEntry(ZLV_SetupReader* reader, SetupEntry* entry, int* line)
         int looked = 0;
         int stored = ZLV_TakeBufferedLine(&text, &looked, sizeof copy, reader->File);
         if (stored == 0) {
-            stored = ZLV_ReadSetupLine(copy, sizeof copy, reader->File);
+            stored = ZLV_ReadSetupLineLooking(copy, sizeof copy, reader->File, &looked);
             if (stored < 0)
                 return false;
             text = copy;
-            looked = static_cast<int>(strlen(copy));
         }
         if (stored == 1 && (text[0] == '\n' || text[0] == '\r')) {
             ++reader->Line;
@@ -171,8 +253,9 @@ bool ZLV_NextSetupEntry(ZLV_SetupReader* reader, SetupEntry* entry, int* line)
         if (end > text && end[-1] == '\n')
             --end;
         const size_t length = static_cast<size_t>(end - text);
-        if (memchr(text, ';', length) != nullptr)
-            continue;  // a comment, whole
+        // A comment, whole; most comment lines start with their mark.
+        if ((length > 0 && text[0] == ';') || memchr(text, ';', length) != nullptr)
+            continue;
         const char* close = ZLV_LastOf(text, length, ']');
         const char* equals = close != nullptr ? nullptr : ZLV_LastOf(text, length, '=');
 
@@ -180,6 +263,7 @@ bool ZLV_NextSetupEntry(ZLV_SetupReader* reader, SetupEntry* entry, int* line)
             // The first character is taken for the "[" whatever it is.
             const size_t at = static_cast<size_t>(close - text);
             ZLV_CopySpan(reader->Section, text + 1, at > 1 ? at - 1 : 0);
+            reader->Kept = false;
             continue;
         }
         if (equals == nullptr)
@@ -188,10 +272,17 @@ bool ZLV_NextSetupEntry(ZLV_SetupReader* reader, SetupEntry* entry, int* line)
         // The key ends one character before the "=": the blank the file
         // format puts there, or whatever stands in its place.
         const size_t p = static_cast<size_t>(equals - text);
-        // The whole entry cleared at once: one clear costs about what each
-        // of three would to start.
+        // The whole entry cleared at once (one clear costs about what each
+        // of two would to start), then its section copied in whole.
         memset(entry, 0, sizeof *entry);
-        ZLV_CopyWithoutSpaces(entry->Section, reader->Section, strlen(reader->Section));
+        // The section as an entry gets it, made once a section and only
+        // for a section that has entries.
+        if (!reader->Kept) {
+            memset(reader->SectionKept, 0, sizeof reader->SectionKept);
+            ZLV_CopyWithoutSpaces(reader->SectionKept, reader->Section, strlen(reader->Section));
+            reader->Kept = true;
+        }
+        memcpy(entry->Section, reader->SectionKept, sizeof entry->Section);
         ZLV_CopyWithoutSpaces(entry->Key, text, p > 1 ? p - 1 : 0);
         ZLV_CopyWithoutSpaces(entry->Value, equals + 1, static_cast<size_t>(end - equals - 1));
         *line = lineNumber;

@@ -1,5 +1,6 @@
 #include "setup/ZLV_SetupFile.h"
 
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -25,23 +26,74 @@ static ZLV_SetupSource ZLV_SetupFileSource;
 // What a key sets, by the suffix that follows a part's stem.
 enum ZLV_SetupField { kTransitTime, kHotKey, kHotKeyModifiers, ZLV_SetupFieldCount };
 
-static const char* const ZLV_SetupSuffixes[ZLV_SetupFieldCount] = {
+static constexpr const char* ZLV_SetupSuffixes[ZLV_SetupFieldCount] = {
     ZLV_KEY_TRANSITTIME,
     ZLV_KEY_HOTKEY,
     ZLV_KEY_HOTKEYMODIFIERS,
 };
 
-// Finds the part and field a key names; false for any other key.
+// Bytes that hold every key with its NUL: a key is compared whole as
+// these bytes, in a few word compares the compiler writes out, instead of
+// a call for its stem and one for each suffix.
+const int ZLV_SetupKeyBytes = 40;
+static_assert(ZLV_SetupKeyBytes % 8 == 0, "a key is compared eight bytes at a time");
+
+// Every part's keys, stem and suffix joined at compile time and padded
+// with zeros, by part and field in the order a key is looked for.
+struct ZLV_SetupKeys {
+    char key[ZLV_ItemCount][ZLV_SetupFieldCount][ZLV_SetupKeyBytes];
+    bool allFit;
+    constexpr ZLV_SetupKeys() : key(), allFit(true)
+    {
+        int item = 0;
+#define ZLV_PART(Name, stem, name, words) ZLV_AddPart(item++, stem);
+#include "items/ZLV_Parts.def"
+#undef ZLV_PART
+    }
+    constexpr void ZLV_AddPart(int item, const char* stem)
+    {
+        for (int f = 0; f < ZLV_SetupFieldCount; ++f) {
+            int at = 0;
+            for (const char* c = stem; *c != '\0' && at < ZLV_SetupKeyBytes - 1; ++c)
+                key[item][f][at++] = *c;
+            const char* c = ZLV_SetupSuffixes[f];
+            for (; *c != '\0' && at < ZLV_SetupKeyBytes - 1; ++c)
+                key[item][f][at++] = *c;
+            allFit = allFit && *c == '\0';
+        }
+    }
+};
+
+static constexpr ZLV_SetupKeys kZLV_SetupKeys;
+static_assert(kZLV_SetupKeys.allFit, "every setup key fits in ZLV_SetupKeyBytes with its NUL");
+static_assert(ZLV_SetupKeyBytes <= ZLV_SetupTextSize, "an entry's key holds ZLV_SetupKeyBytes");
+
+// Whether the first `eights` times eight bytes at `a` and `b` are the
+// same, compared as numbers: no call, on any build (the i386 Mac build
+// would otherwise call the C library's memcmp for 40 bytes).
+static bool ZLV_SameEights(const char* a, const char* b, int eights)
+{
+    for (int i = 0; i < 8 * eights; i += 8) {
+        uint64_t x, y;
+        memcpy(&x, a + i, sizeof x);
+        memcpy(&y, b + i, sizeof y);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// Finds the part and field a key names; false for any other key. The key
+// is an entry's, whose bytes past its text are all zero: its first
+// ZLV_SetupKeyBytes bytes are then those of a part's key exactly when the
+// texts are the same, and a key too long for them is none.
 static bool ZLV_FindKey(const char* key, int& item, ZLV_SetupField& field)
 {
     for (int i = 0; i < ZLV_ItemCount; ++i) {
-        if (key[0] != ZLV_Items[i].stem[0])
-            continue;
-        const size_t stemLength = strlen(ZLV_Items[i].stem);
-        if (strncmp(key, ZLV_Items[i].stem, stemLength) != 0)
+        if (key[0] != kZLV_SetupKeys.key[i][0][0])
             continue;
         for (int f = 0; f < ZLV_SetupFieldCount; ++f) {
-            if (strcmp(key + stemLength, ZLV_SetupSuffixes[f]) == 0) {
+            if (ZLV_SameEights(key, kZLV_SetupKeys.key[i][f], ZLV_SetupKeyBytes / 8)) {
                 item = i;
                 field = static_cast<ZLV_SetupField>(f);
                 return true;
@@ -125,7 +177,10 @@ int ZLV_ParseSetupFile(const char* path, ZLV_PathEncoding encoding)
             XPLMDebugString(ZLV_LOG_OUTSIDE_SECTION "\n");
             return ZLV_SetupBadSection;
         }
-        if (strcmp(entry.Section, "CONFIG") != 0) {
+        // Its first eight bytes, as for the keys: the section's bytes past
+        // its text are zero.
+        static const char kConfig[8] = "CONFIG";
+        if (!ZLV_SameEights(entry.Section, kConfig, 1)) {
             XPLMDebugString(entry.Section);
             XPLMDebugString(ZLV_LOG_INVALID_SECTION "\n");
             return ZLV_SetupBadSection;

@@ -140,15 +140,94 @@ inline bool ZLV_IsLineEnd(int c)
     return c == '\n' || c == '\r';
 }
 
+// Whether a 64-bit number's first byte in memory is its lowest, as on every
+// machine the plug-in ships for; elsewhere the bytes are taken one by one.
+#if defined(__BYTE_ORDER__) && defined(__ORDER_LITTLE_ENDIAN__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define ZLV_LOW_BYTE_FIRST 1
+#else
+#define ZLV_LOW_BYTE_FIRST 0
+#endif
+
+// Eight bytes as one number, the first byte its lowest, whatever the
+// machine's byte order. Static: see ZLV_TakeBufferedChars.
+static inline uint64_t ZLV_LoadEight(const unsigned char* at)
+{
+    uint64_t word = 0;
+#if ZLV_LOW_BYTE_FIRST
+    memcpy(&word, at, sizeof word);
+#else
+    for (int i = 7; i >= 0; --i)
+        word = word << 8 | at[i];
+#endif
+    return word;
+}
+
+// The lowest `count` bytes of `word` stored from `at` on, the lowest first.
+static inline void ZLV_StoreLow(unsigned char* at, uint64_t word, int count)
+{
+#if ZLV_LOW_BYTE_FIRST
+    if (count == 8) {
+        memcpy(at, &word, sizeof word);
+        return;
+    }
+#endif
+    for (int i = 0; i < count; ++i)
+        at[i] = static_cast<unsigned char>(word >> (8 * i));
+}
+
+// 0x80 in each byte of `word` that is zero, 0 in every other: exact, as no
+// byte's sum carries into the next.
+static inline uint64_t ZLV_ZeroBytes(uint64_t word)
+{
+    const uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+    return ~(((word & kLow7) + kLow7) | word) & kHigh;
+}
+
+// The bytes 0, 2, 4 and 6 of `word`, whose others are zero, as its bytes 0
+// to 3.
+static inline uint64_t ZLV_PackLowHalves(uint64_t word)
+{
+    word = (word | word >> 8) & 0x0000FFFF0000FFFFull;
+    return (word | word >> 16) & 0x00000000FFFFFFFFull;
+}
+
+// Copies the UTF-16 units at `from` into `into` as characters, eight at a
+// time, at most `room`, while all eight are 8-bit and none is a control
+// character (CR and LF among them), which are left to be read one at a
+// time; returns how many. `high` is the byte of a unit that holds its high
+// half, given as a constant so that each byte order has a loop of its own.
+// Eight units are two numbers of four: with the high halves all zero, the
+// low halves shifted into the low bytes are the units, and a unit below
+// the blank sets the top bit of its 16 bits less 0x20 (a borrow reaches
+// only the units above one that is below).
+static inline int ZLV_TakeEightUnits(const unsigned char* from, char* into, int room, int high)
+{
+    const uint64_t kLowHalves = 0x00FF00FF00FF00FFull, kTops = 0x8000800080008000ull;
+    const uint64_t kBlanks = 0x0020002000200020ull;
+    const uint64_t highHalves = high == 1 ? ~kLowHalves : kLowHalves;
+    const int lowShift = high == 1 ? 0 : 8;
+    int taken = 0;
+    for (; room - taken >= 8; taken += 8, from += 16) {
+        const uint64_t first = ZLV_LoadEight(from), second = ZLV_LoadEight(from + 8);
+        const uint64_t a = (first >> lowShift) & kLowHalves, b = (second >> lowShift) & kLowHalves;
+        if ((((first | second) & highHalves) | (((a - kBlanks) | (b - kBlanks)) & kTops)) != 0)
+            break;
+        ZLV_StoreLow(reinterpret_cast<unsigned char*>(into + taken),
+                     ZLV_PackLowHalves(a) | (ZLV_PackLowHalves(b) << 32), 8);
+    }
+    return taken;
+}
+
 // Copies the characters whole in the buffer into `into`, at most `room`,
 // up to and with the first CR or LF, whose value `ended` then gets (else
-// 0); returns how many. Nothing is handed back or read from the file, so
+// 0); returns how many. `nul` is set when a NUL may be among them (it is
+// left as it was when none can be). Nothing is handed back or read from the file, so
 // none are taken while a character is handed back. Through pointers of its
 // own: a store through `into` may alias anything, so the source's fields
 // would be loaded again after every character. Static: the compiler may
 // keep it out of line, and the i386 Mac linker misplaces a call to the weak
 // symbol an inline function then becomes.
-static inline int ZLV_TakeBufferedChars(ZLV_SetupSource* source, char* into, int room, int* ended)
+static inline int ZLV_TakeBufferedChars(ZLV_SetupSource* source, char* into, int room, int* ended, bool* nul)
 {
     *ended = 0;
     if (source->Pending != ZLV_SetupNoChar || room <= 0)
@@ -170,32 +249,31 @@ static inline int ZLV_TakeBufferedChars(ZLV_SetupSource* source, char* into, int
             found = lf;
         taken = found != nullptr ? static_cast<int>(found - next) + 1 : static_cast<int>(whole);
         memcpy(into, next, static_cast<size_t>(taken));
+        *nul = *nul || taken > 0;
         next += taken;
         if (found != nullptr)
             *ended = *found;
     } else {
         // The byte that holds a unit's high half, and the low half's.
         const int high = source->Encoding == ZLV_EncodingUtf16LE ? 1 : 0, low = 1 - high;
-        // Four units at a time while they are all 8-bit and none ends the
-        // line.
-        while (whole - taken >= 4 && (next[high] | next[high + 2] | next[high + 4] | next[high + 6]) == 0 &&
-               !ZLV_IsLineEnd(next[low]) && !ZLV_IsLineEnd(next[low + 2]) && !ZLV_IsLineEnd(next[low + 4]) &&
-               !ZLV_IsLineEnd(next[low + 6])) {
-            into[taken] = static_cast<char>(next[low]);
-            into[taken + 1] = static_cast<char>(next[low + 2]);
-            into[taken + 2] = static_cast<char>(next[low + 4]);
-            into[taken + 3] = static_cast<char>(next[low + 6]);
-            taken += 4;
-            next += 8;
-        }
-        while (taken < whole) {
-            const int unit = next[high] << 8 | next[low];
-            const int c = unit < 256 ? unit : 0;
-            next += 2;
-            into[taken++] = static_cast<char>(c);
-            if (c == '\n' || c == '\r') {
-                *ended = c;
-                break;
+        // Eight at a time where they can be, and eight one at a time
+        // where they cannot.
+        const int room8 = static_cast<int>(whole);
+        while (taken < room8 && *ended == 0) {
+            const int fast = high == 1 ? ZLV_TakeEightUnits(next, into + taken, room8 - taken, 1)
+                                       : ZLV_TakeEightUnits(next, into + taken, room8 - taken, 0);
+            taken += fast;
+            next += 2 * fast;
+            for (const int slow = taken + 8; taken < room8 && taken < slow;) {
+                const int unit = next[high] << 8 | next[low];
+                const int c = unit < 256 ? unit : 0;
+                next += 2;
+                into[taken++] = static_cast<char>(c);
+                *nul = *nul || c == 0;
+                if (c == '\n' || c == '\r') {
+                    *ended = c;
+                    break;
+                }
             }
         }
     }

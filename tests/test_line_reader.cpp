@@ -201,6 +201,72 @@ INSTANTIATE_TEST_SUITE_P(Encodings, LineReaderAcrossRefills,
                                     "_Size" + std::to_string(std::get<1>(info.param));
                          });
 
+// UTF-16 units that are no plain character of a line, each read as its
+// 8-bit file would read the character it gives: units beyond 8 bits (a
+// NUL), the ones whose high half alone is a CR, an LF or a blank, control
+// characters below the blank, and the first characters above them.
+struct OddUnit {
+    unsigned unit;
+    char gives;
+};
+const OddUnit kOddUnits[] = {
+    {0x0100, '\0'}, {0x0A00, '\0'}, {0x0D00, '\0'},   {0x2041, '\0'},   {0xFFFF, '\0'},
+    {0x000A, '\n'}, {0x000D, '\r'}, {0x0000, '\0'},   {0x0009, '\t'},   {0x001F, '\x1F'},
+    {0x0020, ' '},  {0x0021, '!'},  {0x00FF, '\xFF'}, {0x0080, '\x80'},
+};
+
+class LineReaderUtf16Units : public ::testing::TestWithParam<std::tuple<Encoding, Through, int>> {};
+
+// Each odd unit at every place of a line of up to 40 units, after runs of
+// plain ones of every length, over several refills of the source's
+// buffer: read as the lines of the characters the units give.
+TEST_P(LineReaderUtf16Units, ReadAsTheCharactersTheyGive)
+{
+    const bool le = std::get<0>(GetParam()) == Encoding::Utf16LE;
+    const int size = std::get<2>(GetParam());
+    std::string wide = le ? "\xFF\xFE" : "\xFE\xFF", text;
+    const auto add = [&](unsigned unit, char gives) {
+        const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+        wide += le ? std::string{low, high} : std::string{high, low};
+        text += gives;
+    };
+    for (int round = 0; wide.size() < 3u * ZLV_SetupBufferSize; ++round) {
+        for (const OddUnit& odd : kOddUnits) {
+            for (int before = 0; before < 40; ++before) {
+                for (int i = 0; i < before; ++i)
+                    add(static_cast<unsigned>('a' + (i + round) % 26),
+                        static_cast<char>('a' + (i + round) % 26));
+                add(odd.unit, odd.gives);
+                add('z', 'z');
+                add('\n', '\n');
+            }
+        }
+    }
+    // Half a unit at the end is none.
+    wide += 'q';
+    const std::vector<std::string> want = LinesByTheRules(text, size);
+    SetupBytes file(wide, std::get<1>(GetParam()));
+    ASSERT_TRUE(file);
+    std::vector<char> buffer(static_cast<size_t>(size));
+    for (size_t i = 0; i < want.size(); ++i) {
+        const int stored = ZLV_ReadSetupLine(buffer.data(), size, file.get());
+        ASSERT_EQ(stored, static_cast<int>(want[i].size())) << "line " << i;
+        ASSERT_EQ(std::string(buffer.data(), static_cast<size_t>(stored)), want[i])
+            << "line " << i << ": " << Visible(want[i]);
+    }
+    EXPECT_EQ(ZLV_ReadSetupLine(buffer.data(), size, file.get()), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, LineReaderUtf16Units,
+                         ::testing::Combine(::testing::Values(Encoding::Utf16LE, Encoding::Utf16BE),
+                                            ::testing::Values(Through::Memory, Through::File),
+                                            ::testing::Values(256, 19)),
+                         [](const auto& info) {
+                             return std::string(kEncodingNames[static_cast<int>(std::get<0>(info.param))]) +
+                                    (std::get<1>(info.param) == Through::File ? "_File" : "_Memory") +
+                                    "_Size" + std::to_string(std::get<2>(info.param));
+                         });
+
 struct EdgeSizeCase {
     const char* name;
     int size;

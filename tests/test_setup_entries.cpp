@@ -125,6 +125,13 @@ const EntriesCase kCases[] = {
      {{2, "CONFIG", "KEYSANDMORE", "VALUESANDMORE"}}},
     {"runs_of_blank_lines_count_a_line_each", kBlankRuns, kBlankRunsRead},
     {"runs_of_blank_lines_in_utf16", Utf16Le(kBlankRuns), kBlankRunsRead},
+    {"each_section_holds_for_the_entries_under_it",
+     "[ a long section name ]\nA = 1\n[ b ]\nB =   \nC=\n[]\nD = 4\n[ a long section name ]\nE = 5\n",
+     {{2, "ALONGSECTIONNAME", "A", "1"},
+      {4, "B", "B", ""},
+      {5, "B", "", ""},
+      {7, "", "D", "4"},
+      {9, "ALONGSECTIONNAME", "E", "5"}}},
     {"empty_file", "", {}},
 };
 
@@ -198,17 +205,90 @@ TEST(SetupEntriesAtTheEdge, AreReadAsTheSameTextInMemory)
     }
 }
 
+// Upper-cased and without blanks, as an entry's texts are.
+std::string Kept(const std::string& text)
+{
+    std::string kept;
+    for (char c : text)
+        if (c != ' ')
+            kept += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    return kept;
+}
+
+// Blanks at every choice of places among eight characters, after every
+// number of characters before them, in keys and values, and in values of
+// up to the most a line holds.
+TEST(SetupEntriesBlanks, AreLeftOutWhereverTheyStand)
+{
+    std::string text = "[CONFIG]\n";
+    std::vector<Read> want;
+    int line = 1;
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz{}~@`AZ";
+    for (int blanks = 0; blanks < 256; ++blanks) {
+        for (size_t before = 0; before < 8; ++before) {
+            std::string eight;
+            for (int i = 0; i < 8; ++i) {
+                const char letter = letters[(static_cast<size_t>(i + blanks) + before) % letters.size()];
+                eight += (blanks >> i & 1) != 0 ? ' ' : letter;
+            }
+            const std::string key = std::string(before, 'k') + eight + "x" + eight;
+            const std::string value = std::string(7 - before, 'v') + eight + eight.substr(before);
+            text += key + " = " + value + "\n";
+            want.push_back({++line, "CONFIG", Kept(key), Kept(value)});
+        }
+    }
+    // Values of 230 to 253 characters, with blanks every few or none, and
+    // all blanks after the first few.
+    for (size_t length = 230; length <= 253; ++length) {
+        for (size_t every : {0, 3, 9, 40}) {
+            std::string value;
+            for (size_t i = 0; i < length; ++i)
+                value += every != 0 && i % every == every - 1 ? ' ' : static_cast<char>('a' + i % 26);
+            text += "=" + value + "\n";
+            want.push_back({++line, "CONFIG", "", Kept(value)});
+        }
+        const std::string blankEnd = "x" + std::string(length - 1, ' ');
+        text += "=" + blankEnd + "\n";
+        want.push_back({++line, "CONFIG", "", "X"});
+    }
+    // Blanks among and after the last few characters that fit.
+    for (const char* last : {" x ", "  ", "x ", " ", "x y ", "xy z"}) {
+        const std::string value = std::string(248, 'w') + last;
+        text += "=" + value + "\n";
+        want.push_back({++line, "CONFIG", "", Kept(value)});
+    }
+    EXPECT_EQ(ReadAll(text), want);
+    EXPECT_EQ(ReadAll(text, Through::File), want);
+    // And every byte past each text zero.
+    SetupBytes file(text);
+    ZLV_SetupReader reader;
+    ZLV_StartSetupReader(&reader, file.get());
+    SetupEntry entry;
+    int at = 0;
+    while (ZLV_NextSetupEntry(&reader, &entry, &at)) {
+        for (const char* field : {entry.Section, entry.Key, entry.Value}) {
+            const std::size_t length = std::strlen(field);
+            ASSERT_EQ(std::string(field + length, ZLV_SetupTextSize - length),
+                      std::string(ZLV_SetupTextSize - length, '\0'))
+                << "line " << at << ": " << field;
+        }
+    }
+}
+
 // Past the text, every byte of an entry's texts is zero, as it is for a
-// text copied by ZLV_RemoveSpaces, also where the text ended in blanks.
+// text copied by ZLV_RemoveSpaces, also where the text ended in blanks and
+// where the section before was longer.
 TEST(SetupEntriesTexts, AreZeroAfterTheirEnd)
 {
-    SetupBytes file("[CONFIG]\nA = 1 2 3 4 5 6 7 8 9   \n");
+    SetupBytes file("[a longer section than the next]\nB = 2\n[CONFIG]\nA = 1 2 3 4 5 6 7 8 9   \n");
     ASSERT_TRUE(file);
     ZLV_SetupReader reader;
     ZLV_StartSetupReader(&reader, file.get());
     SetupEntry entry;
     std::memset(&entry, 'x', sizeof entry);
     int line = 0;
+    ASSERT_TRUE(ZLV_NextSetupEntry(&reader, &entry, &line));
+    std::memset(&entry, 'x', sizeof entry);
     ASSERT_TRUE(ZLV_NextSetupEntry(&reader, &entry, &line));
     SetupEntry expected;
     ZLV_RemoveSpaces("CONFIG", expected.Section);

@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "items/ZLV_Hotkeys.h"
+#include "items/ZLV_Items.h"
 #include "sim/Host.h"
 #include "setup/ZLV_SetupFile.h"
 
@@ -71,6 +74,49 @@ TEST_F(SetupTable, HoldsTheLastParseAloneWhateverCameBefore)
 
     ASSERT_EQ(ZLV_ParseSetupFile(write("empty.ini", "").c_str()), ZLV_SetupApplied);
     EXPECT_TRUE(AllZero(ZLV_IniSectionData, sizeof ZLV_IniSectionData));
+}
+
+const char* const kStems[] = {
+#define ZLV_PART(Name, stem, name, words) stem,
+#include "items/ZLV_Parts.def"
+#undef ZLV_PART
+};
+
+// Every part's three keys set what they name, written in any case and with
+// blanks; a key one character short or long of one, a stem or a suffix
+// alone, and keys longer than every key that start as one, are none; the
+// section is CONFIG exactly.
+TEST_F(SetupTable, KnowsEveryKeyAndNothingElse)
+{
+    for (int item = 0; item < ZLV_ItemCount; ++item) {
+        const std::string stem = kStems[item];
+        const std::string transit = stem + "TRANSITTIME", key = stem + "HOTKEY", mods = key + "MODIFIERS";
+        SCOPED_TRACE(stem);
+        ASSERT_EQ(ZLV_ParseSetupFile(write("keys.ini", "[config]\n" + transit + " = 2.5\n" + key +
+                                                           " = F5\n" + mods + " = shift\n")
+                                         .c_str()),
+                  ZLV_SetupApplied);
+        EXPECT_EQ(ZLV_TransitItems[item].TransitTime, 2.5f);
+        EXPECT_EQ(ZLV_Hotkeys[item].Configured, 1);
+        EXPECT_EQ(ZLV_Hotkeys[item].KeyFlags, 1);
+        ASSERT_EQ(ZLV_ParseSetupFile(write("keys.ini", "[CONFIG]\n" + std::string(1, stem[0]) + " " +
+                                                           mods.substr(1) + " = UP\n")
+                                         .c_str()),
+                  ZLV_SetupApplied);
+        EXPECT_EQ(ZLV_Hotkeys[item].KeyFlags, 16);
+        std::vector<std::string> none = {stem, "HOTKEY", transit.substr(0, transit.size() - 1), key + "S",
+                                         mods + "X", mods.substr(1), "X" + key};
+        for (std::string longer = mods; longer.size() < 48; longer += "X")
+            none.push_back(longer + "X");
+        for (const std::string& wrong : none)
+            EXPECT_EQ(ZLV_ParseSetupFile(write("keys.ini", "[CONFIG]\n" + wrong + " = 1\n").c_str()),
+                      ZLV_SetupBadKey)
+                << wrong;
+    }
+    for (const std::string section : {"CONFI", "CONFIGX", "XCONFIG", "CONFIG\x01"}) {
+        const std::string path = write("keys.ini", "[" + section + "]\nTAILSTAIRSHOTKEY = F5\n");
+        EXPECT_EQ(ZLV_ParseSetupFile(path.c_str()), ZLV_SetupBadSection) << section;
+    }
 }
 
 }  // namespace
