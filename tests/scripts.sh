@@ -139,11 +139,31 @@ expect 0 '2 1' scripts/count-cases tests/data/ctest-logs/one-case-a-test.log
 # A Wine of its own leaves nothing behind in $TMPDIR, its server's folder
 # included (where Wine is installed: scripts/test installs it).
 if command -v wineserver >/dev/null; then
+    unset ZLV_WINE_PREFIX
     tmp=$(mktemp -d)
     if ! TMPDIR=$tmp scripts/with-wine true || [[ -n $(ls -A "$tmp") ]]; then
         echo "FAILED: scripts/with-wine left in its TMPDIR: $(ls -A "$tmp")"
         status=1
     fi
+    # A prefix kept in ZLV_WINE_PREFIX: made by the first call, the same
+    # one (a file left in it) running programs in the second, nothing left
+    # in $TMPDIR by either; a folder holding something else is refused and
+    # left as it was.
+    mkdir "$tmp/tmp" "$tmp/other"
+    touch "$tmp/other/file"
+    with_kept() { ZLV_WINE_PREFIX=$tmp/$1 TMPDIR=$tmp/tmp scripts/with-wine "${@:2}"; }
+    expect 0 '' with_kept prefix sh -c 'touch "$WINEPREFIX/drive_c/left"'
+    expect 0 'reused' with_kept prefix sh -c 'test -e "$WINEPREFIX/drive_c/left" && wine cmd /c echo reused | tr -d "\r"'
+    [[ -z $(ls -A "$tmp/tmp") ]] || { echo "FAILED: a kept prefix's calls left in TMPDIR: $(ls -A "$tmp/tmp")"; status=1; }
+    expect 1 "scripts/with-wine: $tmp/other holds files but no prefix this script finished; remove it or name another" \
+        with_kept other true
+    [[ $(ls -A "$tmp/other") == file ]] || { echo "FAILED: scripts/with-wine changed a folder it refused"; status=1; }
+    # No program a call starts holds the prefix's lock past the call: a
+    # child left running in the background (as a Wine service may be) does
+    # not keep the next call waiting.
+    expect 0 '' with_kept prefix sh -c 'sleep 300 </dev/null >/dev/null 2>&1 & echo $! >"$1"' sh "$tmp/child"
+    expect 0 'next' timeout 60 env ZLV_WINE_PREFIX="$tmp/prefix" TMPDIR="$tmp/tmp" scripts/with-wine echo next
+    kill "$(cat "$tmp/child")"
     rm -rf "$tmp"
 fi
 
