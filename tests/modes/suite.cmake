@@ -1,10 +1,28 @@
 # The whole suite, in every build that makes the simulated host: the plug-in
 # linked against the host, the built plug-in loaded into it, the tools.
 
+# With ZLV_UNOPTIMISED_TESTS the test programs' own sources (and
+# GoogleTest, where the build compiles it) are compiled for debugging
+# rather than speed (GCC's -Og; Clang's -O0, since its -Og optimises as
+# -O1 does), and the code they test keeps the build's flags: the same
+# cases and checks, compiled in a half to two thirds of the time they take
+# at -O2 (-O1 under the sanitizers). scripts/test builds so; the presets
+# keep the build's flags throughout.
+if(ZLV_UNOPTIMISED_TESTS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(ZLV_TEST_SOURCE_OPTIONS -Og)
+elseif(ZLV_UNOPTIMISED_TESTS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(ZLV_TEST_SOURCE_OPTIONS -O0)
+else()
+    set(ZLV_TEST_SOURCE_OPTIONS "")
+endif()
+
 if(ZLV_GTEST_SOURCE_DIR)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
     add_subdirectory(${ZLV_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    foreach(target IN ITEMS gtest gtest_main)
+        target_compile_options(${target} PRIVATE ${ZLV_TEST_SOURCE_OPTIONS})
+    endforeach()
     # GoogleTest's own build names its targets GTest::gtest and GTest::gtest_main.
 else()
     find_package(GTest REQUIRED)
@@ -87,6 +105,13 @@ function(zlv_test name)
     cmake_parse_arguments(T "LOADS_PLUGIN;READS_MAC_FILE" "" "LIBS;DEFINES;PROPERTIES" ${ARGN})
     if(ZLV_TESTS_PLUGIN_LEVEL_ONLY AND NOT T_LOADS_PLUGIN AND NOT T_READS_MAC_FILE)
         return()
+    endif()
+    if(ZLV_TEST_SOURCE_OPTIONS)
+        foreach(source IN LISTS T_UNPARSED_ARGUMENTS)
+            if(NOT IS_ABSOLUTE ${source})
+                set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "${ZLV_TEST_SOURCE_OPTIONS}")
+            endif()
+        endforeach()
     endif()
     if(T_LOADS_PLUGIN)
         list(APPEND T_PROPERTIES LABELS plugin)
