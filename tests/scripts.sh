@@ -160,9 +160,16 @@ if command -v wineserver >/dev/null; then
     [[ $(ls -A "$tmp/other") == file ]] || { echo "FAILED: scripts/with-wine changed a folder it refused"; status=1; }
     # No program a call starts holds the prefix's lock past the call: a
     # child left running in the background (as a Wine service may be) does
-    # not keep the next call waiting.
-    expect 0 '' with_kept prefix sh -c 'sleep 300 </dev/null >/dev/null 2>&1 & echo $! >"$1"' sh "$tmp/child"
-    expect 0 'next' timeout 60 env ZLV_WINE_PREFIX="$tmp/prefix" TMPDIR="$tmp/tmp" scripts/with-wine echo next
+    # not keep the next call waiting. Wine's own programs are stubs here,
+    # since the lock is the script's alone.
+    mkdir "$tmp/bin"
+    for tool in wineserver wineboot; do
+        printf '#!/bin/sh\nexit 0\n' >"$tmp/bin/$tool"
+        chmod +x "$tmp/bin/$tool"
+    done
+    with_stubs() { PATH="$tmp/bin:$PATH" ZLV_WINE_PREFIX=$tmp/stubbed TMPDIR=$tmp/tmp timeout 60 scripts/with-wine "$@"; }
+    expect 0 '' with_stubs sh -c 'sleep 300 </dev/null >/dev/null 2>&1 & echo $! >"$1"' sh "$tmp/child"
+    expect 0 'next' with_stubs echo next
     kill "$(cat "$tmp/child")"
     rm -rf "$tmp"
 fi
