@@ -41,7 +41,7 @@ is_in() { grep -qxF -- "$1" <<<"$2"; }
 # The build folders the guide may name: a configure preset's, or one a
 # script or the Zig toolchain writes.
 build_folder_ok() {
-    is_in "$1" "$configure_presets" || is_in "$1" "$(printf '%s\n' logs package reproduce zig-cache)"
+    is_in "$1" "$configure_presets" || is_in "$1" "$(printf '%s\n' logs package reproduce wine zig-cache)"
 }
 
 # A program the guide runs from a build folder, as this build makes it

@@ -22,6 +22,52 @@ expect() {
     fi
 }
 
+# scripts/with-wine (where Wine is installed: scripts/test installs it),
+# run in the background beside the checks below, since starting Wine takes
+# most of this test's time; its failures are printed at the end.
+wine_checks() {
+    command -v wineserver >/dev/null || return 0
+    # A Wine of its own leaves nothing behind in $TMPDIR, its server's
+    # folder included.
+    unset ZLV_WINE_PREFIX
+    tmp=$(mktemp -d)
+    if ! TMPDIR=$tmp scripts/with-wine true || [[ -n $(ls -A "$tmp") ]]; then
+        echo "FAILED: scripts/with-wine left in its TMPDIR: $(ls -A "$tmp")"
+        status=1
+    fi
+    # A prefix kept in ZLV_WINE_PREFIX: made by the first call, the same
+    # one (a file left in it) running programs in the second, nothing left
+    # in $TMPDIR by either; a folder holding something else is refused and
+    # left as it was.
+    mkdir "$tmp/tmp" "$tmp/other"
+    touch "$tmp/other/file"
+    with_kept() { ZLV_WINE_PREFIX=$tmp/$1 TMPDIR=$tmp/tmp scripts/with-wine "${@:2}"; }
+    expect 0 '' with_kept prefix sh -c 'touch "$WINEPREFIX/drive_c/left"'
+    expect 0 'reused' with_kept prefix sh -c 'test -e "$WINEPREFIX/drive_c/left" && wine cmd /c echo reused | tr -d "\r"'
+    [[ -z $(ls -A "$tmp/tmp") ]] || { echo "FAILED: a kept prefix's calls left in TMPDIR: $(ls -A "$tmp/tmp")"; status=1; }
+    expect 1 "scripts/with-wine: $tmp/other holds files but no prefix this script finished; remove it or name another" \
+        with_kept other true
+    [[ $(ls -A "$tmp/other") == file ]] || { echo "FAILED: scripts/with-wine changed a folder it refused"; status=1; }
+    # No program a call starts holds the prefix's lock past the call: a
+    # child left running in the background (as a Wine service may be) does
+    # not keep the next call waiting. Wine's own programs are stubs here,
+    # since the lock is the script's alone.
+    mkdir "$tmp/bin"
+    for tool in wineserver wineboot; do
+        printf '#!/bin/sh\nexit 0\n' >"$tmp/bin/$tool"
+        chmod +x "$tmp/bin/$tool"
+    done
+    with_stubs() { PATH="$tmp/bin:$PATH" ZLV_WINE_PREFIX=$tmp/stubbed TMPDIR=$tmp/tmp timeout 60 scripts/with-wine "$@"; }
+    expect 0 '' with_stubs sh -c 'sleep 300 </dev/null >/dev/null 2>&1 & echo $! >"$1"' sh "$tmp/child"
+    expect 0 'next' with_stubs echo next
+    kill "$(cat "$tmp/child")"
+    rm -rf "$tmp"
+    return $status
+}
+wine_log=$(mktemp)
+wine_checks >"$wine_log" 2>&1 &
+wine_pid=$!
+
 expect 64 'scripts/fuzz: SECONDS is a whole number of seconds, not "abc"' scripts/fuzz abc
 expect 64 'scripts/fuzz: SECONDS is a whole number of seconds, not "1.5"' scripts/fuzz 1.5
 expect 64 'scripts/fuzz-macho: SECONDS is a whole number of seconds, not "abc"' scripts/fuzz-macho abc
@@ -136,15 +182,7 @@ expect 0 '26 5' scripts/count-cases tests/data/ctest-logs/whole-programs.log
 # script's check with no cases of its own.
 expect 0 '2 1' scripts/count-cases tests/data/ctest-logs/one-case-a-test.log
 
-# A Wine of its own leaves nothing behind in $TMPDIR, its server's folder
-# included (where Wine is installed: scripts/test installs it).
-if command -v wineserver >/dev/null; then
-    tmp=$(mktemp -d)
-    if ! TMPDIR=$tmp scripts/with-wine true || [[ -n $(ls -A "$tmp") ]]; then
-        echo "FAILED: scripts/with-wine left in its TMPDIR: $(ls -A "$tmp")"
-        status=1
-    fi
-    rm -rf "$tmp"
-fi
-
+wait "$wine_pid" || status=1
+cat "$wine_log"
+rm -f "$wine_log"
 exit $status

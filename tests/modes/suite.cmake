@@ -1,15 +1,52 @@
 # The whole suite, in every build that makes the simulated host: the plug-in
 # linked against the host, the built plug-in loaded into it, the tools.
 
+# With ZLV_UNOPTIMISED_TESTS the test programs' own sources (and
+# GoogleTest, where the build compiles it) are compiled for debugging
+# rather than speed (GCC's -Og; Clang's -O0, since its -Og optimises as
+# -O1 does), and the code they test keeps the build's flags: the same
+# cases and checks, compiled in a half to two thirds of the time they take
+# at -O2 (-O1 under the sanitizers). scripts/test builds so; the presets
+# keep the build's flags throughout.
+if(ZLV_UNOPTIMISED_TESTS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(ZLV_TEST_SOURCE_OPTIONS -Og)
+elseif(ZLV_UNOPTIMISED_TESTS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(ZLV_TEST_SOURCE_OPTIONS -O0)
+else()
+    set(ZLV_TEST_SOURCE_OPTIONS "")
+endif()
+
 if(ZLV_GTEST_SOURCE_DIR)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
     add_subdirectory(${ZLV_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    foreach(target IN ITEMS gtest gtest_main)
+        target_compile_options(${target} PRIVATE ${ZLV_TEST_SOURCE_OPTIONS})
+    endforeach()
     # GoogleTest's own build names its targets GTest::gtest and GTest::gtest_main.
 else()
     find_package(GTest REQUIRED)
 endif()
 include(GoogleTest)
+
+# With ZLV_TEST_PCH GoogleTest and the standard headers most test programs
+# include are compiled once, into a precompiled header every test
+# program's own sources start with (about 0.4 s less a file with either
+# compiler). Made by a target of no macros of its own, since GCC takes
+# the header only where each macro it was made with is defined alike; the
+# sources of the code under test that a test program compiles itself skip
+# it. ccache cannot share a compile that reads a precompiled header with
+# another build (the header's bytes differ from build to build), so
+# scripts/test sets it only in the builds that share none.
+if(ZLV_TEST_PCH)
+    set(ZLV_TEST_PCH_SOURCE ${CMAKE_CURRENT_BINARY_DIR}/zlv_test_pch.cpp)
+    file(WRITE ${ZLV_TEST_PCH_SOURCE} "")
+    add_library(zlv_test_pch STATIC ${ZLV_TEST_PCH_SOURCE})
+    target_link_libraries(zlv_test_pch PRIVATE GTest::gtest)
+    target_compile_options(zlv_test_pch PRIVATE ${ZLV_TEST_SOURCE_OPTIONS})
+    target_precompile_headers(zlv_test_pch PRIVATE <gtest/gtest.h> <algorithm> <cstring> <filesystem>
+        <fstream> <memory> <ostream> <sstream> <string> <vector>)
+endif()
 
 # The plug-in as this platform's host loads it.
 if(WIN32)
@@ -88,6 +125,13 @@ function(zlv_test name)
     if(ZLV_TESTS_PLUGIN_LEVEL_ONLY AND NOT T_LOADS_PLUGIN AND NOT T_READS_MAC_FILE)
         return()
     endif()
+    foreach(source IN LISTS T_UNPARSED_ARGUMENTS)
+        if(NOT IS_ABSOLUTE ${source})
+            set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "${ZLV_TEST_SOURCE_OPTIONS}")
+        else()
+            set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        endif()
+    endforeach()
     if(T_LOADS_PLUGIN)
         list(APPEND T_PROPERTIES LABELS plugin)
     elseif(T_READS_MAC_FILE)
@@ -99,6 +143,9 @@ function(zlv_test name)
     target_compile_definitions(${name} PRIVATE ${T_DEFINES}
         ZLV_TEST_DATA="${ZLV_TEST_DATA_DIR}")
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR})
+    if(TARGET zlv_test_pch)
+        target_precompile_headers(${name} REUSE_FROM zlv_test_pch)
+    endif()
     if(T_LOADS_PLUGIN)
         target_link_libraries(${name} PRIVATE zlv_host zlv_test_plugin_path)
         set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
@@ -291,6 +338,10 @@ if(NOT WIN32 AND NOT ZLV_TESTS_PLUGIN_LEVEL_ONLY)
         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/scripts.sh ${PROJECT_SOURCE_DIR})
     add_test(NAME developing_commands
         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_developing.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+    # The suite's longest test (its Wine calls) starts first, beside the
+    # others, rather than last: a fresh build's ctest has no times yet and
+    # otherwise runs the tests in the order they are declared.
+    set_tests_properties(developer_scripts PROPERTIES COST 1000)
 endif()
 # The installed plug-in, run by this build's installed zelvane-sim (under the
 # emulator where there is one): this build's, or, with ZLV_TEST_PLUGIN set,
