@@ -18,10 +18,9 @@
 //   node aircraft_handle_in_chromium.js PAGE_DIR SOURCE_DIR SCREENSHOT_DIR
 "use strict";
 const fs = require("fs");
-const os = require("os");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
-const { launch, firefox, serve } = require("./launch");
+const { openBrowser, foreignRequests, firefox, serve } = require("./launch");
 const { copyIn } = require("./private_files");
 
 const [pageDir, sourceDir, shotDir] = process.argv.slice(2).map((p) => path.resolve(p));
@@ -175,21 +174,15 @@ async function inputOffered(browser, base) {
 }
 
 async function main() {
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), "zelvane-chromium-"));
-    const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-                  "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile];
-    if (process.getuid && process.getuid() === 0)
-        args.push("--no-sandbox");
-    const browser = await launch(puppeteer, args, profile);
+    const { browser, close } = await openBrowser(puppeteer);
     const server = await serve(pageDir);
     const base = `http://127.0.0.1:${server.address().port}/`;
     if (firefox) {
         try {
             await inputOffered(browser, base);
         } finally {
-            await browser.close();
+            await close();
             server.close();
-            fs.rmSync(profile, { recursive: true, force: true });
         }
         if (!failures)
             console.log("Firefox, from the disk and a server, at 1280 and 360 px: the folder input offered, no picker's button");
@@ -197,11 +190,7 @@ async function main() {
     }
     try {
         const page = await browser.newPage();
-        const foreign = [];
-        page.on("request", (r) => {
-            if (!r.url().startsWith(base) && !r.url().startsWith("data:") && !r.url().startsWith("blob:"))
-                foreign.push(r.url().slice(0, 120));
-        });
+        const foreign = foreignRequests(page, base);
         page.on("pageerror", (e) => fail(`the page threw: ${e.message}`));
         const shot = async (name) => {
             fs.mkdirSync(shotDir, { recursive: true });
@@ -247,9 +236,8 @@ async function main() {
             fail(`the page asked for what is not its own: ${foreign.join(", ")}`);
         await page.close();
     } finally {
-        await browser.close();
+        await close();
         server.close();
-        fs.rmSync(profile, { recursive: true, force: true });
     }
     if (!failures)
         console.log(`the page given the folder itself, picked and dropped, at 1280 and 360 px: ${FIXTURES.length} aircraft folders checked as zelvane-sim prints them, the progress read to its end, ${REFUSALS.length} refusals as said, no request but its own files`);

@@ -11,10 +11,9 @@
 //   node aircraft_in_chromium.js PAGE_DIR SOURCE_DIR SCREENSHOT_DIR
 "use strict";
 const fs = require("fs");
-const os = require("os");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
-const { launch, firefox, serve } = require("./launch");
+const { openBrowser, foreignRequests, firefox, serve } = require("./launch");
 
 const [pageDir, sourceDir, shotDir] = process.argv.slice(2).map((p) => path.resolve(p));
 const aircraftDir = path.join(sourceDir, "tests", "data", "aircraft");
@@ -90,22 +89,13 @@ async function checkOne(page, where, fixture, reads) {
 }
 
 async function main() {
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), "zelvane-chromium-"));
-    const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-                  "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile];
-    if (process.getuid && process.getuid() === 0)
-        args.push("--no-sandbox");
-    const browser = await launch(puppeteer, args, profile);
+    const { browser, close } = await openBrowser(puppeteer);
     const server = await serve(pageDir);
     const origins = [["file", "file://" + pageDir + "/"], ["server", `http://127.0.0.1:${server.address().port}/`]];
     try {
         for (const [where, base] of origins) {
             const page = await browser.newPage();
-            const foreign = [];
-            page.on("request", (r) => {
-                if (!r.url().startsWith(base) && !r.url().startsWith("data:") && !r.url().startsWith("blob:"))
-                    foreign.push(r.url().slice(0, 120));
-            });
+            const foreign = foreignRequests(page, base);
             page.on("pageerror", (e) => fail(`${where}: the page threw: ${e.message}`));
             for (const width of [1280, 360]) {
                 await page.setViewport({ width, height: 800 });
@@ -130,9 +120,8 @@ async function main() {
             await page.close();
         }
     } finally {
-        await browser.close();
+        await close();
         server.close();
-        fs.rmSync(profile, { recursive: true, force: true });
     }
     if (!failures)
         console.log(`the page, from the disk and from a server, at 1280 and 360 px: ${FIXTURES.length} aircraft folders checked as zelvane-sim prints them, the progress read to its end, no request but its own files`);

@@ -19,10 +19,9 @@
 "use strict";
 const { spawnSync } = require("child_process");
 const fs = require("fs");
-const os = require("os");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
-const { serve } = require("./launch");
+const { openBrowser, serve } = require("./launch");
 const { copyIn } = require("./private_files");
 
 const [pageDir, native, folder] = process.argv.slice(2, 5).map((p) => path.resolve(p));
@@ -114,16 +113,10 @@ function floorWorker() {
 // A browser of its own for each way of reading (so that each one's peak
 // memory is its own): Chromium, headless, with the page from `server`.
 async function open(server) {
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), "zelvane-chromium-"));
-    const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                  "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile];
-    if (process.getuid && process.getuid() === 0)
-        args.push("--no-sandbox");
-    const browser = await puppeteer.launch({ executablePath: "/usr/bin/chromium", headless: true, args,
-                                             ignoreDefaultArgs: true });
+    const { browser, close } = await openBrowser(puppeteer, { chromium: true });
     const page = await browser.newPage();
     await page.goto(`http://127.0.0.1:${server.address().port}/index.html`, { waitUntil: "load" });
-    return { browser, page, profile, pid: browser.process().pid };
+    return { browser, close, page, pid: browser.process().pid };
 }
 
 async function main() {
@@ -192,10 +185,8 @@ async function main() {
             await floor(byFloor, false);
         }
     } finally {
-        for (const b of opened) {
-            await b.browser.close();
-            fs.rmSync(b.profile, { recursive: true, force: true });
-        }
+        for (const b of opened)
+            await b.close();
         server.close();
     }
     const a = median(times.native);

@@ -8,23 +8,16 @@
 //   node bench_setup.js PAGE_DIR NATIVE_PROGRAM FILE [ROUNDS]
 "use strict";
 const { spawnSync } = require("child_process");
-const fs = require("fs");
-const os = require("os");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
+const { openBrowser } = require("./launch");
 
 const [pageDir, native, file] = process.argv.slice(2, 5).map((p) => path.resolve(p));
 const rounds = Number(process.argv[5] || 5);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 async function main() {
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), "zelvane-chromium-"));
-    const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                  "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile];
-    if (process.getuid && process.getuid() === 0)
-        args.push("--no-sandbox");
-    const browser = await puppeteer.launch({ executablePath: "/usr/bin/chromium", headless: true, args,
-                                             ignoreDefaultArgs: true });
+    const { browser, close } = await openBrowser(puppeteer, { chromium: true });
     const times = { native: [], page: [] };
     let nativeOut = null, pageOut = null;
     try {
@@ -49,8 +42,7 @@ async function main() {
             pageOut = Buffer.from(shown.text, "utf8");
         }
     } finally {
-        await browser.close();
-        fs.rmSync(profile, { recursive: true, force: true });
+        await close();
     }
     const a = median(times.native), b = median(times.page);
     console.log(`native ${a.toFixed(0)} ms, page ${b.toFixed(0)} ms, ratio ${(b / a).toFixed(2)}x ` +

@@ -11,10 +11,9 @@
 // Each FILE.ini named is checked too, against FILE.expected beside it.
 "use strict";
 const fs = require("fs");
-const os = require("os");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
-const { serve } = require("./launch");
+const { openBrowser, foreignRequests, serve } = require("./launch");
 
 const [pageDir, sourceDir, shotDir, ...more] = process.argv.slice(2).map((p) => path.resolve(p));
 const checkDir = path.join(sourceDir, "tests", "data", "check");
@@ -56,25 +55,13 @@ async function checkOne(page, where, given) {
 }
 
 async function main() {
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), "zelvane-chromium-"));
-    const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-                  "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile];
-    if (process.getuid && process.getuid() === 0)
-        args.push("--no-sandbox");
-    const browser = await require("./launch").launch(puppeteer, args, profile);
+    const { browser, close } = await openBrowser(puppeteer);
     const server = await serve(pageDir);
     const origins = [["file", "file://" + pageDir + "/"], ["server", `http://127.0.0.1:${server.address().port}/`]];
     try {
         for (const [where, base] of origins) {
             const page = await browser.newPage();
-            const foreign = [];
-            // The module's WebAssembly comes from inside its script, as a
-            // data: URL, which asks nothing of any network; the aircraft
-            // check's worker is made from a blob: URL of the page's own.
-            page.on("request", (r) => {
-                if (!r.url().startsWith(base) && !r.url().startsWith("data:") && !r.url().startsWith("blob:"))
-                    foreign.push(r.url().slice(0, 120));
-            });
+            const foreign = foreignRequests(page, base);
             page.on("pageerror", (e) => fail(`${where}: the page threw: ${e.message}`));
             for (const width of [1280, 360]) {
                 await page.setViewport({ width, height: 800 });
@@ -113,9 +100,8 @@ async function main() {
             await page.close();
         }
     } finally {
-        await browser.close();
+        await close();
         server.close();
-        fs.rmSync(profile, { recursive: true, force: true });
     }
     if (!failures)
         console.log(`the page, from the disk and from a server, at 1280 and 360 px: the demo plotted as docs/demo.svg, ${FIXTURES.length} files checked as zelvane-sim prints them, no request but its own files`);

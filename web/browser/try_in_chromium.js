@@ -20,10 +20,9 @@
 //   node try_in_chromium.js PAGE_DIR SOURCE_DIR SCREENSHOT_DIR
 "use strict";
 const fs = require("fs");
-const os = require("os");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
-const { launch, firefox, serve } = require("./launch");
+const { openBrowser, foreignRequests, firefox, serve } = require("./launch");
 
 const [pageDir, sourceDir, shotDir] = process.argv.slice(2).map((p) => path.resolve(p));
 const { scriptSteps, scriptPrefix, svgDifference, stepLines, printStep } = require(path.join(sourceDir, "web", "session", "scripts.js"));
@@ -284,25 +283,14 @@ async function main() {
     const plots = {};
     for (const name of SCRIPTS)
         plots[name] = await scriptPlot(name);
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), "zelvane-chromium-"));
-    const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-                  "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile];
-    if (process.getuid && process.getuid() === 0)
-        args.push("--no-sandbox");
-    const browser = await launch(puppeteer, args, profile);
+    const { browser, close } = await openBrowser(puppeteer);
     const server = await serve(pageDir);
     const origins = [["file", "file://" + pageDir + "/", 1280], ["server", `http://127.0.0.1:${server.address().port}/`, 360]];
     let ran = 0;
     try {
         for (const [where, base, width] of origins) {
             const page = await browser.newPage();
-            const foreign = [];
-            // The aircraft check's worker, made as the page opens, comes
-            // from a blob: URL of the page's own script.
-            page.on("request", (r) => {
-                if (!r.url().startsWith(base) && !r.url().startsWith("data:") && !r.url().startsWith("blob:"))
-                    foreign.push(r.url().slice(0, 120));
-            });
+            const foreign = foreignRequests(page, base);
             page.on("pageerror", (e) => fail(`${where}: the page threw: ${e.message}`));
             await page.setViewport({ width, height: 800 });
             await page.goto(base + "index.html", { waitUntil: "load" });
@@ -344,9 +332,8 @@ async function main() {
             await page.close();
         }
     } finally {
-        await browser.close();
+        await close();
         server.close();
-        fs.rmSync(profile, { recursive: true, force: true });
     }
     if (!failures)
         console.log(`Try it, from the disk at 1280 px and from a server at 360 px: ${SCRIPTS.join(", ")} pressed, held, clicked and reloaded in the page as zelvane-sim printed them, and plotted as zelvane-sim plot draws them (${ON_SCREEN.join(", ")} on the buttons too); Tab in and out, names, Enter on a button, a run too long refused; 30 and 120 fps in real time; no request but its own files (${ran} runs)`);
