@@ -150,26 +150,13 @@ static int ZLV_ReadEntries(ZLV_SetupSource* file)
     return count;
 }
 
-int ZLV_ParseSetupFile(const char* path, ZLV_PathEncoding encoding)
+// Checks the first `count` rows in order, up to the first that fails,
+// which is reported; `last` gets, by part and field, the last row before
+// it that sets each. Returns the parse's result.
+static int ZLV_CheckEntries(int count, int (&last)[ZLV_ItemCount][ZLV_SetupFieldCount])
 {
-    // Only a regular file is a setup file: a FIFO or a device in its place
-    // would hold start-up, waiting on it or reading it for ever.
-    ZLV_SetupSource* file = &ZLV_SetupFileSource;
-    if (!ZLV_OpenSetupSource(file, path, encoding))
-        return ZLV_SetupNoFile;
-
-    ZLV_ClearHotkeys();
-    const int count = ZLV_ReadEntries(file);
-    // A file whose reading fails part way is as good as none, and none of
-    // it is applied.
-    const bool unreadable = file->Failed;
-    ZLV_CloseSetupSource(file);
-    if (unreadable)
-        return ZLV_SetupNoFile;
-
-    // Second pass. Text from the file is only ever logged as an argument.
     for (int row = 0; row < count; ++row) {
-        SetupEntry& entry = ZLV_IniSectionData[row];
+        const SetupEntry& entry = ZLV_IniSectionData[row];
         // An entry with no section stands before any section line, or under
         // an empty one; ignoring it would drop it and all after it unseen.
         if (entry.Section[0] == '\0') {
@@ -195,9 +182,45 @@ int ZLV_ParseSetupFile(const char* path, ZLV_PathEncoding encoding)
             XPLMDebugString("\n");
             return ZLV_SetupBadKey;
         }
-        ZLV_ApplyEntry(item, field, entry.Value);
+        last[item][field] = row;
     }
     return ZLV_SetupApplied;
+}
+
+int ZLV_ParseSetupFile(const char* path, ZLV_PathEncoding encoding)
+{
+    // Only a regular file is a setup file: a FIFO or a device in its place
+    // would hold start-up, waiting on it or reading it for ever.
+    ZLV_SetupSource* file = &ZLV_SetupFileSource;
+    if (!ZLV_OpenSetupSource(file, path, encoding))
+        return ZLV_SetupNoFile;
+
+    ZLV_ClearHotkeys();
+    const int count = ZLV_ReadEntries(file);
+    // A file whose reading fails part way is as good as none, and none of
+    // it is applied.
+    const bool unreadable = file->Failed;
+    ZLV_CloseSetupSource(file);
+    if (unreadable)
+        return ZLV_SetupNoFile;
+
+    // Second pass. Text from the file is only ever logged as an argument.
+    // Every row is checked in order; of the rows before the first that
+    // fails, each key's last is the one whose value stands when the pass
+    // ends, since a later entry overrides an earlier one of the same key,
+    // and it alone is looked up: so a file that gives one key a thousand
+    // times costs a thousand checks and one lookup. What is applied is
+    // what applying each row in turn leaves.
+    int last[ZLV_ItemCount][ZLV_SetupFieldCount];
+    for (int item = 0; item < ZLV_ItemCount; ++item)
+        for (int f = 0; f < ZLV_SetupFieldCount; ++f)
+            last[item][f] = -1;
+    const int result = ZLV_CheckEntries(count, last);
+    for (int item = 0; item < ZLV_ItemCount; ++item)
+        for (int f = 0; f < ZLV_SetupFieldCount; ++f)
+            if (last[item][f] >= 0)
+                ZLV_ApplyEntry(item, static_cast<ZLV_SetupField>(f), ZLV_IniSectionData[last[item][f]].Value);
+    return result;
 }
 
 static void ZLV_LogParseError(const char* where)

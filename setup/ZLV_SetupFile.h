@@ -1,5 +1,5 @@
 // The setup file, "Zelvane.ini": read at start-up into a table of entries,
-// then checked and applied entry by entry, with the outcome in the log.
+// then checked entry by entry and applied, with the outcome in the log.
 #ifndef ZLV_SETUP_ZLV_SETUPFILE_H
 #define ZLV_SETUP_ZLV_SETUPFILE_H
 
