@@ -10,15 +10,10 @@ static int ZLV_LineEndPartner(int terminator)
 }
 
 // The first `c` at or after the next byte not yet taken, End when none is
-// at hand: looked for once up to End, then known until reading passes it,
-// so that a file of many lines is searched about once, not once a line.
+// at hand.
 static const unsigned char* ZLV_FindAhead(const ZLV_SetupSource* file, const unsigned char** known, int c)
 {
-    if (*known == nullptr || *known < file->Next) {
-        const void* found = memchr(file->Next, c, static_cast<size_t>(file->End - file->Next));
-        *known = found != nullptr ? static_cast<const unsigned char*>(found) : file->End;
-    }
-    return *known;
+    return ZLV_FindAtHand(file, known, file->Next, c);
 }
 
 int ZLV_TakeBufferedLine(const char** text, int* looked, int size, ZLV_SetupSource* file)

@@ -205,6 +205,32 @@ static const char* ZLV_LastOf(const char* text, size_t length, char c)
     return second;
 }
 
+// For a line's text [text, end) that lies in the bytes at hand: true when
+// it holds the comment mark; else `close` gets its last "]" and, where it
+// has none, `equals` its last "=" (nullptr for none). Each mark is found
+// through where it was last found in the bytes at hand, so that a run of
+// lines without it costs one search, not one a line; a line with two "="
+// is looked at again from its end.
+static bool ZLV_FindMarks(ZLV_SetupSource* file, const char* text, const char* end, const char** close,
+                          const char** equals)
+{
+    const unsigned char* const from = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* const stop = reinterpret_cast<const unsigned char*>(end);
+    const size_t length = static_cast<size_t>(end - text);
+    if (ZLV_FindAtHand(file, &file->NextSemicolon, from, ';') < stop)
+        return true;
+    if (ZLV_FindAtHand(file, &file->NextClose, from, ']') < stop) {
+        *close = ZLV_LastOf(text, length, ']');
+        return false;
+    }
+    const unsigned char* const first = ZLV_FindAtHand(file, &file->NextEquals, from, '=');
+    if (first >= stop)
+        return false;
+    *equals = ZLV_FindAtHand(file, &file->NextEquals, first + 1, '=') >= stop ? reinterpret_cast<const char*>(first)
+                                                                              : ZLV_LastOf(text, length, '=');
+    return false;
+}
+
 void ZLV_StartSetupReader(ZLV_SetupReader* reader, ZLV_SetupSource* file)
 {
     reader->File = file;
@@ -229,6 +255,7 @@ bool ZLV_NextSetupEntry(ZLV_SetupReader* reader, SetupEntry* entry, int* line)
         const char* text = nullptr;
         int looked = 0;
         int stored = ZLV_TakeBufferedLine(&text, &looked, sizeof copy, reader->File);
+        const bool atHand = stored != 0;
         if (stored == 0) {
             stored = ZLV_ReadSetupLineLooking(copy, sizeof copy, reader->File, &looked);
             if (stored < 0)
@@ -254,10 +281,19 @@ bool ZLV_NextSetupEntry(ZLV_SetupReader* reader, SetupEntry* entry, int* line)
             --end;
         const size_t length = static_cast<size_t>(end - text);
         // A comment, whole; most comment lines start with their mark.
-        if ((length > 0 && text[0] == ';') || memchr(text, ';', length) != nullptr)
+        if (length > 0 && text[0] == ';')
             continue;
-        const char* close = ZLV_LastOf(text, length, ']');
-        const char* equals = close != nullptr ? nullptr : ZLV_LastOf(text, length, '=');
+        const char* close = nullptr;
+        const char* equals = nullptr;
+        if (atHand) {
+            if (ZLV_FindMarks(reader->File, text, end, &close, &equals))
+                continue;
+        } else {
+            if (memchr(text, ';', length) != nullptr)
+                continue;
+            close = ZLV_LastOf(text, length, ']');
+            equals = close != nullptr ? nullptr : ZLV_LastOf(text, length, '=');
+        }
 
         if (close != nullptr) {
             // The first character is taken for the "[" whatever it is.

@@ -98,6 +98,7 @@ static const long ZLV_FileDone = -1;
 static void ZLV_ForgetFound(ZLV_SetupSource* source)
 {
     source->NextCr = source->NextLf = source->NextNul = nullptr;
+    source->NextSemicolon = source->NextClose = source->NextEquals = nullptr;
 }
 
 // Reads more of the file after the bytes still at hand; false when nothing

@@ -60,10 +60,15 @@ struct ZLV_SetupSource {
     // The first CR, LF and NUL at or after where each was last looked for
     // from, End when the bytes at hand hold none, nullptr until looked for:
     // found once for many lines, and forgotten when the buffer is filled
-    // again. Kept by the line reader's look at a line in the buffer.
+    // again. Kept by the line reader's look at a line in the buffer; the
+    // comment mark, "]" and "=" the same way by the entry reader's look at
+    // the line's text (see ZLV_FindAtHand).
     const unsigned char* NextCr;
     const unsigned char* NextLf;
     const unsigned char* NextNul;
+    const unsigned char* NextSemicolon;
+    const unsigned char* NextClose;
+    const unsigned char* NextEquals;
     unsigned char Buffer[ZLV_SetupBufferSize];
 };
 
@@ -96,6 +101,20 @@ inline int ZLV_NextSetupChar(ZLV_SetupSource* source)
 inline void ZLV_PutBackSetupChar(ZLV_SetupSource* source, int c)
 {
     source->Pending = c;
+}
+
+// The first `c` at or after `from`, a place in the bytes at hand no
+// earlier than where `known` was last looked for from; End when none is at
+// hand. Looked for up to End once, then known until `from` passes it, so
+// that the bytes at hand are searched about once for `c`, not once a line.
+static inline const unsigned char* ZLV_FindAtHand(const ZLV_SetupSource* source, const unsigned char** known,
+                                                  const unsigned char* from, int c)
+{
+    if (*known == nullptr || *known < from) {
+        const void* found = memchr(from, c, static_cast<size_t>(source->End - from));
+        *known = found != nullptr ? static_cast<const unsigned char*>(found) : source->End;
+    }
+    return *known;
 }
 
 // Takes the lines that are a line end alone (with its partner) whole in the
