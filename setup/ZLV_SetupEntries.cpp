@@ -5,6 +5,17 @@
 
 #include "setup/ZLV_LineReader.h"
 
+// Every x86 build the plug-in ships for has SSE2 (the 64-bit ones by
+// definition, the 32-bit Mac one by its oldest machine); there a text with
+// blanks is copied sixteen characters a step. Every other build copies it
+// eight a step in plain 64-bit arithmetic.
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define ZLV_SIXTEEN_A_STEP 1
+#else
+#define ZLV_SIXTEEN_A_STEP 0
+#endif
+
 void ZLV_RemoveSpaces(const char* source, char* destination)
 {
     memset(destination, 0, ZLV_SetupTextSize);
@@ -43,7 +54,8 @@ static uint64_t ZLV_UpperEight(uint64_t word)
 // step's bytes as they stand after the steps before it.
 struct ZLV_DropSteps {
     uint64_t moving[256][3];
-    constexpr ZLV_DropSteps() : moving()
+    unsigned char count[256];  // of dropped bytes
+    constexpr ZLV_DropSteps() : moving(), count()
     {
         for (int dropped = 0; dropped < 256; ++dropped) {
             // Where each kept byte stands, and by how much it is still to
@@ -56,6 +68,7 @@ struct ZLV_DropSteps {
                 still[i] = below;
                 below += gone ? 1 : 0;
             }
+            count[dropped] = static_cast<unsigned char>(below);
             for (int step = 0; step < 3; ++step) {
                 for (int i = 0; i < 8; ++i) {
                     if (at[i] >= 0 && (still[i] >> step & 1) != 0) {
@@ -101,6 +114,56 @@ static uint64_t ZLV_DropBytes(uint64_t word, uint64_t gone)
     return kept;
 }
 
+#if ZLV_SIXTEEN_A_STEP
+// The blank-free copy's steps for sixteen characters at once, while sixteen
+// more are at hand and fit: the characters at `*in`, upper-cased, their
+// blanks dropped within each half of eight as ZLV_DropBytes drops them (a
+// byte moves down by the dropped ones below it in its half, so none
+// crosses into the other half), each half stored at once. Returns the
+// number stored at `to`, and moves `*in` past what it took.
+// The two 64-bit numbers at `low` and `high` as the low and high halves.
+static inline __m128i ZLV_Halves(const uint64_t* low, const uint64_t* high)
+{
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(low)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(high)));
+}
+
+static size_t ZLV_CopySixteens(unsigned char* to, const unsigned char** in, const unsigned char* end)
+{
+    const size_t room = static_cast<size_t>(ZLV_SetupTextSize - 1);
+    const __m128i blanks = _mm_set1_epi8(' ');
+    // "a" to "z" moved to the lowest 26 signed bytes, which no other byte
+    // lands on.
+    const __m128i toLowest = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
+    const __m128i pastZ = _mm_set1_epi8(static_cast<char>(-128 + 26));
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    const unsigned char* from = *in;
+    size_t stored = 0;
+    while (stored + 16 <= room && end - from >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        from += 16;
+        const __m128i blank = _mm_cmpeq_epi8(bytes, blanks);
+        const __m128i lower = _mm_cmplt_epi8(_mm_add_epi8(bytes, toLowest), pastZ);
+        __m128i kept = _mm_andnot_si128(blank, _mm_sub_epi8(bytes, _mm_and_si128(lower, caseBit)));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(blank));
+        const uint64_t* const low = kZLV_DropSteps.moving[mask & 0xFF];
+        const uint64_t* const high = kZLV_DropSteps.moving[mask >> 8];
+        __m128i move = _mm_and_si128(kept, ZLV_Halves(low + 0, high + 0));
+        kept = _mm_or_si128(_mm_xor_si128(kept, move), _mm_srli_si128(move, 1));
+        move = _mm_and_si128(kept, ZLV_Halves(low + 1, high + 1));
+        kept = _mm_or_si128(_mm_xor_si128(kept, move), _mm_srli_si128(move, 2));
+        move = _mm_and_si128(kept, ZLV_Halves(low + 2, high + 2));
+        kept = _mm_or_si128(_mm_xor_si128(kept, move), _mm_srli_si128(move, 4));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + stored), kept);
+        stored += 8 - kZLV_DropSteps.count[mask & 0xFF];
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + stored), _mm_srli_si128(kept, 8));
+        stored += 8 - kZLV_DropSteps.count[mask >> 8];
+    }
+    *in = from;
+    return stored;
+}
+#endif
+
 // Copies `count` characters of `from`, upper-cased and without their
 // blanks, into a text of ZLV_SetupTextSize bytes that is all zero, so that
 // the rest of it is left as ZLV_RemoveSpaces leaves its destination. A
@@ -128,6 +191,9 @@ static void ZLV_CopyWithoutSpaces(char* to, const char* from, size_t count)
         ZLV_UpperInPlace(to, stored);
         return;
     }
+#if ZLV_SIXTEEN_A_STEP
+    stored = ZLV_CopySixteens(out, &in, end);
+#endif
     while (stored + 8 <= room && in < end) {
         const size_t have = static_cast<size_t>(end - in);
         uint64_t word = 0;
@@ -190,7 +256,8 @@ static const char* ZLV_LastOf(const char* text, size_t length, char c)
     const char* const first = static_cast<const char*>(memchr(text, c, length));
     if (first == nullptr)
         return nullptr;
-    const char* const second = static_cast<const char*>(memchr(first + 1, c, static_cast<size_t>(end - first - 1)));
+    const char* const second =
+        static_cast<const char*>(memchr(first + 1, c, static_cast<size_t>(end - first - 1)));
     if (second == nullptr)
         return first;
     // The last one lies in [second, end).
@@ -226,8 +293,9 @@ static bool ZLV_FindMarks(ZLV_SetupSource* file, const char* text, const char* e
     const unsigned char* const first = ZLV_FindAtHand(file, &file->NextEquals, from, '=');
     if (first >= stop)
         return false;
-    *equals = ZLV_FindAtHand(file, &file->NextEquals, first + 1, '=') >= stop ? reinterpret_cast<const char*>(first)
-                                                                              : ZLV_LastOf(text, length, '=');
+    *equals = ZLV_FindAtHand(file, &file->NextEquals, first + 1, '=') >= stop
+                  ? reinterpret_cast<const char*>(first)
+                  : ZLV_LastOf(text, length, '=');
     return false;
 }
 

@@ -223,7 +223,7 @@ TEST(SetupEntriesBlanks, AreLeftOutWhereverTheyStand)
     std::string text = "[CONFIG]\n";
     std::vector<Read> want;
     int line = 1;
-    const std::string letters = "abcdefghijklmnopqrstuvwxyz{}~@`AZ";
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz{}~@`AZ\x80\xE1\xFA\xFF";
     for (int blanks = 0; blanks < 256; ++blanks) {
         for (size_t before = 0; before < 8; ++before) {
             std::string eight;
