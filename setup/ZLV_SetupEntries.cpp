@@ -5,17 +5,6 @@
 
 #include "setup/ZLV_LineReader.h"
 
-// Every x86 build the plug-in ships for has SSE2 (the 64-bit ones by
-// definition, the 32-bit Mac one by its oldest machine); there a text with
-// blanks is copied sixteen characters a step. Every other build copies it
-// eight a step in plain 64-bit arithmetic.
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#include <emmintrin.h>
-#define ZLV_SIXTEEN_A_STEP 1
-#else
-#define ZLV_SIXTEEN_A_STEP 0
-#endif
-
 void ZLV_RemoveSpaces(const char* source, char* destination)
 {
     memset(destination, 0, ZLV_SetupTextSize);

@@ -12,6 +12,17 @@
 #include <stdint.h>
 #include <string.h>
 
+// Every x86 build the plug-in ships for has SSE2 (the 64-bit ones by
+// definition, the 32-bit Mac one by its oldest machine); there the reading
+// takes sixteen characters a step where it can. Every other build takes
+// eight a step in plain 64-bit arithmetic.
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define ZLV_SIXTEEN_A_STEP 1
+#else
+#define ZLV_SIXTEEN_A_STEP 0
+#endif
+
 // Bytes read at most from a setup file; a real one is a few kilobytes.
 const long ZLV_SetupFileLimit = 1024L * 1024L;
 
@@ -226,6 +237,27 @@ static inline int ZLV_TakeEightUnits(const unsigned char* from, char* into, int 
     const uint64_t highHalves = high == 1 ? ~kLowHalves : kLowHalves;
     const int lowShift = high == 1 ? 0 : 8;
     int taken = 0;
+#if ZLV_SIXTEEN_A_STEP
+    // Sixteen units as two vectors of eight 16-bit numbers, the bytes of
+    // each swapped where the high half comes first: all are in 0x20 to
+    // 0xFF exactly when each number is above 0x1F and below 0x100 (a unit
+    // from 0x8000 on is below as a signed number), and then they pack into
+    // sixteen bytes as they stand.
+    const __m128i belowBlank = _mm_set1_epi16(0x1F), past8Bits = _mm_set1_epi16(0x100);
+    for (; room - taken >= 16; taken += 16, from += 32) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+        if (high == 0) {
+            a = _mm_or_si128(_mm_slli_epi16(a, 8), _mm_srli_epi16(a, 8));
+            b = _mm_or_si128(_mm_slli_epi16(b, 8), _mm_srli_epi16(b, 8));
+        }
+        const __m128i inA = _mm_and_si128(_mm_cmpgt_epi16(a, belowBlank), _mm_cmplt_epi16(a, past8Bits));
+        const __m128i inB = _mm_and_si128(_mm_cmpgt_epi16(b, belowBlank), _mm_cmplt_epi16(b, past8Bits));
+        if (_mm_movemask_epi8(_mm_and_si128(inA, inB)) != 0xFFFF)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(into + taken), _mm_packus_epi16(a, b));
+    }
+#endif
     for (; room - taken >= 8; taken += 8, from += 16) {
         const uint64_t first = ZLV_LoadEight(from), second = ZLV_LoadEight(from + 8);
         const uint64_t a = (first >> lowShift) & kLowHalves, b = (second >> lowShift) & kLowHalves;
