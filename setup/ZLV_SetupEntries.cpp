@@ -211,14 +211,16 @@ static void ZLV_CopyWithoutSpaces(char* to, const char* from, size_t count)
     out[stored] = '\0';
 }
 
-// Copies `count` characters of `from`, upper-cased, as NUL-terminated text.
-static void ZLV_CopySpan(char* to, const char* from, size_t count)
+// Copies `count` characters of `from`, upper-cased, as NUL-terminated
+// text; returns how many it copied.
+static size_t ZLV_CopySpan(char* to, const char* from, size_t count)
 {
     if (count > static_cast<size_t>(ZLV_SetupTextSize - 1))
         count = ZLV_SetupTextSize - 1;
     for (size_t i = 0; i < count; ++i)
         to[i] = ZLV_Upper(from[i]);
     to[count] = '\0';
+    return count;
 }
 
 // Whether any of the eight bytes at `at` is `c`: a byte of the difference
@@ -239,17 +241,9 @@ static bool ZLV_EightHold(const char* at, char c)
 // mark once or not at all; past two, the last is looked for from the end,
 // eight bytes at a time, so that a line of nothing but marks costs about
 // what one of none does, not a search a mark.
-static const char* ZLV_LastOf(const char* text, size_t length, char c)
+// The last `c` in [second, end), given that `second` is one.
+static const char* ZLV_LastFrom(const char* second, const char* end, char c)
 {
-    const char* const end = text + length;
-    const char* const first = static_cast<const char*>(memchr(text, c, length));
-    if (first == nullptr)
-        return nullptr;
-    const char* const second =
-        static_cast<const char*>(memchr(first + 1, c, static_cast<size_t>(end - first - 1)));
-    if (second == nullptr)
-        return first;
-    // The last one lies in [second, end).
     const char* const after = second + 1;
     const char* at = end;
     while (at - after >= 8 && !ZLV_EightHold(at - 8, c))
@@ -261,30 +255,45 @@ static const char* ZLV_LastOf(const char* text, size_t length, char c)
     return second;
 }
 
+static const char* ZLV_LastOf(const char* text, size_t length, char c)
+{
+    const char* const end = text + length;
+    const char* const first = static_cast<const char*>(memchr(text, c, length));
+    if (first == nullptr)
+        return nullptr;
+    const char* const second =
+        static_cast<const char*>(memchr(first + 1, c, static_cast<size_t>(end - first - 1)));
+    return second == nullptr ? first : ZLV_LastFrom(second, end, c);
+}
+
 // For a line's text [text, end) that lies in the bytes at hand: true when
 // it holds the comment mark; else `close` gets its last "]" and, where it
 // has none, `equals` its last "=" (nullptr for none). Each mark is found
 // through where it was last found in the bytes at hand, so that a run of
-// lines without it costs one search, not one a line; a line with two "="
-// is looked at again from its end.
+// lines without it costs one search, not one a line: the first in the
+// line, then whether a second follows it there; a line with two is looked
+// at again from its end.
 static bool ZLV_FindMarks(ZLV_SetupSource* file, const char* text, const char* end, const char** close,
                           const char** equals)
 {
     const unsigned char* const from = reinterpret_cast<const unsigned char*>(text);
     const unsigned char* const stop = reinterpret_cast<const unsigned char*>(end);
-    const size_t length = static_cast<size_t>(end - text);
     if (ZLV_FindAtHand(file, &file->NextSemicolon, from, ';') < stop)
         return true;
-    if (ZLV_FindAtHand(file, &file->NextClose, from, ']') < stop) {
-        *close = ZLV_LastOf(text, length, ']');
-        return false;
+    const unsigned char** known = &file->NextClose;
+    char c = ']';
+    const char** last = close;
+    const unsigned char* first = ZLV_FindAtHand(file, known, from, c);
+    if (first >= stop) {
+        known = &file->NextEquals;
+        c = '=';
+        last = equals;
+        first = ZLV_FindAtHand(file, known, from, c);
+        if (first >= stop)
+            return false;
     }
-    const unsigned char* const first = ZLV_FindAtHand(file, &file->NextEquals, from, '=');
-    if (first >= stop)
-        return false;
-    *equals = ZLV_FindAtHand(file, &file->NextEquals, first + 1, '=') >= stop
-                  ? reinterpret_cast<const char*>(first)
-                  : ZLV_LastOf(text, length, '=');
+    const char* const second = reinterpret_cast<const char*>(ZLV_FindAtHand(file, known, first + 1, c));
+    *last = second >= end ? reinterpret_cast<const char*>(first) : ZLV_LastFrom(second, end, c);
     return false;
 }
 
@@ -292,6 +301,7 @@ void ZLV_StartSetupReader(ZLV_SetupReader* reader, ZLV_SetupSource* file)
 {
     reader->File = file;
     reader->Section[0] = '\0';
+    reader->SectionLength = 0;
     reader->Kept = false;
     reader->Line = 1;
 }
@@ -355,7 +365,7 @@ bool ZLV_NextSetupEntry(ZLV_SetupReader* reader, SetupEntry* entry, int* line)
         if (close != nullptr) {
             // The first character is taken for the "[" whatever it is.
             const size_t at = static_cast<size_t>(close - text);
-            ZLV_CopySpan(reader->Section, text + 1, at > 1 ? at - 1 : 0);
+            reader->SectionLength = ZLV_CopySpan(reader->Section, text + 1, at > 1 ? at - 1 : 0);
             reader->Kept = false;
             continue;
         }
@@ -372,7 +382,7 @@ bool ZLV_NextSetupEntry(ZLV_SetupReader* reader, SetupEntry* entry, int* line)
         // for a section that has entries.
         if (!reader->Kept) {
             memset(reader->SectionKept, 0, sizeof reader->SectionKept);
-            ZLV_CopyWithoutSpaces(reader->SectionKept, reader->Section, strlen(reader->Section));
+            ZLV_CopyWithoutSpaces(reader->SectionKept, reader->Section, reader->SectionLength);
             reader->Kept = true;
         }
         memcpy(entry->Section, reader->SectionKept, sizeof entry->Section);

@@ -16,13 +16,15 @@ struct SetupEntry {
 };
 
 // Where the pass stands in an open setup file: the section the last
-// section line named, as written (upper-cased, blanks kept), and as each
-// entry under it gets it (without its blanks, every byte past it zero),
-// made at the first entry under it (Kept then true); and the number of
-// the line the next read starts on, counted from 1.
+// section line named, as written (upper-cased, blanks kept, its length
+// beside it), and as each entry under it gets it (without its blanks,
+// every byte past it zero), made at the first entry under it (Kept then
+// true); and the number of the line the next read starts on, counted
+// from 1.
 struct ZLV_SetupReader {
     ZLV_SetupSource* File;
     char Section[ZLV_SetupTextSize];
+    size_t SectionLength;
     char SectionKept[ZLV_SetupTextSize];
     bool Kept;
     int Line;
