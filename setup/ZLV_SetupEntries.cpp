@@ -110,6 +110,17 @@ static uint64_t ZLV_DropBytes(uint64_t word, uint64_t gone)
 // byte moves down by the dropped ones below it in its half, so none
 // crosses into the other half), each half stored at once. Returns the
 // number stored at `to`, and moves `*in` past what it took.
+// Clears the `bytes` bytes at `at`, a multiple of sixteen known where it
+// is called, in sixteen-byte stores written out: the string instruction
+// a plain clear of that size becomes costs more to start than the stores.
+static inline void ZLV_ClearSixteens(void* at, size_t bytes)
+{
+    char* const to = static_cast<char*>(at);
+#pragma GCC unroll 48
+    for (size_t i = 0; i < bytes; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_setzero_si128());
+}
+
 // The two 64-bit numbers at `low` and `high` as the low and high halves.
 static inline __m128i ZLV_Halves(const uint64_t* low, const uint64_t* high)
 {
@@ -377,11 +388,19 @@ bool ZLV_NextSetupEntry(ZLV_SetupReader* reader, SetupEntry* entry, int* line)
         const size_t p = static_cast<size_t>(equals - text);
         // The whole entry cleared at once (one clear costs about what each
         // of two would to start), then its section copied in whole.
+#if ZLV_SIXTEEN_A_STEP
+        ZLV_ClearSixteens(entry, sizeof *entry);
+#else
         memset(entry, 0, sizeof *entry);
+#endif
         // The section as an entry gets it, made once a section and only
         // for a section that has entries.
         if (!reader->Kept) {
+#if ZLV_SIXTEEN_A_STEP
+            ZLV_ClearSixteens(reader->SectionKept, sizeof reader->SectionKept);
+#else
             memset(reader->SectionKept, 0, sizeof reader->SectionKept);
+#endif
             ZLV_CopyWithoutSpaces(reader->SectionKept, reader->Section, reader->SectionLength);
             reader->Kept = true;
         }
