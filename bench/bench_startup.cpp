@@ -301,6 +301,21 @@ std::string blankWords()
     return entries(key, value);
 }
 
+// Each entry of blankWords() under a section line of its own, CONFIG with
+// blanks between its letters and after them: every section is read, and
+// made free of its blanks for the entry under it.
+std::string sectionPairs()
+{
+    std::string section = "[c o n f i g";
+    section += std::string(240 - section.size(), ' ') + "]\n";
+    const std::string entry = blankWords().substr(std::string("[CONFIG]\n").size());
+    const std::string line = entry.substr(0, entry.find('\n') + 1);
+    std::string text;
+    for (int n = 0; n < 1023; ++n)
+        text += section + line;
+    return filled(text);
+}
+
 std::string modifierWords()
 {
     std::string words = "A";
@@ -335,6 +350,7 @@ const WorstFile kWorstFiles[] = {
     {"change-point-values", changePointValues, 1023},
     {"tiny-change-point-values", tinyChangePointValues, 1023},
     {"blank-words", blankWords, 1023},
+    {"section-pairs", sectionPairs, 1023},
     {"key-names", keyNames, 1023},
     {"modifier-words", modifierWords, 1023},
     {"modifier-names", modifierNames, 1023},
