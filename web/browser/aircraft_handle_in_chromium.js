@@ -20,7 +20,7 @@
 const fs = require("fs");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
-const { openBrowser, foreignRequests, firefox, serve } = require("./launch");
+const { openBrowser, foreignRequests, firefox, serve, reportProblem, aircraftReadProblem } = require("./launch");
 const { copyIn } = require("./private_files");
 
 const [pageDir, sourceDir, shotDir] = process.argv.slice(2).map((p) => path.resolve(p));
@@ -85,19 +85,8 @@ async function checkOne(page, route, fixture, reads) {
     });
     await give(page, route, fixture);
     const shown = await shownWhenDone(page, fixture);
-    const expected = fs.readFileSync(path.join(aircraftDir, fixture + ".expected"));
-    if (!Buffer.from(shown.text, "utf8").equals(expected))
-        return `${route}: ${fixture}: the page shows (${shown.said}):\n${shown.text}\nnot what zelvane-sim prints:\n${expected}`;
-    const statuses = [...expected.toString().matchAll(/\(exit status (\d+)\)/g)];
-    if (shown.status !== statuses[statuses.length - 1][1])
-        return `${route}: ${fixture}: status ${shown.status}`;
-    if (JSON.stringify(shown.bar) !== JSON.stringify([false, reads, reads]))
-        return `${route}: ${fixture}: the progress bar (hidden, value, max) is ${shown.bar}, not read to its end of ${reads}`;
-    const counts = shown.reads.map((t) => /^(\d+) of (\d+) files read$/.exec(t));
-    const rising = counts.every((m, i) => m && Number(m[2]) === reads && (i === 0 || Number(m[1]) >= Number(counts[i - 1][1])));
-    if (!rising || counts.length < 2 || counts[0][1] !== "1" || counts[counts.length - 1][1] !== String(reads))
-        return `${route}: ${fixture}: the page showed the files read as ${JSON.stringify(shown.reads)}, not rising from 1 to ${reads}`;
-    return null;
+    return reportProblem(`${route}: ${fixture}`, shown, path.join(aircraftDir, fixture + ".expected")) ||
+           aircraftReadProblem(`${route}: ${fixture}`, shown, reads);
 }
 
 // What the page says when it is given no aircraft: the status it shows,

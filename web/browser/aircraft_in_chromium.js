@@ -13,7 +13,7 @@
 const fs = require("fs");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
-const { openBrowser, foreignRequests, firefox, serve } = require("./launch");
+const { onEachOrigin, firefox, reportProblem, aircraftReadProblem } = require("./launch");
 
 const [pageDir, sourceDir, shotDir] = process.argv.slice(2).map((p) => path.resolve(p));
 const aircraftDir = path.join(sourceDir, "tests", "data", "aircraft");
@@ -72,57 +72,31 @@ async function checkOne(page, where, fixture, reads) {
                  said: document.getElementById("aircraft-status").textContent,
                  bar: [bar.hidden, bar.value, bar.max], reads: window.shownReads };
     });
-    const expected = fs.readFileSync(path.join(aircraftDir, fixture + ".expected"));
-    if (!Buffer.from(shown.text, "utf8").equals(expected))
-        return `${where}: ${fixture}: the page shows (${shown.said}):\n${shown.text}\nnot what zelvane-sim prints:\n${expected}`;
-    const statuses = [...expected.toString().matchAll(/\(exit status (\d+)\)/g)];
-    if (shown.status !== statuses[statuses.length - 1][1])
-        return `${where}: ${fixture}: status ${shown.status}`;
-    if (JSON.stringify(shown.bar) !== JSON.stringify([false, reads, reads]))
-        return `${where}: ${fixture}: the progress bar (hidden, value, max) is ${shown.bar}, not read to its end of ${reads}`;
-    // The counts shown rise from the first file opened to the last.
-    const counts = shown.reads.map((t) => /^(\d+) of (\d+) files read$/.exec(t));
-    const rising = counts.every((m, i) => m && Number(m[2]) === reads && (i === 0 || Number(m[1]) >= Number(counts[i - 1][1])));
-    if (!rising || counts.length < 2 || counts[0][1] !== "1" || counts[counts.length - 1][1] !== String(reads))
-        return `${where}: ${fixture}: the page showed the files read as ${JSON.stringify(shown.reads)}, not rising from 1 to ${reads}`;
-    return null;
+    return reportProblem(`${where}: ${fixture}`, shown, path.join(aircraftDir, fixture + ".expected")) ||
+           aircraftReadProblem(`${where}: ${fixture}`, shown, reads);
 }
 
 async function main() {
-    const { browser, close } = await openBrowser(puppeteer);
-    const server = await serve(pageDir);
-    const origins = [["file", "file://" + pageDir + "/"], ["server", `http://127.0.0.1:${server.address().port}/`]];
-    try {
-        for (const [where, base] of origins) {
-            const page = await browser.newPage();
-            const foreign = foreignRequests(page, base);
-            page.on("pageerror", (e) => fail(`${where}: the page threw: ${e.message}`));
-            for (const width of [1280, 360]) {
-                await page.setViewport({ width, height: 800 });
-                await page.goto(base + "index.html", { waitUntil: "load" });
-                for (const [fixture, reads] of FIXTURES) {
-                    let problem;
-                    try {
-                        problem = await checkOne(page, `${where}, ${width} px`, fixture, reads);
-                    } catch (e) {
-                        problem = `${where}, ${width} px: ${fixture}: ${e.message}`;
-                    }
-                    if (problem) {
-                        fail(problem);
-                        fs.mkdirSync(shotDir, { recursive: true });
-                        await page.screenshot({ path: path.join(shotDir, `${where}-${width}-aircraft-${fixture}.png`),
-                                                fullPage: true });
-                    }
+    await onEachOrigin(puppeteer, pageDir, fail, async (page, where, base) => {
+        for (const width of [1280, 360]) {
+            await page.setViewport({ width, height: 800 });
+            await page.goto(base + "index.html", { waitUntil: "load" });
+            for (const [fixture, reads] of FIXTURES) {
+                let problem;
+                try {
+                    problem = await checkOne(page, `${where}, ${width} px`, fixture, reads);
+                } catch (e) {
+                    problem = `${where}, ${width} px: ${fixture}: ${e.message}`;
+                }
+                if (problem) {
+                    fail(problem);
+                    fs.mkdirSync(shotDir, { recursive: true });
+                    await page.screenshot({ path: path.join(shotDir, `${where}-${width}-aircraft-${fixture}.png`),
+                                            fullPage: true });
                 }
             }
-            if (foreign.length)
-                fail(`${where}: the page asked for what is not its own: ${foreign.join(", ")}`);
-            await page.close();
         }
-    } finally {
-        await close();
-        server.close();
-    }
+    });
     if (!failures)
         console.log(`the page, from the disk and from a server, at 1280 and 360 px: ${FIXTURES.length} aircraft folders checked as zelvane-sim prints them, the progress read to its end, no request but its own files`);
     process.exit(failures ? 1 : 0);

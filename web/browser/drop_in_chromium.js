@@ -16,7 +16,7 @@
 const fs = require("fs");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
-const { openBrowser, foreignRequests, serve } = require("./launch");
+const { onEachOrigin, reportProblem } = require("./launch");
 
 const [pageDir, sourceDir, shotDir] = process.argv.slice(2).map((p) => path.resolve(p));
 const checkDir = path.join(sourceDir, "tests", "data", "check");
@@ -71,13 +71,7 @@ async function dropOne(page, client, where, c) {
     await page.waitForFunction((s, n) => new RegExp("^" + n + " (checked|could not be checked)").test(document.querySelector(s).textContent),
                                { timeout: 20000 }, c.status, name.replace(/\./g, "\\."));
     const shown = await page.$eval(c.report, (e) => ({ text: e.textContent, status: e.dataset.status }));
-    const expected = fs.readFileSync(c.dropped.replace(/\.ini$/, "") + ".expected");
-    if (!Buffer.from(shown.text, "utf8").equals(expected))
-        return `${where}: ${name} dropped: the page shows:\n${shown.text}\nnot what zelvane-sim prints:\n${expected}`;
-    const statuses = [...expected.toString().matchAll(/\(exit status (\d+)\)/g)];
-    if (shown.status !== statuses[statuses.length - 1][1])
-        return `${where}: ${name} dropped: status ${shown.status}`;
-    return null;
+    return reportProblem(`${where}: ${name} dropped`, shown, c.dropped.replace(/\.ini$/, "") + ".expected");
 }
 
 // A browser that gives a dropped folder no handle (as Firefox and Safari):
@@ -107,33 +101,19 @@ async function dropAndJudge(page, client, where, c) {
 }
 
 async function main() {
-    const { browser, close } = await openBrowser(puppeteer);
-    const server = await serve(pageDir);
-    const origins = [["file", "file://" + pageDir + "/"], ["server", `http://127.0.0.1:${server.address().port}/`]];
-    try {
-        for (const [where, base] of origins) {
-            const page = await browser.newPage();
-            const client = await page.createCDPSession();
-            const foreign = foreignRequests(page, base);
-            page.on("pageerror", (e) => fail(`${where}: the page threw: ${e.message}`));
-            for (const width of [1280, 360]) {
-                await page.setViewport({ width, height: 800 });
-                await page.goto(base + "index.html", { waitUntil: "load" });
-                for (const c of CASES)
-                    await dropAndJudge(page, client, `${where}, ${width} px`, c);
-            }
-            await page.evaluateOnNewDocument(() => { delete DataTransferItem.prototype.getAsFileSystemHandle; });
+    await onEachOrigin(puppeteer, pageDir, fail, async (page, where, base) => {
+        const client = await page.createCDPSession();
+        for (const width of [1280, 360]) {
+            await page.setViewport({ width, height: 800 });
             await page.goto(base + "index.html", { waitUntil: "load" });
-            for (const c of WALKED)
-                await dropAndJudge(page, client, `${where}, no handles`, walkedCase(c, where));
-            if (foreign.length)
-                fail(`${where}: the page asked for what is not its own: ${foreign.join(", ")}`);
-            await page.close();
+            for (const c of CASES)
+                await dropAndJudge(page, client, `${where}, ${width} px`, c);
         }
-    } finally {
-        await close();
-        server.close();
-    }
+        await page.evaluateOnNewDocument(() => { delete DataTransferItem.prototype.getAsFileSystemHandle; });
+        await page.goto(base + "index.html", { waitUntil: "load" });
+        for (const c of WALKED)
+            await dropAndJudge(page, client, `${where}, no handles`, walkedCase(c, where));
+    });
     if (!failures)
         console.log(`the page, from the disk and from a server, at 1280 and 360 px: setup files and aircraft folders dropped on it checked as zelvane-sim prints them, a file dropped for a folder refused, a folder whose entries cannot be walked said so, no request but its own files (${dropped} drops)`);
     process.exit(failures ? 1 : 0);

@@ -13,7 +13,7 @@
 const fs = require("fs");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
-const { openBrowser, foreignRequests, serve } = require("./launch");
+const { onEachOrigin, reportProblem } = require("./launch");
 
 const [pageDir, sourceDir, shotDir, ...more] = process.argv.slice(2).map((p) => path.resolve(p));
 const checkDir = path.join(sourceDir, "tests", "data", "check");
@@ -33,12 +33,11 @@ async function checkOne(page, where, given) {
     await page.waitForFunction((name) => document.getElementById("status").textContent.startsWith(name + " checked"),
                                { timeout: 20000 }, fixture);
     const shown = await page.$eval("#report", (e) => ({ text: e.textContent, status: e.dataset.status }));
-    const expected = fs.readFileSync(file.replace(/\.ini$/, ".expected"));
-    if (!Buffer.from(shown.text, "utf8").equals(expected))
-        return `${where}: ${fixture}: the page shows:\n${shown.text}\nnot what zelvane-sim prints:\n${expected}`;
-    const statuses = [...expected.toString().matchAll(/\(exit status (\d+)\)/g)];
-    if (shown.status !== statuses[statuses.length - 1][1])
-        return `${where}: ${fixture}: status ${shown.status}`;
+    const expectedPath = file.replace(/\.ini$/, ".expected");
+    const problem = reportProblem(`${where}: ${fixture}`, shown, expectedPath);
+    if (problem)
+        return problem;
+    const expected = fs.readFileSync(expectedPath);
     // Each line the report names is a link to that line of the file shown.
     const links = await page.$$eval("#report a", (as) => as.map((a) => a.getAttribute("href")));
     const named = [...expected.toString().matchAll(/\bline (\d+)\b/g)].map((m) => "#line-" + m[1]);
@@ -55,54 +54,40 @@ async function checkOne(page, where, given) {
 }
 
 async function main() {
-    const { browser, close } = await openBrowser(puppeteer);
-    const server = await serve(pageDir);
-    const origins = [["file", "file://" + pageDir + "/"], ["server", `http://127.0.0.1:${server.address().port}/`]];
-    try {
-        for (const [where, base] of origins) {
-            const page = await browser.newPage();
-            const foreign = foreignRequests(page, base);
-            page.on("pageerror", (e) => fail(`${where}: the page threw: ${e.message}`));
-            for (const width of [1280, 360]) {
-                await page.setViewport({ width, height: 800 });
-                await page.goto(base + "index.html", { waitUntil: "load" });
-                // The demo's plot, shown and offered as docs/demo.svg's bytes.
+    await onEachOrigin(puppeteer, pageDir, fail, async (page, where, base) => {
+        for (const width of [1280, 360]) {
+            await page.setViewport({ width, height: 800 });
+            await page.goto(base + "index.html", { waitUntil: "load" });
+            // The demo's plot, shown and offered as docs/demo.svg's bytes.
+            try {
+                await page.click("#plot");
+                await page.waitForFunction(() => document.getElementById("plot-status").textContent.startsWith("Plotted"),
+                                           { timeout: 20000 });
+                const href = await page.$eval("#plot-save", (a) => a.href);
+                const shownSame = await page.$eval("#plot-shown", (img) => img.src === document.getElementById("plot-save").href && img.naturalWidth > 0);
+                const svg = Buffer.from(href.replace(/^data:image\/svg\+xml;base64,/, ""), "base64");
+                if (!svg.equals(fs.readFileSync(path.join(sourceDir, "docs", "demo.svg"))) || !shownSame)
+                    throw new Error("the demo's plot shown or offered is not docs/demo.svg");
+            } catch (e) {
+                fail(`${where}, ${width} px: plot: ${e.message}`);
+                fs.mkdirSync(shotDir, { recursive: true });
+                await page.screenshot({ path: path.join(shotDir, `${where}-${width}-plot.png`), fullPage: true });
+            }
+            for (const fixture of FIXTURES) {
+                let problem;
                 try {
-                    await page.click("#plot");
-                    await page.waitForFunction(() => document.getElementById("plot-status").textContent.startsWith("Plotted"),
-                                               { timeout: 20000 });
-                    const href = await page.$eval("#plot-save", (a) => a.href);
-                    const shownSame = await page.$eval("#plot-shown", (img) => img.src === document.getElementById("plot-save").href && img.naturalWidth > 0);
-                    const svg = Buffer.from(href.replace(/^data:image\/svg\+xml;base64,/, ""), "base64");
-                    if (!svg.equals(fs.readFileSync(path.join(sourceDir, "docs", "demo.svg"))) || !shownSame)
-                        throw new Error("the demo's plot shown or offered is not docs/demo.svg");
+                    problem = await checkOne(page, `${where}, ${width} px`, fixture);
                 } catch (e) {
-                    fail(`${where}, ${width} px: plot: ${e.message}`);
-                    fs.mkdirSync(shotDir, { recursive: true });
-                    await page.screenshot({ path: path.join(shotDir, `${where}-${width}-plot.png`), fullPage: true });
+                    problem = `${where}, ${width} px: ${fixture}: ${e.message}`;
                 }
-                for (const fixture of FIXTURES) {
-                    let problem;
-                    try {
-                        problem = await checkOne(page, `${where}, ${width} px`, fixture);
-                    } catch (e) {
-                        problem = `${where}, ${width} px: ${fixture}: ${e.message}`;
-                    }
-                    if (problem) {
-                        fail(problem);
-                        fs.mkdirSync(shotDir, { recursive: true });
-                        await page.screenshot({ path: path.join(shotDir, `${where}-${width}-${path.basename(fixture)}.png`), fullPage: true });
-                    }
+                if (problem) {
+                    fail(problem);
+                    fs.mkdirSync(shotDir, { recursive: true });
+                    await page.screenshot({ path: path.join(shotDir, `${where}-${width}-${path.basename(fixture)}.png`), fullPage: true });
                 }
             }
-            if (foreign.length)
-                fail(`${where}: the page asked for what is not its own: ${foreign.join(", ")}`);
-            await page.close();
         }
-    } finally {
-        await close();
-        server.close();
-    }
+    });
     if (!failures)
         console.log(`the page, from the disk and from a server, at 1280 and 360 px: the demo plotted as docs/demo.svg, ${FIXTURES.length} files checked as zelvane-sim prints them, no request but its own files`);
     process.exit(failures ? 1 : 0);

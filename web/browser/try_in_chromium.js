@@ -22,7 +22,7 @@
 const fs = require("fs");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
-const { openBrowser, foreignRequests, firefox, serve } = require("./launch");
+const { onEachOrigin, firefox } = require("./launch");
 
 const [pageDir, sourceDir, shotDir] = process.argv.slice(2).map((p) => path.resolve(p));
 const { scriptSteps, scriptPrefix, svgDifference, stepLines, printStep } = require(path.join(sourceDir, "web", "session", "scripts.js"));
@@ -283,58 +283,46 @@ async function main() {
     const plots = {};
     for (const name of SCRIPTS)
         plots[name] = await scriptPlot(name);
-    const { browser, close } = await openBrowser(puppeteer);
-    const server = await serve(pageDir);
-    const origins = [["file", "file://" + pageDir + "/", 1280], ["server", `http://127.0.0.1:${server.address().port}/`, 360]];
     let ran = 0;
-    try {
-        for (const [where, base, width] of origins) {
-            const page = await browser.newPage();
-            const foreign = foreignRequests(page, base);
-            page.on("pageerror", (e) => fail(`${where}: the page threw: ${e.message}`));
-            await page.setViewport({ width, height: 800 });
-            await page.goto(base + "index.html", { waitUntil: "load" });
-            const problem = async (what, f) => {
-                let why;
-                try {
-                    why = await f();
-                } catch (e) {
-                    why = e.message;
-                }
-                if (why) {
-                    fail(`${where}, ${width} px: ${what}: ${why}`);
-                    fs.mkdirSync(shotDir, { recursive: true });
-                    await page.screenshot({ path: path.join(shotDir, `${where}-${width}-try-${what}.png`), fullPage: true });
-                }
-                ran++;
-            };
-            for (const name of SCRIPTS) {
-                await problem(name, async () => {
-                    const steps = scriptSteps(fs.readFileSync(path.join(scriptDir, name + ".zsim"), "utf8"));
-                    const want = stepLines(fs.readFileSync(path.join(scriptDir, name + ".expected"), "utf8"));
-                    await startSession(page, path.join(scriptDir, name + ".ini"), 60, true);
-                    return compare(want, await takeSteps(page, steps)) || await plotShown(page, plots[name]);
-                });
+    // From the disk at a desktop's width, from the server at a phone's.
+    await onEachOrigin(puppeteer, pageDir, fail, async (page, where, base) => {
+        const width = where === "file" ? 1280 : 360;
+        await page.setViewport({ width, height: 800 });
+        await page.goto(base + "index.html", { waitUntil: "load" });
+        const problem = async (what, f) => {
+            let why;
+            try {
+                why = await f();
+            } catch (e) {
+                why = e.message;
             }
-            for (const name of ON_SCREEN) {
-                await problem(name + "-on-screen", async () => {
-                    const steps = scriptSteps(fs.readFileSync(path.join(scriptDir, name + ".zsim"), "utf8"));
-                    const want = stepLines(fs.readFileSync(path.join(scriptDir, name + ".expected"), "utf8"));
-                    await startSession(page, path.join(scriptDir, name + ".ini"), 60, true, true);
-                    return compare(want, await takeSteps(page, steps, true)) || await plotShown(page, plots[name]);
-                });
+            if (why) {
+                fail(`${where}, ${width} px: ${what}: ${why}`);
+                fs.mkdirSync(shotDir, { recursive: true });
+                await page.screenshot({ path: path.join(shotDir, `${where}-${width}-try-${what}.png`), fullPage: true });
             }
-            await problem("keyboard", () => keyboardAndNames(page));
-            for (const fps of [30, 120])
-                await problem(`${fps}-fps`, () => realTime(page, fps));
-            if (foreign.length)
-                fail(`${where}: the page asked for what is not its own: ${foreign.join(", ")}`);
-            await page.close();
+            ran++;
+        };
+        for (const name of SCRIPTS) {
+            await problem(name, async () => {
+                const steps = scriptSteps(fs.readFileSync(path.join(scriptDir, name + ".zsim"), "utf8"));
+                const want = stepLines(fs.readFileSync(path.join(scriptDir, name + ".expected"), "utf8"));
+                await startSession(page, path.join(scriptDir, name + ".ini"), 60, true);
+                return compare(want, await takeSteps(page, steps)) || await plotShown(page, plots[name]);
+            });
         }
-    } finally {
-        await close();
-        server.close();
-    }
+        for (const name of ON_SCREEN) {
+            await problem(name + "-on-screen", async () => {
+                const steps = scriptSteps(fs.readFileSync(path.join(scriptDir, name + ".zsim"), "utf8"));
+                const want = stepLines(fs.readFileSync(path.join(scriptDir, name + ".expected"), "utf8"));
+                await startSession(page, path.join(scriptDir, name + ".ini"), 60, true, true);
+                return compare(want, await takeSteps(page, steps, true)) || await plotShown(page, plots[name]);
+            });
+        }
+        await problem("keyboard", () => keyboardAndNames(page));
+        for (const fps of [30, 120])
+            await problem(`${fps}-fps`, () => realTime(page, fps));
+    });
     if (!failures)
         console.log(`Try it, from the disk at 1280 px and from a server at 360 px: ${SCRIPTS.join(", ")} pressed, held, clicked and reloaded in the page as zelvane-sim printed them, and plotted as zelvane-sim plot draws them (${ON_SCREEN.join(", ")} on the buttons too); Tab in and out, names, Enter on a button, a run too long refused; 30 and 120 fps in real time; no request but its own files (${ran} runs)`);
     process.exit(failures ? 1 : 0);
